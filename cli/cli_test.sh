@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# End-to-end checks of qvx: exit codes, outputs, messages on standard error.
+set -u
+qvx=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+pass=0 fail=0
+check() {  # check NAME EXPECTED_STATUS COMMAND...
+  local name=$1 want=$2; shift 2
+  "$@" >"$tmp/out" 2>"$tmp/err"
+  local got=$?
+  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
+    fail=$((fail + 1)); echo "FAIL $name: status $got, wanted $want"; cat "$tmp/err"; fi
+}
+# A 2 x 2 24-bit bitmap, bottom-up.
+printf 'BM\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x10\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00' >"$tmp/a.bmp"
+
+check version 0 "$qvx" --version
+check help 0 "$qvx" --help
+check no-subcommand 2 "$qvx"
+check bad-option 2 "$qvx" info --nonsense "$tmp/a.bmp"
+check info 0 "$qvx" info "$tmp/a.bmp"
+grep -q 'Width: *2' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL info output"; }
+check info-missing 1 "$qvx" info "$tmp/missing.bmp"
+grep -q 'missing.bmp' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL missing-file message"; }
+check decode 0 "$qvx" decode "$tmp/a.bmp" "$tmp/b.bmp"
+check decoded-info 0 "$qvx" info "$tmp/b.bmp"
+printf 'not a picture' >"$tmp/bad.bmp"
+check decode-bad 1 "$qvx" decode "$tmp/bad.bmp" "$tmp/c.bmp"
+[ ! -e "$tmp/c.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed decode left a file"; }
+
+echo "$pass passed, $fail failed"
+[ "$fail" = 0 ]

@@ -1,0 +1,16 @@
+// The subcommands of qvx. Each returns the process exit status:
+// 0 success, 1 a file failed; usage errors (2) are CLI11's.
+#pragma once
+
+#include <string>
+
+namespace qvx::cli {
+
+struct CommonOptions {
+  bool quiet = false;
+};
+
+int RunInfo(const std::string& file, const CommonOptions& common);
+int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common);
+
+}  // namespace qvx::cli

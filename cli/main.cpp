@@ -1,0 +1,38 @@
+// qvx: the command-line face of the Quorvex engine.
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"qvx: compress pictures into small JPEG files with the Quorvex engine"};
+  app.set_version_flag("--version", std::string("qvx ") + QVX_VERSION);
+  app.require_subcommand(1);
+
+  qvx::cli::CommonOptions common;
+  app.add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+
+  std::string info_file;
+  CLI::App* info = app.add_subcommand("info", "Show the facts of a picture file");
+  info->add_option("FILE", info_file, "Picture file")->required();
+
+  std::string decode_in, decode_out;
+  CLI::App* decode = app.add_subcommand("decode", "Load a picture and write it as a 24-bit BMP");
+  decode->add_option("FILE", decode_in, "Picture file")->required();
+  decode->add_option("OUTPUT", decode_out, "BMP file to write")->required();
+  decode->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // CLI11 returns 0 for --help/--version and a positive code otherwise;
+    // every usage error leaves with status 2.
+    int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+
+  if (*info) return qvx::cli::RunInfo(info_file, common);
+  if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
+  return 2;
+}

@@ -1,0 +1,22 @@
+// Whole-file reads with a size cap, and writes that never leave a
+// half-written file over a good one (temporary name in the same folder,
+// renamed over the target only when complete).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace qvx {
+
+// Reads the whole file. Throws EFOpenError when it cannot be opened,
+// EReadError when reading fails, EOutOfResources above `max_bytes`.
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path,
+                                   uint64_t max_bytes = 1ull << 31);
+
+// Writes `bytes` to `path` through a temporary file beside it. Throws
+// EFCreateError or EWriteError; the target is untouched on failure.
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+}  // namespace qvx

@@ -1,0 +1,37 @@
+// Limits that keep untrusted pictures from exhausting the machine. Every
+// reader checks a picture's size here before it allocates pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace qvx {
+
+struct ImageLimits {
+  // Each side of a picture; also the largest size a JPEG can carry.
+  static constexpr int64_t kMaxSide = 65500;
+  // No single buffer may be larger than this.
+  static constexpr uint64_t kMaxAllocation = 512ull << 20;
+  // Largest number of scans a progressive JPEG may have before we refuse it.
+  static constexpr int kMaxJpegScans = 500;
+
+  // Pixels per picture; settable per caller (the fuzzers lower it).
+  int64_t max_pixels = 100'000'000;
+};
+
+// a * b and a + b on sizes, or nullopt on overflow.
+std::optional<uint64_t> CheckedMul(uint64_t a, uint64_t b);
+std::optional<uint64_t> CheckedAdd(uint64_t a, uint64_t b);
+
+// Bytes of one row of `width` pixels at `bits_per_pixel`, padded to 4 bytes
+// as device-independent bitmaps are; nullopt on overflow.
+std::optional<uint64_t> PaddedRowBytes(int64_t width, int bits_per_pixel);
+
+// Throws EInvalidGraphic (GraphicFault::kTooLarge or kCorrupt) unless a
+// picture of this size and depth may be allocated: sides 1..kMaxSide, at most
+// max_pixels pixels and at most kMaxAllocation bytes of pixel data.
+void CheckPictureSize(int64_t width, int64_t height, int bits_per_pixel,
+                      const ImageLimits& limits = {});
+
+}  // namespace qvx

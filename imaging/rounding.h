@@ -1,0 +1,31 @@
+// The one rounding rule of the program: real values become integers by
+// rounding to the nearest integer, ties to even, unless a caller truncates on
+// purpose (and then writes static_cast or std::trunc where it does).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace qvx {
+
+// Nearest integer, ties to even, independent of the floating-point
+// environment's current rounding mode.
+template <typename Real>
+constexpr Real RoundHalfEvenReal(Real v) {
+  Real floor_v = std::floor(v);
+  Real diff = v - floor_v;
+  if (diff < Real(0.5)) return floor_v;
+  if (diff > Real(0.5)) return floor_v + Real(1);
+  // Exact tie: pick the even neighbour.
+  return std::fmod(floor_v, Real(2)) == Real(0) ? floor_v : floor_v + Real(1);
+}
+
+inline int64_t Round(long double v) { return static_cast<int64_t>(RoundHalfEvenReal(v)); }
+inline int64_t Round(double v) { return static_cast<int64_t>(RoundHalfEvenReal(v)); }
+inline int64_t Round(float v) { return static_cast<int64_t>(RoundHalfEvenReal(v)); }
+
+inline int RoundToInt(long double v) { return static_cast<int>(RoundHalfEvenReal(v)); }
+inline int RoundToInt(double v) { return static_cast<int>(RoundHalfEvenReal(v)); }
+inline int RoundToInt(float v) { return static_cast<int>(RoundHalfEvenReal(v)); }
+
+}  // namespace qvx
