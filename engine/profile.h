@@ -1,0 +1,88 @@
+// TJPEGProfile: the complete set of compression parameters of one picture as
+// a plain, copyable value, and the operations that compare and reset it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "imaging/overlay_record.h"
+#include "imaging/resample_settings.h"
+
+namespace qvx {
+
+constexpr int kMaxProfileOverlays = 16;
+constexpr int kSelDataCapacity = 8191;
+constexpr int kEqualizerBands = 5;
+
+// Parameter groups of MatchMask: a set bit means the profile carries the group.
+enum TMatchGroup : uint16_t {
+  kMatchBaseLevels = 1 << 0,
+  kMatchBaseEqualizer = 1 << 1,
+  kMatchRatio = 1 << 2,
+  kMatchBasePrefilter = 1 << 3,
+  kMatchGrayscale = 1 << 4,
+  kMatchProgressive = 1 << 5,
+  kMatchPrecision = 1 << 6,
+  kMatchIntegrityMarks = 1 << 7,
+  kMatchComment = 1 << 8,
+  kMatchSelectiveLevels = 1 << 9,
+  kMatchSelEqualizer = 1 << 10,
+  kMatchSelPrefilter = 1 << 11,
+  kMatchSelections = 1 << 12,
+  kMatchResampling = 1 << 13,
+  kMatchResolution = 1 << 14,
+  kMatchWatermarks = 1 << 15,
+};
+constexpr uint16_t kDefaultMatchMask = 48767;  // 0xBE7F
+constexpr uint32_t kDefaultKeepJPEGDataMask = 65536;  // comment kept, every APPn (EXIF too) dropped
+
+// Kinds of selection units in SelData.
+enum TSelUnitKind : int32_t { kSelRectangle = 0, kSelEllipse = 1, kSelPolygon = 2 };
+
+// Qualities run 1 (strongest compression) .. 100 (best); users see the
+// compression level 101 − quality. Strings are UTF-8 in memory.
+struct TJPEGProfile {
+  uint8_t LumQuality = 50;
+  uint8_t ChromQuality = 50;
+  float ComprRatio = 0;
+  std::array<int8_t, kEqualizerBands> QualityEqualizerBand{};
+  int32_t ActiveFilter = 0;  // TPrefilterKind
+  uint8_t FilterValue = 0;
+  int32_t FilterRadius = 5;
+  bool Grayscale = false;
+  bool ProgressiveEncoding = false;
+  uint8_t Precision = 0;  // 0 normal, 1 high, 2 low
+  uint32_t RestartInterval = 0;
+  bool EqualizerFullControl = false;
+  bool SelectiveCompression = false;
+  uint8_t SelLumQuality = 50;
+  uint8_t SelChromQuality = 50;
+  uint8_t SelThreshold = 50;
+  std::array<int8_t, kEqualizerBands> SelQualityEqualizerBand{};
+  int32_t SelActiveFilter = 0;
+  uint8_t SelFilterValue = 0;
+  int32_t SelFilterRadius = 5;
+  uint32_t KeepJPEGDataMask = kDefaultKeepJPEGDataMask;
+  std::string Comments;
+  ResampleSettings Resample;
+  int32_t NumOverlays = 0;
+  std::array<TOverlayRecord, kMaxProfileOverlays> Overlays{};
+  std::string ProfileName;  // at most 64 characters
+  uint16_t MatchMask = kDefaultMatchMask;
+  int32_t SelDataLength = 0;  // 1 (NumSelUnits itself) + the SelData entries used
+  int32_t NumSelUnits = 0;
+  std::array<int32_t, kSelDataCapacity> SelData{};  // SelData[0] is the first unit's kind
+
+  // The record with every field zero or empty (CaptureProfile starts here;
+  // LastProfile starts here).
+  static TJPEGProfile Zero();
+
+  friend bool operator==(const TJPEGProfile&, const TJPEGProfile&) = default;
+};
+
+// True when a and b agree in every group set in b's MatchMask, and in
+// KeepJPEGDataMask always. Only the second operand's mask counts.
+bool ProfilesMatch(const TJPEGProfile& a, const TJPEGProfile& b);
+
+}  // namespace qvx
