@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/compress_options.h"
+#include "engine/jpeg_image.h"
+#include "engine/profile_binding.h"
+#include "engine/profile_file.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
 #include "io/bmp_file.h"
@@ -23,6 +27,40 @@ TBitmap LoadPicture(const std::string& file) {
 }
 
 }  // namespace
+
+int RunCompress(const std::string& input, const std::string& output,
+                const CompressOptions& options, const CommonOptions& common) {
+  try {
+    TBitmap picture = LoadPicture(input);
+    TJPEGImage engine;
+    engine.AssignBitmap(picture);
+    if (!options.profile.empty()) {
+      TJPEGProfile profile = LoadProfileFromFile(options.profile);
+      ApplyProfile(engine, profile);
+    }
+    ApplyCompressOptions(options, engine);
+    engine.CompressHeld();
+    if (!engine.HasJPEGData()) {
+      std::string why = engine.MessageList.empty() ? "the compression produced no data"
+                                                   : engine.MessageList.back();
+      throw EGraphicCompression(why);
+    }
+    engine.SaveToFile(output);
+    if (!common.quiet) {
+      int64_t raw = static_cast<int64_t>(engine.Width()) * engine.Height() * 3;
+      char ratio[32];
+      std::snprintf(ratio, sizeof ratio, "%.2f",
+                    static_cast<double>(raw) / static_cast<double>(engine.CompressedSize()));
+      std::cerr << input << " -> " << output << ": " << engine.Width() << " x " << engine.Height()
+                << ", " << raw << " -> " << engine.CompressedSize() << " bytes, ratio 1:" << ratio
+                << "\n";
+      for (const std::string& m : engine.MessageList) std::cerr << "qvx: warning: " << m << "\n";
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    return Fail(input, e);
+  }
+}
 
 int RunInfo(const std::string& file, const CommonOptions&) {
   try {

@@ -10,6 +10,10 @@ struct CommonOptions {
   bool quiet = false;
 };
 
+struct CompressOptions;
+
+int RunCompress(const std::string& input, const std::string& output,
+                const CompressOptions& options, const CommonOptions& common);
 int RunInfo(const std::string& file, const CommonOptions& common);
 int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/compress_options.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"qvx: compress pictures into small JPEG files with the Quorvex engine"};
@@ -16,6 +17,14 @@ int main(int argc, char** argv) {
   std::string info_file;
   CLI::App* info = app.add_subcommand("info", "Show the facts of a picture file");
   info->add_option("FILE", info_file, "Picture file")->required();
+
+  std::string compress_in, compress_out;
+  qvx::cli::CompressOptions compress_options;
+  CLI::App* compress = app.add_subcommand("compress", "Compress a picture into a JPEG file");
+  compress->add_option("INPUT", compress_in, "Picture file")->required();
+  compress->add_option("-o,--output", compress_out, "JPEG file to write")->required();
+  compress->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  qvx::cli::AddCompressOptions(*compress, compress_options);
 
   std::string decode_in, decode_out;
   CLI::App* decode = app.add_subcommand("decode", "Load a picture and write it as a 24-bit BMP");
@@ -32,6 +41,7 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
 
+  if (*compress) return qvx::cli::RunCompress(compress_in, compress_out, compress_options, common);
   if (*info) return qvx::cli::RunInfo(info_file, common);
   if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
   return 2;

@@ -1,0 +1,41 @@
+// The encoder options qvx accepts, and how they override an engine's
+// working settings (after a profile, when one is given, has been applied).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/jpeg_image.h"
+
+namespace CLI {
+class App;
+}
+
+namespace qvx::cli {
+
+struct CompressOptions {
+  std::string profile;  // .jcp file to start from
+  std::optional<int> luma_level, chroma_level;  // 1..100 as the user sees them
+  std::optional<std::vector<int>> equalizer;    // five bands −50..50
+  bool equalizer_full = false;
+  bool gray = false, progressive = false, no_max_optimization = false;
+  std::optional<std::string> precision;  // normal, high, low
+  std::optional<int> restart;
+  std::optional<std::vector<int>> dpi;   // X or X,Y
+  std::optional<std::string> comment;
+  bool keep_comment = false, strip_comment = false;
+  bool keep_exif = false, strip_exif = false;
+  std::optional<double> ratio;
+  std::optional<int> max_attempts;
+  std::optional<int> tolerance;
+};
+
+// Declares the options on a CLI11 subcommand, storing into `options`.
+void AddCompressOptions(CLI::App& app, CompressOptions& options);
+
+// Applies the options given on the command line over the engine's settings.
+// Throws EQvxError with a message for values out of range.
+void ApplyCompressOptions(const CompressOptions& options, TJPEGImage& engine);
+
+}  // namespace qvx::cli

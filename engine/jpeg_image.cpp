@@ -1,0 +1,155 @@
+#include "engine/jpeg_image.h"
+
+#include <algorithm>
+
+#include "engine/compression_pass.h"
+#include "engine/profile_binding.h"
+#include "imaging/errors.h"
+#include "imaging/files.h"
+#include "imaging/rounding.h"
+
+namespace qvx {
+
+TJPEGImage::TJPEGImage() : data_(std::make_shared<TJPEGData>()) {}
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::ClearWorkingProfileStart() {
+  // A new picture: the held-ratio search must not start warm from the old
+  // picture's levels.
+  WorkingProfile.LumQuality = 0;
+  WorkingProfile.ChromQuality = 0;
+  WorkingProfile.ComprRatio = 0;
+  WorkingProfile.QualityEqualizerBand = {};
+  WorkingProfile.ActiveFilter = 0;
+  WorkingProfile.FilterValue = 0;
+  WorkingProfile.FilterRadius = 0;
+  WorkingProfile.Grayscale = false;
+  WorkingProfile.ProgressiveEncoding = false;
+  WorkingProfile.Precision = 0;
+  WorkingProfile.RestartInterval = 0;
+  WorkingProfile.EqualizerFullControl = false;
+}
+
+void TJPEGImage::AssignBitmap(const TBitmap& bitmap) {
+  data_ = std::make_shared<TJPEGData>();
+  bitmap_ = bitmap;
+  ClearWorkingProfileStart();
+  MarkerTextsNeedReading = true;
+}
+
+void TJPEGImage::AssignFrom(const TJPEGImage& other) {
+  if (&other == this) return;
+  data_ = other.data_;
+  bitmap_ = other.bitmap_;
+  ClearWorkingProfileStart();
+  MarkerTextsNeedReading = true;
+}
+
+int TJPEGImage::Width() const {
+  if (!bitmap_.Empty()) return bitmap_.Width();
+  if (prepared_source_ && !prepared_source_->Empty()) return prepared_source_->Width();
+  return data_->width;
+}
+
+int TJPEGImage::Height() const {
+  if (!bitmap_.Empty()) return bitmap_.Height();
+  if (prepared_source_ && !prepared_source_->Empty()) return prepared_source_->Height();
+  return data_->height;
+}
+
+void TJPEGImage::SetWidth(int) {
+  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+}
+void TJPEGImage::SetHeight(int) {
+  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+}
+
+int64_t TJPEGImage::CompressedSize() const { return static_cast<int64_t>(data_->bytes.size()); }
+
+const std::vector<uint8_t>& TJPEGImage::JPEGBytes() const { return data_->bytes; }
+
+void TJPEGImage::SaveToFile(const std::string& path) {
+  if (!HasJPEGData()) CompressHeld();
+  // An empty result is a failure, never an empty file over a good one.
+  if (!HasJPEGData())
+    throw EGraphicCompression(
+        "There are not enough free resources in the system to proceed the current operation. ");
+  WriteFileAtomically(path, data_->bytes);
+}
+
+bool TJPEGImage::ExifPresent() const {
+  const std::string& app1 = MarkerTexts[1];
+  if (app1.size() < 8) return false;
+  std::string head = app1.substr(0, 4);
+  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return head == "EXIF";
+}
+
+TOverlay& TJPEGImage::AddWatermark() {
+  WatermarkList.push_back(std::make_unique<TOverlay>(Width(), Height()));
+  return *WatermarkList.back();
+}
+
+void TJPEGImage::DeleteWatermark(int index) {
+  if (index < 0 || index >= static_cast<int>(WatermarkList.size())) return;
+  WatermarkList.erase(WatermarkList.begin() + index);
+}
+
+void TJPEGImage::Compress() {
+  MessageList.clear();
+  const TBitmap* source =
+      prepared_source_ && !prepared_source_->Empty() ? prepared_source_ : &bitmap_;
+  // Nothing to compress: the previous data stay.
+  if (source->Empty()) return;
+  std::shared_ptr<TJPEGData> result = RunCompressionPass(*this, *source);
+  if (result)
+    data_ = std::move(result);
+  else
+    data_ = std::make_shared<TJPEGData>();  // a failed pass leaves no data
+}
+
+void TJPEGImage::CompressHeld() {
+  if (settings.ComprRatio <= 0) {
+    search_active_ = false;
+    WorkingProfile = CaptureProfile(*this);
+    try {
+      Compress();
+    } catch (const EQvxError&) {
+      // A user stop ends this request; whatever the pass left is kept.
+    }
+    LastProfile = WorkingProfile;
+  } else {
+    HoldRatio();
+  }
+  UpdateSuggestedRatio();
+}
+
+int SuggestedRatioFor(float target, int64_t raw_size, int64_t compressed_size) {
+  if (target > 0) return static_cast<int>(Round(static_cast<double>(target)));
+  if (compressed_size <= 0) return 20;
+  double r = static_cast<double>(raw_size) / static_cast<double>(compressed_size);
+  if (r > 50) return static_cast<int>(Round(r / 10) * 10);
+  if (r > 8) return static_cast<int>(Round(r / 5) * 5);
+  return static_cast<int>(std::max<int64_t>(1, Round(r)));
+}
+
+void TJPEGImage::UpdateSuggestedRatio() {
+  SuggestedRatio = SuggestedRatioFor(settings.ComprRatio,
+                                     static_cast<int64_t>(Width()) * Height() * 3,
+                                     CompressedSize());
+}
+
+int TJPEGImage::MapProgress(int percent) const {
+  if (!search_active_) return percent;
+  int n = settings.MaxAttempts;
+  int c = static_cast<int>(Round(n * 0.67));
+  int k = attempt_count_;
+  if (c >= k && c > 0)
+    return static_cast<int>((static_cast<double>(k - 1) / c + percent * 0.01 / c) * 90);
+  int v = static_cast<int>(
+              (static_cast<double>(k - c - 1) / (n - c) + percent * 0.01 / (n - c)) * 10) +
+          90;
+  return v & 0xFF;
+}
+
+}  // namespace qvx

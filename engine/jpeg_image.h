@@ -1,0 +1,172 @@
+// TJPEGImage: the engine of one document or batch file. It turns a 24-bit
+// source and its working settings into a JPEG stream, and keeps that stream
+// and everything needed to repeat the compression with changed settings.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/profile.h"
+#include "engine/selection.h"
+#include "imaging/bitmap.h"
+#include "imaging/overlay.h"
+#include "imaging/resample_settings.h"
+
+namespace qvx {
+
+// The compressed bytes with the picture facts, shared between engines that
+// were assigned from one another.
+struct TJPEGData {
+  std::vector<uint8_t> bytes;
+  int width = 0;
+  int height = 0;
+  bool grayscale = false;
+};
+
+enum class TProgressStage { kStarting, kRunning, kEnding };
+
+struct TRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+using TProgressHandler =
+    std::function<void(TProgressStage stage, int percent, bool redraw, const TRect& rect)>;
+
+struct TSamplingFactor {
+  int h = 1;
+  int v = 1;
+  friend bool operator==(const TSamplingFactor&, const TSamplingFactor&) = default;
+};
+
+// Number of marker texts: APP0..APP15 data and the comment.
+constexpr int kMarkerTextCount = 17;
+constexpr int kCommentMarkerText = 16;
+
+// The working settings: what the panels edit and CaptureProfile reads.
+struct TWorkingSettings {
+  uint8_t LumQuality = 50;
+  uint8_t ChromQuality = 50;
+  float ComprRatio = 0;
+  std::array<int8_t, kEqualizerBands> QualityEqualizerBand{};
+  int32_t ActiveFilter = 0;
+  std::array<uint8_t, 6> FilterLevels{0, 50, 50, 50, 50, 50};  // level slot per prefilter kind 1..5
+  int32_t FilterRadius = 5;
+  bool Grayscale = false;
+  bool ProgressiveEncoding = false;
+  uint32_t RestartInterval = 0;
+  bool EqualizerFullControl = false;
+  bool SelectiveCompression = false;
+  uint8_t SelLumQuality = 50;
+  uint8_t SelChromQuality = 50;
+  uint8_t SelThreshold = 50;
+  std::array<int8_t, kEqualizerBands> SelQualityEqualizerBand{};
+  int32_t SelActiveFilter = 0;
+  std::array<uint8_t, 6> SelFilterLevels{0, 50, 50, 50, 50, 50};
+  int32_t SelFilterRadius = 5;
+  uint32_t KeepJPEGDataMask = kDefaultKeepJPEGDataMask;
+  ResampleSettings Resample;
+  std::string ProfileName;
+  uint16_t MatchMask = kDefaultMatchMask;
+
+  std::array<TSamplingFactor, 3> Sampling{{{2, 2}, {1, 1}, {1, 1}}};
+  uint8_t DensityUnit = 1;  // dots per inch
+  int XDensity = 96;
+  int YDensity = 96;
+  bool MaxOptimization = true;
+  int MaxAttempts = 10;
+  int RatioTolerance = 5;
+};
+
+// The ratio offered to the user as the next target: the held target when
+// there is one, 20 without data, else the result's ratio rounded to a step
+// that fits its size.
+int SuggestedRatioFor(float target, int64_t raw_size, int64_t compressed_size);
+
+class TJPEGImage {
+ public:
+  TJPEGImage();
+  ~TJPEGImage();
+  TJPEGImage(const TJPEGImage&) = delete;
+  TJPEGImage& operator=(const TJPEGImage&) = delete;
+
+  // --- Pictures -----------------------------------------------------------
+  // Takes a copy of `bitmap` as the engine's own picture with fresh, empty
+  // compressed data.
+  void AssignBitmap(const TBitmap& bitmap);
+  // Shares `other`'s compressed data and copies its picture.
+  void AssignFrom(const TJPEGImage& other);
+  // The picture to compress instead of the own bitmap (not owned; may be null).
+  void SetPreparedSource(const TBitmap* source) { prepared_source_ = source; }
+  const TBitmap& Bitmap() const { return bitmap_; }
+  TBitmap& Bitmap() { return bitmap_; }
+
+  // Own bitmap's size, else the prepared source's, else the compressed data's.
+  int Width() const;
+  int Height() const;
+  // Always refused: a JPEG's size comes from its source.
+  [[noreturn]] void SetWidth(int);
+  [[noreturn]] void SetHeight(int);
+
+  // --- Compressed data ------------------------------------------------------
+  int64_t CompressedSize() const;
+  const std::vector<uint8_t>& JPEGBytes() const;
+  bool HasJPEGData() const { return CompressedSize() > 0; }
+  bool DataIsGray() const { return data_->grayscale; }
+  // Grayscale setting on or gray compressed data.
+  bool IsGray() const { return settings.Grayscale || data_->grayscale; }
+  // Writes the JPEG bytes to `path` (compressing first when there are none).
+  // Throws EGraphicCompression when there is nothing to save.
+  void SaveToFile(const std::string& path);
+
+  // --- Compression ----------------------------------------------------------
+  // The one entry point: one pass with the working settings (the held-ratio
+  // search runs when ComprRatio > 0). Never throws for a failed pass; callers
+  // test CompressedSize(). Updates SuggestedRatio.
+  void CompressHeld();
+  // Maps a pass percentage to the percentage of the whole request.
+  int MapProgress(int percent) const;
+  int AttemptCount() const { return attempt_count_; }
+
+  TProgressHandler OnProgress;
+
+  TWorkingSettings settings;
+  int SuggestedRatio = 20;
+  std::array<std::string, kMarkerTextCount> MarkerTexts;
+  bool MarkerTextsNeedReading = true;
+  std::vector<std::string> MessageList;
+  std::vector<TSelectionRecord> Selections;
+  std::vector<std::unique_ptr<TOverlay>> WatermarkList;
+
+  TJPEGProfile WorkingProfile = TJPEGProfile::Zero();
+  TJPEGProfile LastProfile = TJPEGProfile::Zero();
+
+  // Watermarks: a new one sized to the picture at the end; deleting an index
+  // outside the list does nothing.
+  TOverlay& AddWatermark();
+  void DeleteWatermark(int index);
+
+  // True when APP1 holds an EXIF block ("EXIF" in any case, at least 8 bytes).
+  bool ExifPresent() const;
+
+ private:
+  void Compress();
+  // The held-ratio search: passes with moving levels until the target ratio
+  // is met within the tolerance or the attempts run out.
+  void HoldRatio();
+  void UpdateSuggestedRatio();
+  void ClearWorkingProfileStart();
+
+  TBitmap bitmap_;
+  const TBitmap* prepared_source_ = nullptr;
+  std::shared_ptr<TJPEGData> data_;
+  bool search_active_ = false;
+  int attempt_count_ = 0;
+};
+
+}  // namespace qvx

@@ -1,0 +1,23 @@
+// Moving a whole parameter set between a TJPEGProfile and an engine's
+// working settings, group by group.
+#pragma once
+
+#include "engine/jpeg_image.h"
+#include "engine/profile.h"
+
+namespace qvx {
+
+// The engine's working settings as a profile.
+TJPEGProfile CaptureProfile(const TJPEGImage& engine);
+
+// Copies the groups set in the profile's own MatchMask onto the engine.
+// Without the resolution group the profile's DPI pair is first refreshed
+// from the engine, which is why the profile is taken by reference.
+void ApplyProfile(TJPEGImage& engine, TJPEGProfile& profile);
+
+// The panels' reset buttons: group 0 base levels, 1 selected-area levels,
+// 2 base bands, 3 selected-area bands, 4 base prefilter, 5 selected-area
+// prefilter, 6 watermarks. Returns whether anything changed.
+bool ResetGroup(TJPEGImage& engine, int group);
+
+}  // namespace qvx
