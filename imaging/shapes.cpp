@@ -39,7 +39,14 @@ Box BoxOf(int x1, int y1, int x2, int y2) {
           std::max<int64_t>(y1, y2)};
 }
 
+bool FitsInt64(Int128 v) { return v >= INT64_MIN && v <= INT64_MAX; }
+
 Int128 FloorDiv(Int128 n, Int128 d) {  // d > 0
+  if (FitsInt64(n) && FitsInt64(d)) {  // the usual case; 64-bit division is much cheaper
+    auto n64 = static_cast<int64_t>(n), d64 = static_cast<int64_t>(d);
+    int64_t q = n64 / d64;
+    return (n64 % d64 != 0 && n64 < 0) ? q - 1 : q;
+  }
   Int128 q = n / d;
   return (n % d != 0 && n < 0) ? q - 1 : q;
 }
