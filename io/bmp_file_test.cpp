@@ -465,8 +465,9 @@ TEST(BmpFileTest, RefusesTheBrokenFilesInTheTestData) {
       ReadBmp(ReadWholeFile(entry.path()));
       ADD_FAILURE() << "accepted";
     } catch (const EInvalidGraphic& e) {
-      if (entry.path().filename().string().starts_with("truncated_"))
+      if (entry.path().filename().string().starts_with("truncated_")) {
         EXPECT_EQ(e.fault(), GraphicFault::kTruncated) << e.what();
+      }
     }
   }
   EXPECT_GT(files, 0);
