@@ -56,7 +56,7 @@ constexpr ColorMasks kMasks888{0xFF0000, 0x00FF00, 0x0000FF, 0};
 // Everything ReadBmp needs to know about where things lie in the file.
 struct BmpLayout {
   BmpHeader header;
-  ColorMasks masks;            // meaningful for 16 and 32 bits
+  ColorMasks masks;  // meaningful for 16 and 32 bits
   size_t palette_offset = 0;
   int palette_entry_bytes = 4;  // 3 for the OS/2 core header's RGBTRIPLEs
   int palette_entries = 0;      // entries present in the file, at most 2^bits
@@ -74,9 +74,7 @@ uint32_t U32At(std::span<const uint8_t> d, size_t at) {
   return static_cast<uint32_t>(d[at]) | (static_cast<uint32_t>(d[at + 1]) << 8) |
          (static_cast<uint32_t>(d[at + 2]) << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
 }
-int32_t I32At(std::span<const uint8_t> d, size_t at) {
-  return static_cast<int32_t>(U32At(d, at));
-}
+int32_t I32At(std::span<const uint8_t> d, size_t at) { return static_cast<int32_t>(U32At(d, at)); }
 
 bool IsKnownHeaderSize(uint32_t size) {
   return size == kCoreHeaderBytes || size == kInfoHeaderBytes || size == 52 || size == 56 ||
@@ -97,8 +95,7 @@ void ReadCoreHeader(std::span<const uint8_t> d, BmpHeader& h, int& planes) {
   if (h.bits_per_pixel != 1 && h.bits_per_pixel != 4 && h.bits_per_pixel != 8 &&
       h.bits_per_pixel != 24)
     Fail(GraphicFault::kUnsupported,
-         "OS/2 bitmaps have 1, 4, 8 or 24 bits per pixel, not " +
-             std::to_string(h.bits_per_pixel));
+         "OS/2 bitmaps have 1, 4, 8 or 24 bits per pixel, not " + std::to_string(h.bits_per_pixel));
 }
 
 // BITMAPINFOHEADER and every header that extends it.
@@ -135,8 +132,7 @@ void CheckCompression(const BmpHeader& h) {
     case kBiRle4:
       if (bits != (h.compression == kBiRle8 ? 8 : 4))
         Fail(GraphicFault::kCorrupt, std::string(h.compression == kBiRle8 ? "RLE8" : "RLE4") +
-                                         " data with " + std::to_string(bits) +
-                                         " bits per pixel");
+                                         " data with " + std::to_string(bits) + " bits per pixel");
       if (h.top_down) Fail(GraphicFault::kCorrupt, "run-length data cannot be top-down");
       return;
     case kBiBitFields:
@@ -151,8 +147,7 @@ void CheckCompression(const BmpHeader& h) {
                                            (h.compression == kBiJpeg ? "JPEG" : "PNG") +
                                            " data is not supported");
     default:
-      Fail(GraphicFault::kUnsupported,
-           "unknown compression " + std::to_string(h.compression));
+      Fail(GraphicFault::kUnsupported, "unknown compression " + std::to_string(h.compression));
   }
 }
 
@@ -206,8 +201,8 @@ size_t ReadMasks(std::span<const uint8_t> d, BmpLayout& layout) {
 void PlacePalette(BmpLayout& layout, size_t headers_end) {
   const BmpHeader& h = layout.header;
   if (h.pixel_offset < headers_end)
-    Fail(GraphicFault::kCorrupt, "pixel data at offset " + std::to_string(h.pixel_offset) +
-                                     " overlaps the headers");
+    Fail(GraphicFault::kCorrupt,
+         "pixel data at offset " + std::to_string(h.pixel_offset) + " overlaps the headers");
   layout.palette_offset = headers_end;
   if (h.bits_per_pixel > 8) return;
   uint32_t full = 1u << h.bits_per_pixel;
@@ -348,8 +343,8 @@ void ConvertBitFields(std::span<const uint8_t> d, const BmpLayout& layout, TBitm
     const uint8_t* src = d.data() + layout.header.pixel_offset + row * layout.file_row_bytes;
     uint8_t* dst = bitmap.Bits() + static_cast<size_t>(row) * bitmap.RowBytes();
     for (int x = 0; x < bitmap.Width(); ++x, src += in_bytes, dst += out_bytes) {
-      uint32_t pixel = in_bytes == 2 ? src[0] | (src[1] << 8)
-                                     : U32At(std::span<const uint8_t>(src, 4), 0);
+      uint32_t pixel =
+          in_bytes == 2 ? src[0] | (src[1] << 8) : U32At(std::span<const uint8_t>(src, 4), 0);
       dst[0] = blue.Scale(pixel);
       dst[1] = green.Scale(pixel);
       dst[2] = red.Scale(pixel);
@@ -541,7 +536,7 @@ std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap) {
   out.U32(kInfoHeaderBytes);
   out.U32(static_cast<uint32_t>(bitmap.Width()));
   out.U32(static_cast<uint32_t>(bitmap.Height()));  // positive: bottom-up rows
-  out.U16(1);                                        // planes
+  out.U16(1);                                       // planes
   out.U16(static_cast<uint32_t>(bitmap.BitsPerPixel()));
   out.U32(masks ? kBiBitFields : kBiRgb);
   out.U32(static_cast<uint32_t>(image_bytes));

@@ -333,7 +333,9 @@ TEST(BmpFileTest, SaveWritesTheEncodedFile) {
 }
 
 TEST(BmpFileTest, ReadsTheSamplePhoto) {
-  TBitmap b = ReadBmp(ReadWholeFile(std::string(QVX_TEST_DATA_DIR) + "/../../samples/nuthatch.bmp"));
+  const std::filesystem::path sample =
+      std::filesystem::path(QVX_TEST_DATA_DIR).parent_path().parent_path() / "samples/nuthatch.bmp";
+  TBitmap b = ReadBmp(ReadWholeFile(sample));
   EXPECT_EQ(b.Width(), 800);
   EXPECT_EQ(b.Height(), 450);
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
@@ -356,6 +358,8 @@ std::vector<BadCase> BadCases() {
                     .palette = {kWhite}};
   std::vector<uint8_t> cut_header = MakeBmp(rgb);
   cut_header.resize(30);
+  std::vector<uint8_t> cut_v5_header = With(rgb, [](BmpSpec& s) { s.header_size = 124; });
+  cut_v5_header.resize(100);
   std::vector<uint8_t> cut_pixels = MakeBmp(rgb);
   cut_pixels.resize(cut_pixels.size() - 5);
   std::vector<uint8_t> not_bm = MakeBmp(rgb);
@@ -372,8 +376,7 @@ std::vector<BadCase> BadCases() {
        GraphicFault::kCorrupt},
       {"unknown header size", With(rgb, [](BmpSpec& s) { s.header_size = 20; }),
        GraphicFault::kUnsupported},
-      {"header larger than the file", With(rgb, [](BmpSpec& s) { s.header_size = 124; s.pixels.clear(); }),
-       GraphicFault::kTruncated},
+      {"v5 header larger than the file", cut_v5_header, GraphicFault::kTruncated},
       {"zero width", With(rgb, [](BmpSpec& s) { s.width = 0; }), GraphicFault::kCorrupt},
       {"negative width", With(rgb, [](BmpSpec& s) { s.width = -2; }), GraphicFault::kCorrupt},
       {"zero height", With(rgb, [](BmpSpec& s) { s.height = 0; }), GraphicFault::kCorrupt},
