@@ -1,7 +1,6 @@
 #include "engine/profile_file.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <string_view>

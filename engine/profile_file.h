@@ -27,6 +27,12 @@
 //     holds the units that fit and SelDataLength counts them;
 //   - ProfileName comes from the file name, KeepJPEGDataMask from the file or
 //     the engine.
+//
+// Texts (comment, watermark text, font and picture file names) that contain
+// line breaks keep their first line under their key, which is all that a
+// reader of plain key=value lines takes, and the rest under "<key>More" with
+// "\\", "\r", "\n" and "\0" escaped, so no line of a text can end the
+// entry early or pose as a key of its own.
 #pragma once
 
 #include <cstdint>
