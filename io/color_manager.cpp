@@ -163,73 +163,77 @@ void WriteSlot(uint8_t* row, size_t x, int slot_bits, uint32_t v) {
   }
 }
 
-// Sample k of source pixel j, for 8- and 16-bit samples, interleaved or planar.
+// Sample k of source pixel j, for 8-bit (kWide false) or 16-bit samples,
+// interleaved or planar.
+template <bool kWide>
 class SampleReader {
  public:
-  SampleReader(std::span<const std::span<const uint8_t>> planes, int samples, bool wide,
-               bool big_endian)
-      : wide_(wide), big_endian_(big_endian) {
-    size_t bytes = wide ? 2 : 1;
+  SampleReader(std::span<const std::span<const uint8_t>> planes, int samples, bool big_endian)
+      : big_endian_(big_endian) {
+    constexpr size_t kBytes = kWide ? 2 : 1;
     bool planar = planes.size() > 1;
     for (int k = 0; k < samples && k < 4; ++k) {
-      base_[k] = planar ? planes[k].data() : planes[0].data() + k * bytes;
+      base_[k] = planar ? planes[k].data() : planes[0].data() + k * kBytes;
     }
-    step_ = planar ? bytes : bytes * samples;
+    step_ = planar ? kBytes : kBytes * samples;
   }
   uint32_t operator()(size_t j, int k) const {
     const uint8_t* p = base_[k] + j * step_;
-    return wide_ ? Read16(p, big_endian_) : *p;
+    if constexpr (kWide) {
+      return Read16(p, big_endian_);
+    } else {
+      return *p;
+    }
   }
 
  private:
   const uint8_t* base_[4] = {};
   size_t step_ = 1;
-  bool wide_;
   bool big_endian_;
 };
 
-// Writes red, green, blue (and alpha) of pixel x in the target's order and depth.
+// Writes red, green, blue (and alpha) of pixel x in the target's order, with
+// 8-bit (kWide false) or 16-bit samples.
+template <bool kWide>
 class PixelWriter {
  public:
-  PixelWriter(std::span<uint8_t> row, ColorScheme scheme, int samples, bool wide)
-      : row_(row.data()), wide_(wide) {
+  static constexpr uint32_t kOpaque = kWide ? 0xFFFF : 0xFF;
+
+  PixelWriter(std::span<uint8_t> row, ColorScheme scheme, int samples)
+      : row_(row.data()), has_alpha_(samples >= 4) {
     bool blue_first = IsBlueFirst(scheme);
     red_ = blue_first ? 2 : 0;
     blue_ = blue_first ? 0 : 2;
-    alpha_ = samples >= 4 ? 3 : -1;
-    step_ = static_cast<size_t>(samples) * (wide ? 2 : 1);
+    step_ = static_cast<size_t>(samples) * (kWide ? 2 : 1);
   }
-  bool HasAlpha() const { return alpha_ >= 0; }
-  uint32_t Opaque() const { return wide_ ? 0xFFFF : 0xFF; }
   void Write(size_t x, uint32_t r, uint32_t g, uint32_t b, uint32_t a) const {
     uint8_t* p = row_ + x * step_;
     Put(p, red_, r);
     Put(p, 1, g);
     Put(p, blue_, b);
-    if (alpha_ >= 0) Put(p, alpha_, a);
+    if (has_alpha_) Put(p, 3, a);
   }
   // 8-bit colour, widened for 16-bit targets; the alpha is opaque.
   void WriteByteColour(size_t x, uint8_t r, uint8_t g, uint8_t b) const {
-    if (wide_) {
-      Write(x, r * 257u, g * 257u, b * 257u, 0xFFFF);
+    if constexpr (kWide) {
+      Write(x, r * 257u, g * 257u, b * 257u, kOpaque);
     } else {
-      Write(x, r, g, b, 0xFF);
+      Write(x, r, g, b, kOpaque);
     }
   }
 
  private:
-  void Put(uint8_t* p, int index, uint32_t v) const {
-    if (wide_) {
+  static void Put(uint8_t* p, int index, uint32_t v) {
+    if constexpr (kWide) {
       Write16(p + 2 * index, v);
     } else {
       p[index] = static_cast<uint8_t>(v);
     }
   }
   uint8_t* row_;
-  bool wide_;
+  bool has_alpha_;
   int red_ = 0;
   int blue_ = 2;
-  int alpha_ = -1;
   size_t step_ = 3;
 };
 
@@ -559,62 +563,76 @@ void ConvertIndexedRow(const RowJob& job, int s, int samples, int t, bool big_en
 
 }  // namespace
 
-void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes,
-                               uint8_t row_mask, int pixel_count, std::span<uint8_t> target,
-                               int unit_line) {
-  if (method_ == Method::kNone) SelectMethod();
-  if (pixel_count <= 0) return;
-  CheckBuffers(planes, row_mask, pixel_count, target);
-  const RowJob job{planes, row_mask, pixel_count, target};
-  if (method_ == Method::kIndexed) {
-    ConvertIndexedRow(job, source_.bits, source_.samples, target_.bits, options_.big_endian);
-    return;
-  }
+namespace {
 
-  const bool wide_source = source_.bits == 16;
-  const bool wide_target = target_.bits == 16;
-  const SampleReader sample(planes, source_.samples, wide_source, options_.big_endian);
-  const PixelWriter out(target, target_.scheme, target_.samples, wide_target);
-  // The colour-sample count is where an alpha sample sits when there is one.
-  const int colours = ColourSampleCount(source_.scheme);
-  const bool source_alpha = (HasAlphaSample(source_.scheme) || options_.alpha) &&
-                            source_.samples > colours;
-  auto to_byte = [&](uint32_t v) { return wide_source ? ScaleSample(v, 16, 8) : v; };
+enum class ColourRule { kRGB, kCMYK, kLab, kYCbCr };
 
-  switch (method_) {
-    case Method::kRGB: {
-      const bool blue_first = IsBlueFirst(source_.scheme);
-      const bool gamma = options_.apply_gamma && !wide_target;
-      const uint8_t* table = gamma_table_.data();
-      auto colour = [&](uint32_t v) {
-        v = ScaleSample(v, source_.bits, target_.bits);
-        return gamma ? table[v] : v;
+// Everything a colour (non-indexed) row method needs, gathered once per row.
+struct ColourJob {
+  RowJob row;
+  ColourRule rule;
+  ColorScheme source_scheme;
+  int source_samples;
+  ColorScheme target_scheme;
+  int target_samples;
+  ColorSourceOptions options;
+  const uint8_t* gamma_table;
+  const int* cr_to_red;
+  const int* cb_to_blue;
+  const int* cr_to_green;
+  const int* cb_to_green;
+  bool data_units;
+  int subsampling_h;
+  int subsampling_v;
+  int unit_line;
+};
+
+template <bool kWideSource, bool kWideTarget>
+void ConvertColourRow(const ColourJob& job) {
+  constexpr int kSourceBits = kWideSource ? 16 : 8;
+  constexpr int kTargetBits = kWideTarget ? 16 : 8;
+  const RowJob& row = job.row;
+  const SampleReader<kWideSource> sample(row.planes, job.source_samples, job.options.big_endian);
+  const PixelWriter<kWideTarget> out(row.target, job.target_scheme, job.target_samples);
+  auto to_byte = [](uint32_t v) { return ScaleSample(v, kSourceBits, 8); };
+
+  switch (job.rule) {
+    case ColourRule::kRGB: {
+      // The colour-sample count is where an alpha sample sits when there is one.
+      const bool source_alpha = (HasAlphaSample(job.source_scheme) || job.options.alpha) &&
+                                job.source_samples > 3;
+      const bool blue_first = IsBlueFirst(job.source_scheme);
+      const uint8_t* gamma = job.options.apply_gamma && !kWideTarget ? job.gamma_table : nullptr;
+      auto colour = [gamma](uint32_t v) {
+        v = ScaleSample(v, kSourceBits, kTargetBits);
+        return gamma ? gamma[v] : v;
       };
-      ForEachMaskedPixel(row_mask, pixel_count, [&](size_t x, size_t j) {
+      ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t j) {
         uint32_t first = colour(sample(j, 0)), green = colour(sample(j, 1)),
                  third = colour(sample(j, 2));
-        uint32_t alpha = source_alpha ? ScaleSample(sample(j, colours), source_.bits, target_.bits)
-                                      : out.Opaque();
+        uint32_t alpha = source_alpha ? ScaleSample(sample(j, 3), kSourceBits, kTargetBits)
+                                      : PixelWriter<kWideTarget>::kOpaque;
         if (blue_first) std::swap(first, third);
         out.Write(x, first, green, third, alpha);
       });
       break;
     }
-    case Method::kCMYK:
-      ForEachMaskedPixel(row_mask, pixel_count, [&](size_t x, size_t j) {
+    case ColourRule::kCMYK:
+      ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t j) {
         uint32_t k = to_byte(sample(j, 3));
         out.WriteByteColour(x, InkToByte(to_byte(sample(j, 0)), k),
-                            InkToByte(to_byte(sample(j, 1)), k), InkToByte(to_byte(sample(j, 2)), k));
+                            InkToByte(to_byte(sample(j, 1)), k),
+                            InkToByte(to_byte(sample(j, 2)), k));
       });
       break;
-    case Method::kLab: {
-      const bool byte_range = options_.lab_byte_range;
-      const bool offset = options_.lab_chroma_offset;
+    case ColourRule::kLab: {
+      const bool byte_range = job.options.lab_byte_range;
+      const bool offset = job.options.lab_chroma_offset;
       auto chroma = [offset](uint32_t v) {
         return offset ? static_cast<double>(static_cast<int>(v) - 128)
                       : static_cast<double>(static_cast<int8_t>(v));
       };
-      ForEachMaskedPixel(row_mask, pixel_count, [&](size_t x, size_t j) {
+      ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t j) {
         double l = sample(j, 0);
         if (byte_range) l /= 2.55;
         ByteColour c = LabToRGB(l, chroma(sample(j, 1)), chroma(sample(j, 2)));
@@ -622,34 +640,84 @@ void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes,
       });
       break;
     }
-    case Method::kYCbCr: {
+    case ColourRule::kYCbCr: {
       auto write = [&](size_t x, uint32_t y, uint32_t cb, uint32_t cr) {
         int luma = static_cast<int>(y);
-        out.WriteByteColour(x, ClampByte(luma + cr_to_red_[cr]),
-                            ClampByte(luma - cr_to_green_[cr] - cb_to_green_[cb]),
-                            ClampByte(luma + cb_to_blue_[cb]));
+        out.WriteByteColour(x, ClampByte(luma + job.cr_to_red[cr]),
+                            ClampByte(luma - job.cr_to_green[cr] - job.cb_to_green[cb]),
+                            ClampByte(luma + job.cb_to_blue[cb]));
       };
-      if (UsesDataUnits(planes.size())) {
+      if (job.data_units) {
         // TIFF 6.0 section 21: each data unit holds h × v luma samples, row by
         // row, then one Cb and one Cr sample.
-        const size_t h = subsampling_h_;
-        const size_t luma_count = h * subsampling_v_;
+        const size_t h = job.subsampling_h;
+        const size_t luma_count = h * job.subsampling_v;
         const size_t unit = luma_count + 2;
-        const size_t line = static_cast<size_t>(std::clamp(unit_line, 0, subsampling_v_ - 1)) * h;
-        const uint8_t* src = planes[0].data();
-        ForEachMaskedPixel(row_mask, pixel_count, [&](size_t x, size_t) {
+        const size_t line = static_cast<size_t>(std::clamp(job.unit_line, 0, job.subsampling_v - 1)) * h;
+        const uint8_t* src = row.planes[0].data();
+        ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t) {
           const uint8_t* u = src + (x / h) * unit;
           write(x, u[line + x % h], u[luma_count], u[luma_count + 1]);
         });
       } else {
-        ForEachMaskedPixel(row_mask, pixel_count, [&](size_t x, size_t j) {
+        ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t j) {
           write(x, sample(j, 0), sample(j, 1), sample(j, 2));
         });
       }
       break;
     }
+  }
+}
+
+ColourRule RuleOf(ColorScheme source) {
+  switch (source) {
+    case ColorScheme::kCMYK:
+      return ColourRule::kCMYK;
+    case ColorScheme::kCIELab:
+      return ColourRule::kLab;
+    case ColorScheme::kYCbCr:
+    case ColorScheme::kPhotoYCC:
+      return ColourRule::kYCbCr;
     default:
-      throw EColorConversionError(kNoMethod);
+      return ColourRule::kRGB;
+  }
+}
+
+}  // namespace
+
+void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes,
+                               uint8_t row_mask, int pixel_count, std::span<uint8_t> target,
+                               int unit_line) {
+  if (method_ == Method::kNone) SelectMethod();
+  if (pixel_count <= 0) return;
+  CheckBuffers(planes, row_mask, pixel_count, target);
+  const RowJob row{planes, row_mask, pixel_count, target};
+  if (method_ == Method::kIndexed) {
+    ConvertIndexedRow(row, source_.bits, source_.samples, target_.bits, options_.big_endian);
+    return;
+  }
+  const ColourJob job{row,
+                      RuleOf(source_.scheme),
+                      source_.scheme,
+                      source_.samples,
+                      target_.scheme,
+                      target_.samples,
+                      options_,
+                      gamma_table_.data(),
+                      cr_to_red_,
+                      cb_to_blue_,
+                      cr_to_green_,
+                      cb_to_green_,
+                      UsesDataUnits(planes.size()),
+                      subsampling_h_,
+                      subsampling_v_,
+                      unit_line};
+  const bool wide_source = source_.bits == 16;
+  const bool wide_target = target_.bits == 16;
+  if (wide_source) {
+    wide_target ? ConvertColourRow<true, true>(job) : ConvertColourRow<true, false>(job);
+  } else {
+    wide_target ? ConvertColourRow<false, true>(job) : ConvertColourRow<false, false>(job);
   }
 }
 

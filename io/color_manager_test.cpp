@@ -470,5 +470,33 @@ TEST(ColorManagerRowTest, SixteenBitEdgeValues) {
   EXPECT_EQ(Convert(cm, {{255, 128, 0}}, 1), (Bytes{0xFF, 0xFF, 0x80, 0x80, 0, 0}));
 }
 
+// What a reader does: pixel format and palette from the manager, rows into scanlines.
+TEST(ColorManagerBitmapTest, RowsLandInBitmapScanlines) {
+  TColorManager cm;  // RGB → BGR
+  TBitmap rgb(2, 1, *cm.PixelFormatOf(ColorSide::kTarget));
+  cm.ConvertRow(std::vector<std::span<const uint8_t>>{Bytes{255, 0, 0, 1, 2, 3}}, 0xFF, 2,
+                std::span(rgb.ScanLine(0), rgb.RowBytes()));
+  EXPECT_EQ(rgb.PixelColor(0, 0), RGBColor(255, 0, 0));
+  EXPECT_EQ(rgb.PixelColor(1, 0), RGBColor(1, 2, 3));
+
+  // A 2-bit gray picture in a 4-bit bitmap: sample 3 is white.
+  Configure(cm, {ColorScheme::kGray, 2, 1}, {ColorScheme::kGray, 2, 1});
+  TBitmap gray(3, 1, *cm.PixelFormatOf(ColorSide::kTarget));
+  ASSERT_EQ(gray.PixelFormat(), TPixelFormat::pf4bit);
+  gray.Palette() = cm.GrayPalette(false);
+  cm.ConvertRow(std::vector<std::span<const uint8_t>>{Bytes{0b11011000}}, 0xFF, 3,
+                std::span(gray.ScanLine(0), gray.RowBytes()));
+  EXPECT_EQ(gray.PixelColor(0, 0), RGBColor(255, 255, 255));
+  EXPECT_EQ(gray.PixelColor(1, 0), RGBColor(85, 85, 85));
+  EXPECT_EQ(gray.PixelColor(2, 0), RGBColor(170, 170, 170));
+
+  // 16-bit target samples do not fit the 24-bit layout: refused, not overrun.
+  Configure(cm, {ColorScheme::kRGB, 8, 3}, {ColorScheme::kBGR, 16, 3});
+  TBitmap wide(3, 1, *cm.PixelFormatOf(ColorSide::kTarget));
+  EXPECT_THROW(cm.ConvertRow(std::vector<std::span<const uint8_t>>{Bytes(9)}, 0xFF, 3,
+                             std::span(wide.ScanLine(0), wide.RowBytes())),
+               EColorConversionError);
+}
+
 }  // namespace
 }  // namespace qvx
