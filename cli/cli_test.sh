@@ -25,6 +25,15 @@ check info-missing 1 "$qvx" info "$tmp/missing.bmp"
 grep -q 'missing.bmp' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL missing-file message"; }
 check decode 0 "$qvx" decode "$tmp/a.bmp" "$tmp/b.bmp"
 check decoded-info 0 "$qvx" info "$tmp/b.bmp"
+# A 2 x 1 1-bit bitmap (black, white) decodes to 24 bits.
+printf 'BM\x42\x00\x00\x00\x00\x00\x00\x00\x3e\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\x00\x40\x00\x00\x00' >"$tmp/mono.bmp"
+check decode-1bit 0 "$qvx" decode "$tmp/mono.bmp" "$tmp/mono24.bmp"
+check decoded-1bit-info 0 "$qvx" info "$tmp/mono24.bmp"
+grep -q 'Bits per pixel: *24' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL decoded 1-bit is not 24-bit"; }
+head -c 60 "$tmp/a.bmp" >"$tmp/cut.bmp"
+check decode-truncated 1 "$qvx" decode "$tmp/cut.bmp" "$tmp/d.bmp"
+grep -q 'cut.bmp: .*cut short' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL truncated-file message"; }
+[ ! -e "$tmp/d.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed decode of a truncated file left a file"; }
 printf 'not a picture' >"$tmp/bad.bmp"
 check decode-bad 1 "$qvx" decode "$tmp/bad.bmp" "$tmp/c.bmp"
 [ ! -e "$tmp/c.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed decode left a file"; }

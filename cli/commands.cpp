@@ -35,8 +35,8 @@ int RunCompress(const std::string& input, const std::string& output,
     TJPEGImage engine;
     engine.AssignBitmap(picture);
     if (!options.profile.empty()) {
-      TJPEGProfile profile = LoadProfileFromFile(options.profile);
-      ApplyProfile(engine, profile);
+      TProfileFile file = LoadProfile(options.profile, CaptureProfile(engine));
+      ApplyProfile(engine, file.Profile);
     }
     ApplyCompressOptions(options, engine);
     engine.CompressHeld();

@@ -59,17 +59,17 @@ class PassProgressMonitor {
 
 TSelectedAreaLevels SelectedAreaLevelsOf(const TJPEGImage& engine) {
   TSelectedAreaLevels levels;
-  levels.lum_quality = engine.settings.SelLumQuality;
-  levels.chrom_quality = engine.settings.SelChromQuality;
-  levels.bands = engine.settings.SelQualityEqualizerBand;
+  levels.LumQuality = engine.settings.SelLumQuality;
+  levels.ChromQuality = engine.settings.SelChromQuality;
+  levels.Bands = engine.settings.SelQualityEqualizerBand;
   return levels;
 }
 
 void InstallQuantTables(TCompressParams& params, const TJPEGImage& engine) {
-  TQuantTableSet tables = BuildQuantTables(engine.WorkingProfile, SelectedAreaLevelsOf(engine));
-  for (int slot = 0; slot < tables.count; ++slot) {
+  TQuantTables tables = BuildQuantTables(engine.WorkingProfile, SelectedAreaLevelsOf(engine));
+  for (int slot = 0; slot < tables.NumSlots; ++slot) {
     std::array<unsigned, 64> values;
-    for (int k = 0; k < 64; ++k) values[k] = tables.slots[slot][k];
+    for (int k = 0; k < 64; ++k) values[k] = tables.Slots[slot][k];
     params.AddQuantTable(slot, values, 100, true);
   }
 }

@@ -29,17 +29,25 @@ struct BmpHeader {
 // True when `data` starts like a bitmap file ("BM").
 bool IsBmpContent(std::span<const uint8_t> data);
 
-// Reads and checks the headers. Throws EInvalidGraphic on anything malformed.
+// Reads and checks the headers, masks and the picture size against `limits`;
+// the pixel data itself is not looked at. Throws EInvalidGraphic on anything
+// malformed (GraphicFault tells corrupt, truncated, unsupported, too large).
 BmpHeader ReadBmpHeader(std::span<const uint8_t> data, const ImageLimits& limits = {});
 
-// Decodes the whole file into a bitmap of the matching pixel format
-// (1/4/8 bits keep their palette; 16-bit 5-5-5 → pf15bit, 5-6-5 → pf16bit;
-// other bit-field layouts and 32 bits → pf32bit or pf24bit as documented in
-// the .cpp). Throws EInvalidGraphic with a clear message on bad input.
+// Decodes the whole file into a bitmap of the file's own pixel format and row
+// order: 1/4/8 bits keep their palette (padded with black to 2^bits entries,
+// so values beyond the file's palette read as black); 16 bits 5-5-5 → pf15bit,
+// 5-6-5 → pf16bit; 24 → pf24bit; 32-bit B-G-R(-A) → pf32bit. Other bit-field
+// layouts are scaled to 8 bits per channel: pf32bit with an alpha mask, else
+// pf24bit. Uncompressed data cut short is refused (kTruncated); RLE data may
+// end the picture early with its end-of-bitmap code. Throws EInvalidGraphic
+// with a clear message on bad input.
 TBitmap ReadBmp(std::span<const uint8_t> data, const ImageLimits& limits = {});
 
 // The file bytes of `bitmap` in its own pixel format, with a
-// BITMAPINFOHEADER, bottom-up rows, uncompressed (15/16 bits as bit fields).
+// BITMAPINFOHEADER, bottom-up rows, uncompressed (15/16 bits as bit fields),
+// a full 2^bits palette for indexed formats. Throws EInvalidGraphicOperation
+// for an empty bitmap.
 std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap);
 
 // EncodeBmp written through a temporary file renamed over `path`.
