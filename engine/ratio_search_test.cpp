@@ -2,6 +2,7 @@
 
 #include "engine/jpeg_image.h"
 #include "engine/test_pictures.h"
+#include "imaging/errors.h"
 
 namespace qvx {
 namespace {
