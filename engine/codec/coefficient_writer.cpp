@@ -160,11 +160,12 @@ void TCoefficientWriter::RequestArrays() {
   arrays_.clear();
   for (const TComponentGeometry& g : components_) {
     // Whole MCUs, as jpeg_read_coefficients would size them; the rows all
-    // stay in memory so they can be filled in one go.
+    // stay in memory so they can be filled in one go. Not zeroed here: we
+    // write every block ourselves (AccessBlocks zeroes the padding).
     const auto width = static_cast<JDIMENSION>((g.width_in_blocks + g.h - 1) / g.h * g.h);
     const auto height = static_cast<JDIMENSION>((g.height_in_blocks + g.v - 1) / g.v * g.v);
     arrays_.push_back(
-        (*cinfo_.mem->request_virt_barray)(common, JPOOL_IMAGE, TRUE, width, height, height));
+        (*cinfo_.mem->request_virt_barray)(common, JPOOL_IMAGE, FALSE, width, height, height));
   }
 }
 
@@ -200,6 +201,17 @@ std::vector<JBLOCKARRAY> TCoefficientWriter::AccessBlocks() {
                                                   arrays_[c], 0, height, TRUE);
     }
   });
+  // The blocks that pad the grid to whole MCUs are never coded, but stay
+  // defined.
+  for (size_t c = 0; c < components_.size(); ++c) {
+    const TComponentGeometry& g = components_[c];
+    const int width = (g.width_in_blocks + g.h - 1) / g.h * g.h;
+    const int height = (g.height_in_blocks + g.v - 1) / g.v * g.v;
+    for (int row = 0; row < height; ++row) {
+      const int first = row < g.height_in_blocks ? g.width_in_blocks : 0;
+      std::fill_n(rows[c][row][first], (width - first) * DCTSIZE2, JCOEF{0});
+    }
+  }
   return rows;
 }
 

@@ -5,9 +5,34 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace qvx {
+
+// Leaves new elements uninitialised: the front end writes every block, and
+// zeroing tens of megabytes first would cost as much as the DCT.
+template <typename T>
+struct TUninitializedAllocator : std::allocator<T> {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = TUninitializedAllocator<U>;
+  };
+  TUninitializedAllocator() = default;
+  template <typename U>
+  TUninitializedAllocator(const TUninitializedAllocator<U>&) {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TCoefficientPlane = std::vector<int16_t, TUninitializedAllocator<int16_t>>;
 
 // One component of the frame and its block grid, as libjpeg computes them
 // (T.81 A.1.1: the component's dimensions rounded up to whole blocks).
@@ -27,7 +52,7 @@ struct TDctCoefficients {
   std::vector<TComponentGeometry> components;
   // One plane per component: width_in_blocks × height_in_blocks blocks,
   // top row first, 64 values per block in natural (row-major) order.
-  std::vector<std::vector<int16_t>> planes;
+  std::vector<TCoefficientPlane> planes;
 
   const int16_t* Block(int component, int block_row, int block_col) const {
     const TComponentGeometry& g = components[component];

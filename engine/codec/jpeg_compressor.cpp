@@ -152,15 +152,28 @@ std::vector<uint8_t> TJPEGCompressor::Finish() {
 
   const TQuantizer quantizer(s.params);
   const std::vector<JBLOCKARRAY> blocks = s.writer->AccessBlocks();
-  for (size_t c = 0; c < s.components.size(); ++c) {
-    const TComponentGeometry& g = s.components[c];
-    const uint8_t* map = s.params.selective ? s.params.block_maps[c] : nullptr;
-    for (int row = 0; row < g.height_in_blocks; ++row) {
-      const int16_t* in = coefficients->Block(static_cast<int>(c), row, 0);
-      int16_t* out = blocks[c][row][0];
-      quantizer.QuantizeRow(in, out, g.width_in_blocks, g.quant_slot,
-                            map ? map + static_cast<size_t>(row) * g.width_in_blocks : nullptr);
+  // Block rows are independent: the second thread takes the lower half of
+  // every component.
+  auto quantize_rows = [&](bool lower_half) {
+    for (size_t c = 0; c < s.components.size(); ++c) {
+      const TComponentGeometry& g = s.components[c];
+      const uint8_t* map = s.params.selective ? s.params.block_maps[c] : nullptr;
+      const int middle = g.height_in_blocks / 2;
+      for (int row = lower_half ? middle : 0; row < (lower_half ? g.height_in_blocks : middle);
+           ++row) {
+        quantizer.QuantizeRow(coefficients->Block(static_cast<int>(c), row, 0),
+                              blocks[c][row][0], g.width_in_blocks, g.quant_slot,
+                              map ? map + static_cast<size_t>(row) * g.width_in_blocks : nullptr);
+      }
     }
+  };
+  if (FrontEndThreads() > 1 && coefficients->planes[0].size() > 64 * 4096) {
+    std::thread lower(quantize_rows, true);
+    quantize_rows(false);
+    lower.join();
+  } else {
+    quantize_rows(false);
+    quantize_rows(true);
   }
   return s.writer->Finish();
 }
