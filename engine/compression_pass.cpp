@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "engine/codec/jpeg_compressor.h"
+#include "engine/exif.h"
+#include "engine/progress_throttle.h"
 #include "engine/quant_tables.h"
 #include "imaging/errors.h"
 
 namespace qvx {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Turns the codec's pass counters into the percentage the user sees, at
 // most one report per 120 ms and none that repeats the previous value.
@@ -23,16 +23,9 @@ class PassProgressMonitor {
 
   void operator()(const TCodecProgress& p) {
     if (!engine_.OnProgress) return;
-    Clock::time_point now = Clock::now();
-    if (!last_report_) {
-      last_report_ = now;
-      return;
-    }
-    if (now - *last_report_ < std::chrono::milliseconds(120)) return;
+    if (!throttle_.Due()) return;
     int percent = PassPercent(p);
-    if (percent == last_percent_) return;
-    last_percent_ = percent;
-    last_report_ = now;
+    if (!throttle_.Report(percent)) return;
     engine_.OnProgress(TProgressStage::kRunning, engine_.MapProgress(percent), false, TRect{});
   }
 
@@ -45,16 +38,14 @@ class PassProgressMonitor {
       int later = p.total_passes > 1 ? p.total_passes - 1 : 1;
       return s + static_cast<int>((fraction + p.completed_passes - 1) * (100 - s) / later);
     }
-    int total = p.total_passes > 0 ? p.total_passes : 1;
-    return static_cast<int>((fraction + p.completed_passes) * 100 / total);
+    return PlainPassPercent(p);
   }
 
  private:
   TJPEGImage& engine_;
   bool prefilter_active_;
   int prefilter_share_;
-  std::optional<Clock::time_point> last_report_;
-  int last_percent_ = -1;
+  TProgressThrottle throttle_{std::chrono::milliseconds(120)};
 };
 
 TSelectedAreaLevels SelectedAreaLevelsOf(const TJPEGImage& engine) {
@@ -95,6 +86,18 @@ void SetUpCodec(TCompressParams& params, const TJPEGImage& engine, const TBitmap
   params.progressive = wp.ProgressiveEncoding;
   // With EXIF kept, its segment takes the JFIF header's place.
   params.write_jfif_header = !(engine.ExifPresent() && (s.KeepJPEGDataMask & 2));
+}
+
+// Brings a kept EXIF block's resolution in line with the output's. A block
+// the reader refuses stays as it was.
+void UpdateExifResolutionTags(TJPEGImage& engine) {
+  if (!engine.ExifPresent()) return;
+  const TWorkingSettings& s = engine.settings;
+  try {
+    engine.MarkerTexts[1] =
+        UpdateExifResolution(engine.MarkerTexts[1], s.DensityUnit, s.XDensity, s.YDensity);
+  } catch (const std::exception&) {
+  }
 }
 
 // The kept APPn segments in ascending order, then the comment.
@@ -144,6 +147,7 @@ std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& engine, const TBitmap&
 
     TCompressParams params;
     SetUpCodec(params, engine, *source);
+    UpdateExifResolutionTags(engine);
     bool base_prefilter = wp.ActiveFilter > 0 && wp.FilterValue > 0;
     PassProgressMonitor monitor(engine, base_prefilter, params.progressive);
     TJPEGCompressor codec(params, [&monitor](const TCodecProgress& p) { monitor(p); });

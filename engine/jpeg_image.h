@@ -88,6 +88,13 @@ struct TWorkingSettings {
 // that fits its size.
 int SuggestedRatioFor(float target, int64_t raw_size, int64_t compressed_size);
 
+class TJPEGImage;
+
+// A JPEG source's settings taken over by the document's result engine:
+// with `adopt`, its marker texts, restart interval, progressive flag, gray
+// scale and precision; always its resolution.
+void AdoptSourceSettings(TJPEGImage& result, const TJPEGImage& source, bool adopt);
+
 class TJPEGImage {
  public:
   TJPEGImage();
@@ -112,6 +119,26 @@ class TJPEGImage {
   // Always refused: a JPEG's size comes from its source.
   [[noreturn]] void SetWidth(int);
   [[noreturn]] void SetHeight(int);
+
+  // --- JPEG sources and the result's decode ---------------------------------
+  // A JPEG file opened as a picture: the bytes become fresh compressed data;
+  // the header gives width, height and the gray flag, and ProgressiveEncoding
+  // is set when the file has more than one scan. Nothing is decoded yet.
+  // Throws EJPEG for a stream whose header cannot be read.
+  void LoadFromBytes(std::vector<uint8_t> bytes);
+  // Decodes the compressed data into the engine's own bitmap at the decode
+  // scale; reads the file's settings and (when due) its marker texts. Does
+  // nothing without data. A user stop ends it silently; codec errors pass on.
+  void DecodeResult();
+  // Picks the decode scale for a preview box; true when a reduced scale was
+  // chosen. A changed scale drops the bitmap so the next decode uses it.
+  bool ChoosePreviewScale(int box_width, int box_height);
+  int DecodeScale = 0;           // 0 full, 1 half, 2 quarter, 3 eighth
+  int DisplayBitsPerPixel = 24;  // 8 or fewer asks for 8-bit decodes
+
+  // The comment (marker text 16).
+  std::string GetComment() const { return MarkerTexts[kCommentMarkerText]; }
+  void SetComment(const std::string& text) { MarkerTexts[kCommentMarkerText] = text; }
 
   // --- Compressed data ------------------------------------------------------
   int64_t CompressedSize() const;
@@ -156,6 +183,8 @@ class TJPEGImage {
 
  private:
   void Compress();
+  void ReadMarkerTexts(const struct TJPEGHeaderInfo& header);
+  void NormaliseDensity();
   // The held-ratio search: passes with moving levels until the target ratio
   // is met within the tolerance or the attempts run out.
   void HoldRatio();

@@ -1,0 +1,164 @@
+#include "engine/codec/jpeg_decoder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "engine/codec/codec_errors_internal.h"
+#include "imaging/errors.h"
+
+namespace qvx {
+struct TJPEGDecoder::State {
+  std::span<const uint8_t> data;
+  TCodecErrorManager errors;
+  jpeg_decompress_struct cinfo{};
+  struct Progress {
+    jpeg_progress_mgr base{};
+    State* owner = nullptr;
+  } progress;
+  const TDecodeOptions* options = nullptr;
+  TJPEGHeaderInfo header;
+  bool created = false;
+  bool header_read = false;
+};
+
+namespace {
+
+// The most scans a progressive file may have before we call it hostile.
+void CheckScanCount(j_decompress_ptr cinfo) {
+  if (cinfo->input_scan_number > ImageLimits::kMaxJpegScans)
+    throw EJPEG("Too many scans in progressive JPEG file");
+}
+
+extern "C" void OnDecodeProgress(j_common_ptr common) {
+  auto* progress = reinterpret_cast<TJPEGDecoder::State::Progress*>(common->progress);
+  TJPEGDecoder::State& s = *progress->owner;
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  try {
+    CheckScanCount(cinfo);
+    if (s.options && s.options->progress) {
+      TDecodeProgress p;
+      p.pass = {progress->base.pass_counter, progress->base.pass_limit,
+                progress->base.completed_passes, progress->base.total_passes};
+      p.output_scanline = static_cast<int>(cinfo->output_scanline);
+      p.output_height = static_cast<int>(cinfo->output_height);
+      s.options->progress(p);
+    }
+  } catch (...) {
+    s.errors.pending = std::current_exception();
+    s.errors.JumpOut();
+  }
+}
+
+void CollectHeader(jpeg_decompress_struct& cinfo, TJPEGHeaderInfo& h) {
+  h.width = static_cast<int>(cinfo.image_width);
+  h.height = static_cast<int>(cinfo.image_height);
+  h.components = cinfo.num_components;
+  h.progressive = cinfo.progressive_mode != 0;
+  h.multiple_scans = jpeg_has_multiple_scans(&cinfo) != 0;
+  h.restart_interval = cinfo.restart_interval;
+  h.saw_jfif = cinfo.saw_JFIF_marker != 0;
+  h.density_unit = cinfo.density_unit;
+  h.x_density = cinfo.X_density;
+  h.y_density = cinfo.Y_density;
+  h.markers.clear();
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+    h.markers.push_back({m->marker, std::string(reinterpret_cast<const char*>(m->data),
+                                                m->data_length)});
+}
+
+}  // namespace
+
+TJPEGDecoder::TJPEGDecoder(std::span<const uint8_t> data) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.data = data;
+  s.cinfo.err = &s.errors.base;
+  s.progress.owner = &s;
+  s.progress.base.progress_monitor = OnDecodeProgress;
+  Guarded(s.errors, [&s] {
+    jpeg_create_decompress(&s.cinfo);
+    s.created = true;
+  });
+  s.cinfo.progress = &s.progress.base;
+}
+
+TJPEGDecoder::~TJPEGDecoder() {
+  if (state_->created) jpeg_destroy_decompress(&state_->cinfo);
+}
+
+const std::vector<std::string>& TJPEGDecoder::Messages() const { return state_->errors.messages; }
+
+const TJPEGHeaderInfo& TJPEGDecoder::ReadHeader() {
+  State& s = *state_;
+  if (s.header_read) return s.header;
+  if (s.data.empty()) throw EJPEG("Empty input file");
+  Guarded(s.errors, [&s] {
+    jpeg_mem_src(&s.cinfo, s.data.data(), static_cast<unsigned long>(s.data.size()));
+    jpeg_save_markers(&s.cinfo, JPEG_COM, 0xFFFF);
+    for (int n = 0; n < 16; ++n) jpeg_save_markers(&s.cinfo, JPEG_APP0 + n, 0xFFFF);
+    jpeg_read_header(&s.cinfo, TRUE);
+  });
+  CollectHeader(s.cinfo, s.header);
+  s.header_read = true;
+  return s.header;
+}
+
+TBitmap TJPEGDecoder::Decode(const TDecodeOptions& options) {
+  State& s = *state_;
+  ReadHeader();
+  jpeg_decompress_struct& c = s.cinfo;
+  bool gray = c.num_components == 1;
+  c.scale_num = 1;
+  c.scale_denom = 1u << std::min(std::max(options.scale_shift, 0), 3);
+  c.dct_method = JDCT_ISLOW;
+  c.do_block_smoothing = TRUE;
+  if (gray) {
+    c.out_color_space = JCS_GRAYSCALE;
+  } else if (options.eight_bit) {
+    c.out_color_space = JCS_RGB;
+    c.quantize_colors = TRUE;
+    c.desired_number_of_colors = 236;
+    c.dither_mode = JDITHER_FS;
+    c.two_pass_quantize = TRUE;
+  } else {
+    c.out_color_space = JCS_EXT_BGR;
+  }
+  Guarded(s.errors, [&c] { jpeg_calc_output_dimensions(&c); });
+  int width = static_cast<int>(c.output_width), height = static_cast<int>(c.output_height);
+  bool eight = gray || options.eight_bit;
+  TBitmap bitmap(width, height, eight ? TPixelFormat::pf8bit : TPixelFormat::pf24bit,
+                 RowOrder::kTopDown, options.limits);
+  s.options = &options;
+  struct ClearOptions {
+    State& s;
+    ~ClearOptions() { s.options = nullptr; }
+  } clear_options{s};
+  struct Rows {
+    State* s;
+    TBitmap* bitmap;
+  } rows{&s, &bitmap};
+  Guarded(s.errors, [&rows] {
+    jpeg_decompress_struct& ci = rows.s->cinfo;
+    jpeg_start_decompress(&ci);
+    while (ci.output_scanline < ci.output_height) {
+      JSAMPROW row = rows.bitmap->ScanLine(static_cast<int>(ci.output_scanline));
+      jpeg_read_scanlines(&ci, &row, 1);
+    }
+  });
+  if (eight && !gray) {
+    auto& palette = bitmap.Palette();
+    palette.assign(256, RGBColor(0, 0, 0));
+    for (int i = 0; i < c.actual_number_of_colors && i < 256; ++i)
+      palette[i] = RGBColor(c.colormap[0][i], c.colormap[1][i], c.colormap[2][i]);
+  }
+  Guarded(s.errors, [&c] { jpeg_finish_decompress(&c); });
+  return bitmap;
+}
+
+TJPEGHeaderInfo ReadJPEGHeader(std::span<const uint8_t> data) {
+  TJPEGDecoder decoder(data);
+  return decoder.ReadHeader();
+}
+
+}  // namespace qvx

@@ -1,0 +1,82 @@
+// Decoding JPEG streams with libjpeg-turbo: the header facts and saved
+// markers first, then the pixels at a chosen scale into a 24-bit bitmap, or
+// an 8-bit one (236 colours, Floyd–Steinberg, two-pass quantization for
+// colour files; a gray palette for gray files).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/codec/jpeg_compressor.h"
+#include "imaging/bitmap.h"
+#include "imaging/limits.h"
+
+namespace qvx {
+
+struct TSavedMarker {
+  int marker = 0;  // 0xE0..0xEF (APPn) or 0xFE (COM)
+  std::string data;
+};
+
+struct TJPEGHeaderInfo {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  bool progressive = false;      // SOF2
+  bool multiple_scans = false;   // progressive, or sequential with several scans
+  unsigned restart_interval = 0;  // in MCUs
+  bool saw_jfif = false;
+  uint8_t density_unit = 0;
+  uint16_t x_density = 0;
+  uint16_t y_density = 0;
+  std::vector<TSavedMarker> markers;  // COM and APPn segments in file order
+};
+
+struct TDecodeProgress {
+  TCodecProgress pass;
+  int output_scanline = 0;  // rows delivered so far
+  int output_height = 0;
+};
+
+struct TDecodeOptions {
+  int scale_shift = 0;      // 0 full size, 1 half, 2 quarter, 3 eighth
+  bool eight_bit = false;   // colour-quantized (or gray) 8-bit output
+  std::function<void(const TDecodeProgress&)> progress;  // may throw EAbort
+  ImageLimits limits;
+};
+
+class TJPEGDecoder {
+ public:
+  // Borrows `data` for the decoder's lifetime.
+  explicit TJPEGDecoder(std::span<const uint8_t> data);
+  ~TJPEGDecoder();
+  TJPEGDecoder(const TJPEGDecoder&) = delete;
+  TJPEGDecoder& operator=(const TJPEGDecoder&) = delete;
+
+  // Reads the header, saving COM and APP0..APP15 segments in full. Throws
+  // EJPEG for a stream the library refuses.
+  const TJPEGHeaderInfo& ReadHeader();
+
+  // Decodes the picture (reading the header first when needed). A gray file
+  // gives an 8-bit gray bitmap; `eight_bit` quantizes colour files to 236
+  // colours. Rows are top-down.
+  TBitmap Decode(const TDecodeOptions& options);
+
+  const std::vector<std::string>& Messages() const;
+
+  // The library-facing state (public only so the C callbacks can reach it).
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Header facts without decoding.
+// Throws EJPEG for a stream the library refuses.
+TJPEGHeaderInfo ReadJPEGHeader(std::span<const uint8_t> data);
+
+}  // namespace qvx

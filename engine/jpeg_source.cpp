@@ -1,0 +1,160 @@
+// JPEG streams as sources: loading the bytes, decoding them for display,
+// and taking over the marker texts and settings a JPEG file carries.
+#include <algorithm>
+#include <cctype>
+
+#include "engine/codec/jpeg_decoder.h"
+#include "engine/exif.h"
+#include "engine/jpeg_image.h"
+#include "engine/progress_throttle.h"
+#include "imaging/errors.h"
+#include "imaging/rounding.h"
+
+namespace qvx {
+namespace {
+
+// Progress of a decode: the pass percentage plus the rows that arrived
+// since the last report, so the view can redraw them.
+class DecodeProgressMonitor {
+ public:
+  explicit DecodeProgressMonitor(TJPEGImage& engine) : engine_(engine) {}
+
+  void operator()(const TDecodeProgress& p) {
+    if (!engine_.OnProgress || !throttle_.Due()) return;
+    if (!throttle_.Report(PlainPassPercent(p.pass))) return;
+    TRect rect{0, last_row_, engine_.Width(), p.output_scanline};
+    // A new pass of a progressive decode starts again at the top.
+    if (p.output_scanline < last_row_) rect = {0, p.output_scanline, engine_.Width(), p.output_height};
+    bool redraw = rect.bottom - rect.top >= 4;
+    last_row_ = p.output_scanline;
+    engine_.OnProgress(TProgressStage::kRunning, PlainPassPercent(p.pass), redraw, rect);
+  }
+
+ private:
+  TJPEGImage& engine_;
+  TProgressThrottle throttle_{std::chrono::milliseconds(120)};
+  int last_row_ = 0;
+};
+
+}  // namespace
+
+void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
+  TJPEGHeaderInfo header = ReadJPEGHeader(bytes);
+  auto data = std::make_shared<TJPEGData>();
+  data->width = header.width;
+  data->height = header.height;
+  data->grayscale = header.components == 1;
+  data->bytes = std::move(bytes);
+  data_ = std::move(data);
+  bitmap_ = TBitmap();
+  settings.ProgressiveEncoding = header.multiple_scans;
+  ClearWorkingProfileStart();
+  MarkerTextsNeedReading = true;
+}
+
+void TJPEGImage::ReadMarkerTexts(const TJPEGHeaderInfo& header) {
+  for (std::string& text : MarkerTexts) text.clear();
+  for (const TSavedMarker& m : header.markers) {
+    if (m.marker >= 0xE0 && m.marker <= 0xEF) {
+      MarkerTexts[m.marker - 0xE0] = m.data;  // the last APPn of each kind wins
+    } else if (m.marker == 0xFE) {
+      std::string& comment = MarkerTexts[kCommentMarkerText];
+      if (!comment.empty()) comment += "\r\n";
+      comment += m.data;
+    }
+  }
+  settings.DensityUnit = header.density_unit;
+  settings.XDensity = header.x_density;
+  settings.YDensity = header.y_density;
+  if (ExifPresent()) {
+    // A refused block reads as 0 × 0 with unit 0, which the normalisation
+    // turns into 96 × 96 dots per inch.
+    TExifResolution r = ReadExifResolution(MarkerTexts[1]);
+    settings.DensityUnit = static_cast<uint8_t>(r.Unit - 1);
+    settings.XDensity = r.X;
+    settings.YDensity = r.Y;
+    if (r.Unit < 1) settings.DensityUnit = 0;
+  }
+  MarkerTextsNeedReading = false;
+}
+
+void TJPEGImage::NormaliseDensity() {
+  TWorkingSettings& s = settings;
+  if (s.DensityUnit == 2) {
+    s.XDensity = static_cast<int>(Round(s.XDensity * 2.54));
+    s.YDensity = static_cast<int>(Round(s.YDensity * 2.54));
+  } else if (s.DensityUnit != 1 || s.XDensity == 0 || s.YDensity == 0) {
+    s.XDensity = 96;
+    s.YDensity = 96;
+  }
+  if (s.XDensity == 0 || s.YDensity == 0) s.XDensity = s.YDensity = 96;
+  s.DensityUnit = 1;
+}
+
+void TJPEGImage::DecodeResult() {
+  if (!HasJPEGData()) return;
+  std::shared_ptr<TJPEGData> data = data_;  // keep the bytes alive while decoding
+  TJPEGDecoder decoder(data->bytes);
+  const TJPEGHeaderInfo& header = decoder.ReadHeader();
+  settings.RestartInterval = header.restart_interval;
+  if (MarkerTextsNeedReading) ReadMarkerTexts(header);
+  NormaliseDensity();
+  settings.ProgressiveEncoding = header.progressive;
+  settings.Grayscale = header.components == 1;
+
+  TDecodeOptions options;
+  options.scale_shift = DecodeScale;
+  options.eight_bit = DisplayBitsPerPixel <= 8;
+  DecodeProgressMonitor monitor(*this);
+  options.progress = [&monitor](const TDecodeProgress& p) { monitor(p); };
+  if (OnProgress) OnProgress(TProgressStage::kStarting, 0, false, TRect{});
+  try {
+    bitmap_ = decoder.Decode(options);
+  } catch (const EAbort&) {
+    if (OnProgress) OnProgress(TProgressStage::kEnding, 0, false, TRect{});
+    return;  // a stop ends a decode silently
+  } catch (...) {
+    if (OnProgress) OnProgress(TProgressStage::kEnding, 0, false, TRect{});
+    throw;
+  }
+  if (OnProgress) OnProgress(TProgressStage::kEnding, 100, false, TRect{});
+}
+
+bool TJPEGImage::ChoosePreviewScale(int box_width, int box_height) {
+  int w = Width(), h = Height();
+  if (w <= 0 || h <= 0) return false;
+  double c = std::min(static_cast<double>(w) / h, 1.0);
+  double r = std::min(static_cast<double>(h) / w, 1.0);
+  auto fits = [&](double share) {
+    return box_width > Round(w * share * c) && box_height > Round(h * share * r);
+  };
+  int scale = fits(0.6) ? 0 : fits(0.3) ? 1 : fits(0.15) ? 2 : 3;
+  if (scale != DecodeScale) {
+    DecodeScale = scale;
+    bitmap_ = TBitmap();
+  }
+  return scale > 0;
+}
+
+void AdoptSourceSettings(TJPEGImage& result, const TJPEGImage& source, bool adopt) {
+  if (adopt) {
+    result.MarkerTexts = source.MarkerTexts;
+    result.MarkerTextsNeedReading = false;
+    result.settings.RestartInterval = source.settings.RestartInterval;
+    result.settings.ProgressiveEncoding = source.settings.ProgressiveEncoding;
+    result.settings.Grayscale = source.IsGray();
+    const auto& sampling = source.settings.Sampling;
+    uint8_t precision = source.IsGray() ? 0
+                        : sampling[0].h == 1 && sampling[1].h == 1 ? 1
+                        : sampling[0].h == 1 && sampling[1].h == 2 ? 2
+                                                                   : 0;
+    static constexpr std::array<std::array<TSamplingFactor, 3>, 3> kSampling{{
+        {{{2, 2}, {1, 1}, {1, 1}}}, {{{1, 1}, {1, 1}, {1, 1}}}, {{{1, 1}, {2, 2}, {2, 2}}}}};
+    result.settings.Sampling = kSampling[precision];
+  }
+  result.settings.DensityUnit = source.settings.DensityUnit;
+  result.settings.XDensity = source.settings.XDensity;
+  result.settings.YDensity = source.settings.YDensity;
+}
+
+}  // namespace qvx
