@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/errors.h"
@@ -71,54 +72,61 @@ inline uint8_t ClampRound(float sum) {
   return static_cast<uint8_t>(RoundToInt(sum));
 }
 
-struct Rgb {
-  float b = 0, g = 0, r = 0;
-};
+// Blue, green, red and an unused lane. Each lane does exactly the single
+// precision multiply and add that a per-channel loop would, so the results
+// are those of the plain scalar sums, only computed three at a time.
+typedef float Pixel4 __attribute__((vector_size(16)));
 
-// Weighted sum of the pixels at `base` + 3 × index over one contributor list,
-// in single precision.
-inline Rgb WeightedSum(const uint8_t* base, const Contributor* list, int count) {
-  Rgb sum;
-  for (int k = 0; k < count; ++k) {
-    const uint8_t* px = base + 3 * static_cast<ptrdiff_t>(list[k].index);
-    float w = list[k].weight;
-    sum.b += w * px[0];
-    sum.g += w * px[1];
-    sum.r += w * px[2];
-  }
+// Widens `count` 24-bit pixels to Pixel4s.
+void WidenPixels(const uint8_t* src, int count, Pixel4* out) {
+  for (int i = 0; i < count; ++i, src += 3)
+    out[i] = Pixel4{static_cast<float>(src[0]), static_cast<float>(src[1]),
+                    static_cast<float>(src[2]), 0.0f};
+}
+
+// Weighted sum over one contributor list, in single precision, in list order.
+inline Pixel4 WeightedSum(const Pixel4* pixels, const Contributor* list, int count) {
+  Pixel4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int k = 0; k < count; ++k) sum += list[k].weight * pixels[list[k].index];
   return sum;
+}
+
+inline void StoreClamped(const Pixel4& sum, uint8_t* out) {
+  out[0] = ClampRound(sum[0]);
+  out[1] = ClampRound(sum[1]);
+  out[2] = ClampRound(sum[2]);
 }
 
 // The intermediate picture of the two-pass resampler: destination width ×
 // source height, stored column after column so that the vertical pass reads
-// each column contiguously.
+// each column contiguously. Every byte is written by the horizontal pass
+// before the vertical pass reads it, so it starts uninitialised.
 class ColumnMajorImage {
  public:
   ColumnMajorImage(int columns, int rows) : rows_(rows) {
     CheckPictureSize(columns, rows, 24);
-    pixels_.resize(static_cast<size_t>(columns) * static_cast<size_t>(rows) * 3);
+    pixels_.reset(new uint8_t[static_cast<size_t>(columns) * rows_ * 3]);
   }
-  uint8_t* Column(int x) { return pixels_.data() + static_cast<size_t>(x) * rows_ * 3; }
+  uint8_t* Column(int x) { return pixels_.get() + static_cast<size_t>(x) * rows_ * 3; }
   uint8_t* At(int x, int y) { return Column(x) + static_cast<size_t>(y) * 3; }
 
  private:
-  size_t rows_;
-  std::vector<uint8_t> pixels_;
+  size_t rows_;  // before pixels_: the constructor uses it
+  std::unique_ptr<uint8_t[]> pixels_;
 };
 
 void HorizontalPass(const TBitmap& src, const ContributorLists& columns, int fidelity,
                     ColumnMajorImage& work, StepCounter& steps) {
   const int dst_width = static_cast<int>(columns.first.size()) - 1;
+  std::vector<Pixel4> wide(static_cast<size_t>(src.Width()));
   for (int y = 0; y < src.Height(); ++y) {
     const uint8_t* row = src.ScanLine(y);
+    WidenPixels(row, src.Width(), wide.data());
     for (int x = 0; x < dst_width; ++x) {
       const Contributor* list = columns.List(x);
       const int count = columns.Count(x);
-      Rgb sum = WeightedSum(row, list, count);
       uint8_t* out = work.At(x, y);
-      out[0] = ClampRound(sum.b);
-      out[1] = ClampRound(sum.g);
-      out[2] = ClampRound(sum.r);
+      StoreClamped(WeightedSum(wide.data(), list, count), out);
       if (fidelity != kFullFidelity) {
         // The plain sample is the rightmost source pixel the column uses.
         const uint8_t* p = row + 3 * static_cast<ptrdiff_t>(list[count - 1].index);
@@ -129,18 +137,16 @@ void HorizontalPass(const TBitmap& src, const ContributorLists& columns, int fid
   }
 }
 
-void VerticalPass(ColumnMajorImage& work, const ContributorLists& rows, TBitmap& dst,
-                  StepCounter& steps) {
+void VerticalPass(ColumnMajorImage& work, int work_height, const ContributorLists& rows,
+                  TBitmap& dst, StepCounter& steps) {
+  std::vector<Pixel4> wide(static_cast<size_t>(work_height));
   std::vector<uint8_t*> dst_rows(static_cast<size_t>(dst.Height()));
   for (int y = 0; y < dst.Height(); ++y) dst_rows[static_cast<size_t>(y)] = dst.ScanLine(y);
   for (int x = 0; x < dst.Width(); ++x) {
-    const uint8_t* column = work.Column(x);
+    WidenPixels(work.Column(x), work_height, wide.data());
     for (int y = 0; y < dst.Height(); ++y) {
-      Rgb sum = WeightedSum(column, rows.List(y), rows.Count(y));
-      uint8_t* out = dst_rows[static_cast<size_t>(y)] + 3 * static_cast<ptrdiff_t>(x);
-      out[0] = ClampRound(sum.b);
-      out[1] = ClampRound(sum.g);
-      out[2] = ClampRound(sum.r);
+      Pixel4 sum = WeightedSum(wide.data(), rows.List(y), rows.Count(y));
+      StoreClamped(sum, dst_rows[static_cast<size_t>(y)] + 3 * static_cast<ptrdiff_t>(x));
     }
     steps.Step();
   }
@@ -156,7 +162,7 @@ void TwoPassResample(const TBitmap& src, TBitmap& dst, const ResampleKernel& ker
   HorizontalPass(src, columns, fidelity, work, steps);
   ContributorLists rows =
       BuildContributorLists(src.Height(), dst.Height(), kernel, [&] { steps.Step(); });
-  VerticalPass(work, rows, dst, steps);
+  VerticalPass(work, src.Height(), rows, dst, steps);
   throttle.Finish();
 }
 

@@ -272,6 +272,61 @@ TEST(ResampleTest, OvershootIsClampedBeforeTheFidelityBlend) {
   }
 }
 
+// The two-pass resampler written plainly, one channel at a time: the oracle
+// for the vectorised passes.
+TBitmap ReferenceTwoPass(const TBitmap& src, int dw, int dh, const ResampleKernel& kernel,
+                         int fidelity) {
+  const int sw = src.Width(), sh = src.Height();
+  ContributorLists columns = BuildContributorLists(sw, dw, kernel);
+  ContributorLists rows = BuildContributorLists(sh, dh, kernel);
+  auto clamp_round = [](float v) -> uint8_t {
+    return v > 255 ? 255 : v < 0 ? 0 : static_cast<uint8_t>(std::nearbyint(v));
+  };
+  std::vector<uint8_t> work(static_cast<size_t>(dw) * sh * 3);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < dw; ++x)
+      for (int c = 0; c < 3; ++c) {
+        float sum = 0;
+        for (int n = 0; n < columns.Count(x); ++n) {
+          const Contributor& k = columns.List(x)[n];
+          sum += k.weight * src.ScanLine(y)[3 * k.index + c];
+        }
+        int p = src.ScanLine(y)[3 * columns.List(x)[columns.Count(x) - 1].index + c];
+        work[(static_cast<size_t>(y) * dw + x) * 3 + c] = FidelityBlend(clamp_round(sum), p, fidelity);
+      }
+  TBitmap dst(dw, dh, TPixelFormat::pf24bit);
+  for (int x = 0; x < dw; ++x)
+    for (int y = 0; y < dh; ++y)
+      for (int c = 0; c < 3; ++c) {
+        float sum = 0;
+        for (int n = 0; n < rows.Count(y); ++n) {
+          const Contributor& k = rows.List(y)[n];
+          sum += k.weight * work[(static_cast<size_t>(k.index) * dw + x) * 3 + c];
+        }
+        dst.ScanLine(y)[3 * x + c] = clamp_round(sum);
+      }
+  return dst;
+}
+
+TEST(ResampleTest, TwoPassEqualsThePlainPerChannelOracle) {
+  struct Size {
+    int sw, sh, dw, dh;
+  };
+  const Size sizes[] = {{37, 23, 16, 11}, {12, 9, 31, 20}, {20, 5, 7, 14}, {2, 3, 9, 1}};
+  for (const Size& s : sizes) {
+    TBitmap src = Noise(s.sw, s.sh, static_cast<unsigned>(s.sw * 100 + s.dw));
+    for (int method = 0; method < kKernelCount; ++method)
+      for (int fidelity : {256, 90}) {
+        TBitmap dst(s.dw, s.dh, TPixelFormat::pf24bit);
+        Resample(src, dst, method, {}, fidelity);
+        TBitmap expected = ReferenceTwoPass(src, s.dw, s.dh, KernelByIndex(method), fidelity);
+        EXPECT_TRUE(SamePixels(dst, expected))
+            << s.sw << "x" << s.sh << "→" << s.dw << "x" << s.dh << " method " << method
+            << " fidelity " << fidelity;
+      }
+  }
+}
+
 TEST(ResampleTest, PaletteSourceResamplesLikeItsTrueColourCopy) {
   TBitmap pal(9, 6, TPixelFormat::pf8bit);
   for (int y = 0; y < 6; ++y)
