@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   resize->add_option("INPUT", resize_in, "Picture file")->required();
   resize->add_option("OUTPUT", resize_out, "BMP file to write")->required();
   CLI::Option_group* size = resize->add_option_group("size", "The new size (one of)");
-  size->add_option("--resize", resize_size, "New size: WxH in pixels (0 or empty keeps the aspect), or P%")
+  size->add_option("--resize", resize_size,
+                   "New size: WxH in pixels (0 or empty keeps the aspect), or P%")
       ->check([](const std::string& s) {
         return qvx::cli::ParseResizeSize(s) ? std::string() : "expected WxH or P%, not " + s;
       });
@@ -57,8 +58,9 @@ int main(int argc, char** argv) {
   if (*info) return qvx::cli::RunInfo(info_file, common);
   if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
   if (*resize) {
-    qvx::ResampleSettings params = resize_size.empty() ? *qvx::cli::ParseThumbnailSize(thumbnail_size)
-                                                       : *qvx::cli::ParseResizeSize(resize_size);
+    qvx::ResampleSettings params = resize_size.empty()
+                                       ? *qvx::cli::ParseThumbnailSize(thumbnail_size)
+                                       : *qvx::cli::ParseResizeSize(resize_size);
     params.Method = *qvx::cli::ParseResampleMethod(method_name);
     params.Fidelity = fidelity;
     return qvx::cli::RunResize(resize_in, resize_out, params, common);

@@ -8,9 +8,8 @@
 
 namespace qvx {
 
-TResampleEngine::TResampleEngine(const TBitmap& source, DoneHandler on_done,
-                                 ProgressEvent progress, int fidelity, int method,
-                                 TBitmap& destination, SyncCall sync)
+TResampleEngine::TResampleEngine(const TBitmap& source, DoneHandler on_done, ProgressEvent progress,
+                                 int fidelity, int method, TBitmap& destination, SyncCall sync)
     : source_(source),
       destination_(destination),
       on_done_(std::move(on_done)),
@@ -32,8 +31,9 @@ void TResampleEngine::WaitFor() {
 void TResampleEngine::Run() {
   last_report_.reset();
   try {
-    Resample(source_, destination_, method_,
-             [this](float fraction) { OnResampleProgress(fraction); }, fidelity_);
+    Resample(
+        source_, destination_, method_, [this](float fraction) { OnResampleProgress(fraction); },
+        fidelity_);
   } catch (...) {
     // Every failure, a stop included, ends up in the flag; the owner tells
     // them apart with Aborted().

@@ -30,8 +30,8 @@ class TResampleEngine {
   using DoneHandler = std::function<void(TResampleEngine&)>;
 
   // Starts the thread at once.
-  TResampleEngine(const TBitmap& source, DoneHandler on_done, ProgressEvent progress,
-                  int fidelity, int method, TBitmap& destination, SyncCall sync);
+  TResampleEngine(const TBitmap& source, DoneHandler on_done, ProgressEvent progress, int fidelity,
+                  int method, TBitmap& destination, SyncCall sync);
   // Asks the run to stop and waits for it. Must not be called from inside
   // `sync` while the worker waits there (destroy the engine after the done
   // handler has returned).

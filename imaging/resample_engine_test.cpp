@@ -44,7 +44,9 @@ struct Recorder {
     };
   }
   TResampleEngine::ProgressEvent Progress() {
-    return [this](TResampleEngine&, int stage, int percent) { progress.push_back({stage, percent}); };
+    return [this](TResampleEngine&, int stage, int percent) {
+      progress.push_back({stage, percent});
+    };
   }
 };
 
@@ -119,8 +121,8 @@ TEST(TResampleEngineTest, DestroyingARunningEngineStopsIt) {
   TBitmap dst(1000, 800, TPixelFormat::pf24bit);
   std::atomic<bool> done{false};
   {
-    TResampleEngine engine(
-        src, [&](TResampleEngine&) { done = true; }, {}, 256, kResampleBSpline, dst, {});
+    TResampleEngine engine(src, [&](TResampleEngine&) { done = true; }, {}, 256, kResampleBSpline,
+                           dst, {});
   }  // must not hang or crash, whether or not the run had ended
   EXPECT_TRUE(done);
 }

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/rounding.h"
 #include "imaging/resampler_internal.h"
+#include "imaging/rounding.h"
 
 namespace qvx::resample_internal {
 
@@ -36,8 +36,8 @@ float MitchellKernel(float x) {
   long double a = std::fabs(static_cast<long double>(x));
   if (a < 1) return static_cast<float>((7 * a * a * a - 12 * a * a + 16.0L / 3.0L) / 6.0L);
   if (a < 2)
-    return static_cast<float>(
-        (-(7.0L / 3.0L) * a * a * a + 12 * a * a - 20 * a + 32.0L / 3.0L) / 6.0L);
+    return static_cast<float>((-(7.0L / 3.0L) * a * a * a + 12 * a * a - 20 * a + 32.0L / 3.0L) /
+                              6.0L);
   return 0.0f;
 }
 
@@ -91,9 +91,9 @@ void ContributorListBuilder::AppendList(int i, ContributorLists& out) const {
   const size_t start = out.items.size();
   const float center = CentreOf(i, src_size, dst_size, scale);
   const bool shrinking = scale < 1.0f;
-  const float width =
-      shrinking ? static_cast<float>(kernel.support / static_cast<long double>(scale))
-                : kernel.support;
+  const float width = shrinking
+                          ? static_cast<float>(kernel.support / static_cast<long double>(scale))
+                          : kernel.support;
   const float fscale = shrinking ? static_cast<float>(1.0L / scale) : 1.0f;
   const auto lo = static_cast<int64_t>(std::floor(static_cast<long double>(center) - width));
   const auto hi = static_cast<int64_t>(std::ceil(static_cast<long double>(center) + width));

@@ -87,7 +87,8 @@ TEST(ResampleNotNeededTest, Cases) {
       {"thumbnail box smaller", Thumbnail(100, 100), 800, 400, false},
       {"thumbnail height 0", Thumbnail(100, 0), 800, 400, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResampleNotNeeded(c.params, c.w, c.h), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(ResampleNotNeeded(c.params, c.w, c.h), c.expected) << c.name;
 }
 
 TEST(CreateTargetBitmapTest, MakesA24BitBitmapOrRefusesTheSize) {
@@ -221,7 +222,8 @@ TEST_F(ResampleHistoryTest, MissingOrUnreadableValuesTakeTheirDefaults) {
 TEST_F(ResampleHistoryTest, LoadKeepsTheNewestEntriesOfAnOverlongList) {
   MemorySettingsStore store;
   store.SetValue("Resampling", "Number", "30");
-  for (int i = 1; i <= 30; ++i) store.SetValue("Resampling", "Width" + std::to_string(i), std::to_string(i));
+  for (int i = 1; i <= 30; ++i)
+    store.SetValue("Resampling", "Width" + std::to_string(i), std::to_string(i));
   history.Load(store);
   ASSERT_EQ(history.Entries().size(), 25u);
   EXPECT_EQ(history.Entries().front().Width, 6);

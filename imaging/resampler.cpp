@@ -152,8 +152,8 @@ void VerticalPass(ColumnMajorImage& work, int work_height, const ContributorList
   }
 }
 
-void TwoPassResample(const TBitmap& src, TBitmap& dst, const ResampleKernel& kernel,
-                     int fidelity, const ResampleProgress& progress) {
+void TwoPassResample(const TBitmap& src, TBitmap& dst, const ResampleKernel& kernel, int fidelity,
+                     const ResampleProgress& progress) {
   ProgressThrottle throttle(progress, std::chrono::milliseconds(120));
   StepCounter steps(throttle, 2 * int64_t{dst.Width()} + src.Height() + dst.Height());
   ColumnMajorImage work(dst.Width(), src.Height());
@@ -169,8 +169,7 @@ void TwoPassResample(const TBitmap& src, TBitmap& dst, const ResampleKernel& ker
 // One destination row of the area-averaging reducer: the source rows
 // r0 .. r0 + row_count − 1 (clamped to the picture) with their weights.
 void AreaReduceRow(const TBitmap& src, const std::vector<const uint8_t*>& src_rows,
-                   const float* row_weights, int row_count, const AreaAxis& columns,
-                   uint8_t* out) {
+                   const float* row_weights, int row_count, const AreaAxis& columns, uint8_t* out) {
   const int last_column = src.Width() - 1;
   const int dst_width = static_cast<int>(columns.count.size());
   int c0 = 0;
@@ -196,8 +195,7 @@ void AreaReduceRow(const TBitmap& src, const std::vector<const uint8_t*>& src_ro
   }
 }
 
-void AreaReduce(const TBitmap& src, TBitmap& dst, int fidelity,
-                const ResampleProgress& progress) {
+void AreaReduce(const TBitmap& src, TBitmap& dst, int fidelity, const ResampleProgress& progress) {
   ProgressThrottle throttle(progress, std::chrono::milliseconds(100));
   const AreaAxis columns = BuildAreaAxis(src.Width(), dst.Width());
   const AreaAxis rows = BuildAreaAxis(src.Height(), dst.Height());
@@ -210,17 +208,20 @@ void AreaReduce(const TBitmap& src, TBitmap& dst, int fidelity,
   std::vector<const uint8_t*> src_rows;
   int r0 = 0;
   for (int y = 0; y < dst.Height(); ++y) {
-    if (y % 32 == 0) throttle.Report(static_cast<float>(y) / static_cast<float>(dst.Height()), false);
+    if (y % 32 == 0)
+      throttle.Report(static_cast<float>(y) / static_cast<float>(dst.Height()), false);
     const auto yi = static_cast<size_t>(y);
     src_rows.clear();
-    for (int t = 0; t < rows.count[yi]; ++t) src_rows.push_back(src.ScanLine(std::min(r0 + t, src.Height() - 1)));
+    for (int t = 0; t < rows.count[yi]; ++t)
+      src_rows.push_back(src.ScanLine(std::min(r0 + t, src.Height() - 1)));
     uint8_t* out = dst.ScanLine(y);
     AreaReduceRow(src, src_rows, rows.weights.data() + rows.first[yi], rows.count[yi], columns,
                   out);
     if (blend) {
       const uint8_t* sample_row = src.ScanLine(sample_y[yi]);
       for (int x = 0; x < dst.Width(); ++x) {
-        const uint8_t* p = sample_row + 3 * static_cast<ptrdiff_t>(sample_x[static_cast<size_t>(x)]);
+        const uint8_t* p =
+            sample_row + 3 * static_cast<ptrdiff_t>(sample_x[static_cast<size_t>(x)]);
         uint8_t* o = out + 3 * static_cast<ptrdiff_t>(x);
         for (int c = 0; c < 3; ++c) o[c] = FidelityBlend(o[c], p[c], fidelity);
       }

@@ -57,14 +57,22 @@ TEST(ResampleKernelTest, ValuesAtPinnedPoints) {
     double expected;
   };
   const Case cases[] = {
-      {BSplineKernel, 0.0f, 2.0 / 3},       {BSplineKernel, 0.5f, 23.0 / 48},
-      {BSplineKernel, -1.0f, 1.0 / 6},      {BSplineKernel, 1.5f, 1.0 / 48},
-      {BSplineKernel, 2.0f, 0},             {BSplineKernel, -7.0f, 0},
-      {BellKernel, 0.0f, 0.75},             {BellKernel, -0.25f, 0.6875},
-      {BellKernel, 0.5f, 0.5},              {BellKernel, 1.0f, 0.125},
-      {BellKernel, 1.5f, 0},                {MitchellKernel, 0.0f, 8.0 / 9},
-      {MitchellKernel, 0.5f, 77.0 / 144},   {MitchellKernel, -1.0f, 1.0 / 18},
-      {MitchellKernel, 1.5f, -5.0 / 144},   {MitchellKernel, 2.0f, 0},
+      {BSplineKernel, 0.0f, 2.0 / 3},
+      {BSplineKernel, 0.5f, 23.0 / 48},
+      {BSplineKernel, -1.0f, 1.0 / 6},
+      {BSplineKernel, 1.5f, 1.0 / 48},
+      {BSplineKernel, 2.0f, 0},
+      {BSplineKernel, -7.0f, 0},
+      {BellKernel, 0.0f, 0.75},
+      {BellKernel, -0.25f, 0.6875},
+      {BellKernel, 0.5f, 0.5},
+      {BellKernel, 1.0f, 0.125},
+      {BellKernel, 1.5f, 0},
+      {MitchellKernel, 0.0f, 8.0 / 9},
+      {MitchellKernel, 0.5f, 77.0 / 144},
+      {MitchellKernel, -1.0f, 1.0 / 18},
+      {MitchellKernel, 1.5f, -5.0 / 144},
+      {MitchellKernel, 2.0f, 0},
   };
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(c.f(c.x), static_cast<float>(c.expected)) << "x = " << c.x;
@@ -83,9 +91,9 @@ TEST(ResampleContributorTest, MirrorIndexFoldsEveryTapIntoTheSource) {
     int expected;
   };
   const Case cases[] = {
-      {0, 5, 0}, {4, 5, 4}, {-1, 5, 1}, {-2, 5, 2},  // left edge: no repeat of sample 0
-      {5, 5, 4}, {6, 5, 3},                          // right edge: repeats the last sample
-      {-3, 2, 0}, {2, 2, 1}, {3, 2, 0}, {4, 2, 1},   // beyond the first mirror image
+      {0, 5, 0},  {4, 5, 4}, {-1, 5, 1},       {-2, 5, 2},  // left edge: no repeat of sample 0
+      {5, 5, 4},  {6, 5, 3},                                // right edge: repeats the last sample
+      {-3, 2, 0}, {2, 2, 1}, {3, 2, 0},        {4, 2, 1},   // beyond the first mirror image
       {-2, 1, 0}, {3, 1, 0}, {-1000001, 3, 1},
   };
   for (const Case& c : cases)
@@ -177,8 +185,8 @@ TEST(ResampleTest, ConstantPictureStaysConstantForEveryMethodAndFidelity) {
   struct Size {
     int sw, sh, dw, dh;
   };
-  const Size sizes[] = {{5, 4, 5, 4},   {10, 7, 7, 5},  {40, 30, 30, 21}, {12, 9, 6, 3},
-                        {3, 2, 8, 9},   {1, 1, 4, 3},   {6, 4, 1, 1},     {9, 2, 1, 5},
+  const Size sizes[] = {{5, 4, 5, 4},  {10, 7, 7, 5},  {40, 30, 30, 21}, {12, 9, 6, 3},
+                        {3, 2, 8, 9},  {1, 1, 4, 3},   {6, 4, 1, 1},     {9, 2, 1, 5},
                         {2, 7, 11, 1}, {17, 13, 16, 3}};
   for (const Size& s : sizes)
     for (int method = 0; method <= 3; ++method)
@@ -187,9 +195,8 @@ TEST(ResampleTest, ConstantPictureStaysConstantForEveryMethodAndFidelity) {
         TBitmap dst(s.dw, s.dh, TPixelFormat::pf24bit);
         Resample(src, dst, method, {}, fidelity);
         TBitmap expected = Solid(s.dw, s.dh, 3, 128, 255);
-        EXPECT_TRUE(SamePixels(dst, expected))
-            << s.sw << "x" << s.sh << "→" << s.dw << "x" << s.dh << " method " << method
-            << " fidelity " << fidelity;
+        EXPECT_TRUE(SamePixels(dst, expected)) << s.sw << "x" << s.sh << "→" << s.dw << "x" << s.dh
+                                               << " method " << method << " fidelity " << fidelity;
       }
 }
 
@@ -292,7 +299,8 @@ TBitmap ReferenceTwoPass(const TBitmap& src, int dw, int dh, const ResampleKerne
           sum += k.weight * src.ScanLine(y)[3 * k.index + c];
         }
         int p = src.ScanLine(y)[3 * columns.List(x)[columns.Count(x) - 1].index + c];
-        work[(static_cast<size_t>(y) * dw + x) * 3 + c] = FidelityBlend(clamp_round(sum), p, fidelity);
+        work[(static_cast<size_t>(y) * dw + x) * 3 + c] =
+            FidelityBlend(clamp_round(sum), p, fidelity);
       }
   TBitmap dst(dw, dh, TPixelFormat::pf24bit);
   for (int x = 0; x < dw; ++x)
@@ -320,9 +328,8 @@ TEST(ResampleTest, TwoPassEqualsThePlainPerChannelOracle) {
         TBitmap dst(s.dw, s.dh, TPixelFormat::pf24bit);
         Resample(src, dst, method, {}, fidelity);
         TBitmap expected = ReferenceTwoPass(src, s.dw, s.dh, KernelByIndex(method), fidelity);
-        EXPECT_TRUE(SamePixels(dst, expected))
-            << s.sw << "x" << s.sh << "→" << s.dw << "x" << s.dh << " method " << method
-            << " fidelity " << fidelity;
+        EXPECT_TRUE(SamePixels(dst, expected)) << s.sw << "x" << s.sh << "→" << s.dw << "x" << s.dh
+                                               << " method " << method << " fidelity " << fidelity;
       }
   }
 }
@@ -354,7 +361,8 @@ TEST(ResampleTest, RefusesEmptyBitmapsAndUnknownMethods) {
   };
   EXPECT_EQ(message_of([&] { Resample(empty, dst, 0); }), "Source bitmap is not created");
   EXPECT_EQ(message_of([&] { Resample(src, empty, 0); }), "Result bitmap is not created");
-  for (int method : {-1, 4, 1000}) EXPECT_THROW(Resample(src, dst, method), EInvalidGraphicOperation);
+  for (int method : {-1, 4, 1000})
+    EXPECT_THROW(Resample(src, dst, method), EInvalidGraphicOperation);
   EXPECT_TRUE(SamePixels(dst, Solid(3, 3, 1, 2, 3)));  // nothing written
 }
 
