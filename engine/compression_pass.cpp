@@ -19,7 +19,8 @@ class PassProgressMonitor {
   PassProgressMonitor(TJPEGImage& engine, bool base_prefilter_active, bool progressive)
       : engine_(engine),
         prefilter_active_(base_prefilter_active),
-        prefilter_share_(progressive ? 85 : 94) {}
+        prefilter_share_(progressive ? 85 : 94),
+        throttle_(engine.ProgressInterval) {}
 
   void operator()(const TCodecProgress& p) {
     if (!engine_.OnProgress) return;
@@ -45,7 +46,7 @@ class PassProgressMonitor {
   TJPEGImage& engine_;
   bool prefilter_active_;
   int prefilter_share_;
-  TProgressThrottle throttle_{std::chrono::milliseconds(120)};
+  TProgressThrottle throttle_;
 };
 
 TSelectedAreaLevels SelectedAreaLevelsOf(const TJPEGImage& engine) {

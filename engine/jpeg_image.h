@@ -161,6 +161,8 @@ class TJPEGImage {
   int AttemptCount() const { return attempt_count_; }
 
   TProgressHandler OnProgress;
+  // Least time between two progress reports of a pass or a decode.
+  std::chrono::milliseconds ProgressInterval{120};
 
   TWorkingSettings settings;
   int SuggestedRatio = 20;

@@ -17,7 +17,8 @@ namespace {
 // since the last report, so the view can redraw them.
 class DecodeProgressMonitor {
  public:
-  explicit DecodeProgressMonitor(TJPEGImage& engine) : engine_(engine) {}
+  explicit DecodeProgressMonitor(TJPEGImage& engine)
+      : engine_(engine), throttle_(engine.ProgressInterval) {}
 
   void operator()(const TDecodeProgress& p) {
     if (!engine_.OnProgress || !throttle_.Due()) return;
@@ -32,7 +33,7 @@ class DecodeProgressMonitor {
 
  private:
   TJPEGImage& engine_;
-  TProgressThrottle throttle_{std::chrono::milliseconds(120)};
+  TProgressThrottle throttle_;
   int last_row_ = 0;
 };
 

@@ -202,11 +202,21 @@ std::vector<JBLOCKARRAY> TCoefficientWriter::AccessBlocks() {
     }
   });
   // The blocks that pad the grid to whole MCUs are never coded, but stay
-  // defined.
+  // defined. The library allocates the rows in large untouched chunks.
   for (size_t c = 0; c < components_.size(); ++c) {
     const TComponentGeometry& g = components_[c];
     const int width = (g.width_in_blocks + g.h - 1) / g.h * g.h;
     const int height = (g.height_in_blocks + g.v - 1) / g.v * g.v;
+    const size_t row_bytes = static_cast<size_t>(width) * sizeof(JBLOCK);
+    for (int row = 0; row < height;) {
+      // Rows that follow each other in memory form one chunk.
+      int end = row + 1;
+      while (end < height && reinterpret_cast<uint8_t*>(rows[c][end]) ==
+                                 reinterpret_cast<uint8_t*>(rows[c][end - 1]) + row_bytes)
+        ++end;
+      AdviseHugePages(rows[c][row], row_bytes * (end - row));
+      row = end;
+    }
     for (int row = 0; row < height; ++row) {
       const int first = row < g.height_in_blocks ? g.width_in_blocks : 0;
       std::fill_n(rows[c][row][first], (width - first) * DCTSIZE2, JCOEF{0});

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated test specs
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/codec/jpeg_compressor.h"
+#include "engine/codec/jpeg_decoder.h"
+#include "engine/exif.h"
+#include "engine/jpeg_image.h"
+#include "engine/test_pictures.h"
+
+namespace qvx {
+namespace {
+
+using testing::MakePhotoLike;
+
+struct SourceSpec {
+  int width = 48, height = 32;
+  uint8_t density_unit = 1;
+  uint16_t x_density = 96, y_density = 96;
+  bool progressive = false;
+  bool gray = false;
+  unsigned restart = 0;
+  std::vector<std::pair<int, std::string>> markers;
+};
+
+// A JPEG file made directly with the codec, carrying the given markers.
+std::vector<uint8_t> MakeJpeg(const SourceSpec& spec) {
+  TBitmap picture = MakePhotoLike(spec.width, spec.height, RowOrder::kTopDown);
+  TCompressParams params;
+  params.image_width = spec.width;
+  params.image_height = spec.height;
+  params.SetDefaults();
+  params.density_unit = spec.density_unit;
+  params.x_density = spec.x_density;
+  params.y_density = spec.y_density;
+  params.progressive = spec.progressive;
+  params.grayscale = spec.gray;
+  params.restart_interval = spec.restart;
+  TJPEGCompressor codec(params);
+  codec.Start();
+  for (const auto& [marker, data] : spec.markers)
+    codec.WriteMarker(marker, std::span<const uint8_t>(
+                                  reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+  codec.WriteScanlines(picture.ScanLine(0), picture.RowDistance(), spec.height);
+  return codec.Finish();
+}
+
+// "Exif\0\0" and a little-endian TIFF block whose first directory holds the
+// resolution tags.
+std::string MakeExif(uint32_t x_res, uint32_t y_res, uint16_t unit) {
+  std::string b("Exif\0\0", 6);
+  auto u16 = [&b](uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  b += "II";
+  u16(42);
+  u32(8);
+  u16(3);
+  u16(282), u16(5), u32(1), u32(8 + 2 + 3 * 12 + 4);
+  u16(283), u16(5), u32(1), u32(8 + 2 + 3 * 12 + 4 + 8);
+  u16(296), u16(3), u32(1), u32(unit);
+  u32(0);
+  u32(x_res), u32(1), u32(y_res), u32(1);
+  return b;
+}
+
+// The marker codes of the segments before the first DQT, in file order.
+std::vector<int> LeadingMarkers(const std::vector<uint8_t>& jpeg) {
+  std::vector<int> codes;
+  size_t pos = 2;
+  while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF && jpeg[pos + 1] != 0xDB) {
+    codes.push_back(jpeg[pos + 1]);
+    pos += 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
+  }
+  return codes;
+}
+
+TEST(JpegSourceTest, LoadingReadsTheHeaderOnly) {
+  TJPEGImage engine;
+  engine.LoadFromBytes(MakeJpeg({.width = 40, .height = 24, .progressive = true}));
+  EXPECT_EQ(engine.Width(), 40);
+  EXPECT_EQ(engine.Height(), 24);
+  EXPECT_TRUE(engine.settings.ProgressiveEncoding);
+  EXPECT_TRUE(engine.Bitmap().Empty());
+  engine.DecodeResult();
+  EXPECT_EQ(engine.Bitmap().Width(), 40);
+  EXPECT_EQ(engine.Bitmap().PixelFormat(), TPixelFormat::pf24bit);
+
+  TJPEGImage gray;
+  gray.LoadFromBytes(MakeJpeg({.gray = true}));
+  EXPECT_TRUE(gray.DataIsGray());
+  gray.DecodeResult();
+  EXPECT_EQ(gray.Bitmap().PixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_TRUE(gray.settings.Grayscale);
+
+  TJPEGImage broken;
+  std::vector<uint8_t> junk{0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3};
+  EXPECT_THROW(broken.LoadFromBytes(junk), EJPEG);
+}
+
+TEST(JpegSourceTest, CommentsJoinAndAreWrittenBackAsOne) {
+  TJPEGImage engine;
+  engine.LoadFromBytes(MakeJpeg({.markers = {{0xFE, "a"}, {0xFE, "b"}}}));
+  engine.DecodeResult();
+  EXPECT_EQ(engine.GetComment(), "a\r\nb");
+  engine.AssignBitmap(engine.Bitmap());
+  engine.MarkerTextsNeedReading = false;
+  engine.CompressHeld();
+  TJPEGHeaderInfo out = ReadJPEGHeader(engine.JPEGBytes());
+  std::vector<std::string> comments;
+  for (const TSavedMarker& m : out.markers)
+    if (m.marker == 0xFE) comments.push_back(m.data);
+  EXPECT_EQ(comments, std::vector<std::string>{"a\r\nb"});
+}
+
+TEST(JpegSourceTest, ResolutionIsNormalisedToDotsPerInch) {
+  struct Case {
+    uint8_t unit;
+    uint16_t x, y;
+    int dpi_x, dpi_y;
+  };
+  for (const Case& c : {Case{2, 28, 28, 71, 71}, Case{0, 1, 1, 96, 96}, Case{1, 300, 0, 96, 96},
+                        Case{1, 300, 150, 300, 150}}) {
+    TJPEGImage engine;
+    engine.LoadFromBytes(MakeJpeg({.density_unit = c.unit, .x_density = c.x, .y_density = c.y}));
+    engine.DecodeResult();
+    EXPECT_EQ(engine.settings.DensityUnit, 1);
+    EXPECT_EQ(engine.settings.XDensity, c.dpi_x) << int(c.unit) << " " << c.x;
+    EXPECT_EQ(engine.settings.YDensity, c.dpi_y);
+  }
+}
+
+TEST(JpegSourceTest, KeptExifReplacesJfifAndCarriesTheOutputResolution) {
+  TJPEGImage source;
+  source.LoadFromBytes(MakeJpeg({.markers = {{0xE1, MakeExif(72, 72, 2)}}}));
+  source.DecodeResult();
+  EXPECT_EQ(source.settings.XDensity, 72);
+
+  TJPEGImage result;
+  result.AssignBitmap(source.Bitmap());
+  AdoptSourceSettings(result, source, true);
+  result.settings.XDensity = 200;
+  result.settings.YDensity = 100;
+  result.settings.KeepJPEGDataMask |= 2;
+  result.CompressHeld();
+  EXPECT_EQ(LeadingMarkers(result.JPEGBytes()), (std::vector<int>{0xE1}));
+  TJPEGHeaderInfo out = ReadJPEGHeader(result.JPEGBytes());
+  TExifResolution r = ReadExifResolution(out.markers[0].data);
+  EXPECT_EQ(r.X, 200);
+  EXPECT_EQ(r.Y, 100);
+  EXPECT_EQ(r.Unit, 2);
+
+  result.settings.KeepJPEGDataMask &= ~2u;
+  result.CompressHeld();
+  EXPECT_EQ(LeadingMarkers(result.JPEGBytes()), (std::vector<int>{0xE0}));
+}
+
+TEST(JpegSourceTest, KeptApp0FollowsTheNewJfifHeader) {
+  TJPEGImage source;
+  source.LoadFromBytes(MakeJpeg({.markers = {{0xE0, "custom app0"}}}));
+  source.DecodeResult();
+  TJPEGImage result;
+  result.AssignBitmap(source.Bitmap());
+  AdoptSourceSettings(result, source, true);
+  result.settings.KeepJPEGDataMask |= 1;
+  result.CompressHeld();
+  TJPEGHeaderInfo out = ReadJPEGHeader(result.JPEGBytes());
+  ASSERT_EQ(out.markers.size(), 2u);
+  EXPECT_EQ(out.markers[0].data.substr(0, 4), "JFIF");
+  EXPECT_EQ(out.markers[1].data, "custom app0");
+}
+
+TEST(JpegSourceTest, RestartMarkersEveryIntervalOfMcus) {
+  TJPEGImage engine;
+  engine.AssignBitmap(MakePhotoLike(320, 240));
+  engine.settings.RestartInterval = 24;
+  engine.CompressHeld();
+  const auto& bytes = engine.JPEGBytes();
+  int restarts = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7) ++restarts;
+  EXPECT_EQ(restarts, 12);
+  engine.DecodeResult();
+  EXPECT_EQ(engine.settings.RestartInterval, 24u);
+}
+
+TEST(JpegSourceTest, EightBitDisplaysGetAPaletteDecode) {
+  TJPEGImage engine;
+  engine.AssignBitmap(MakePhotoLike(64, 40));
+  engine.CompressHeld();
+  engine.DisplayBitsPerPixel = 8;
+  engine.DecodeResult();
+  EXPECT_EQ(engine.Bitmap().PixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_LE(engine.Bitmap().Palette().size(), 256u);
+}
+
+TEST(JpegSourceTest, PreviewScaleFitsTheBox) {
+  struct Case {
+    int w, h, box, scale;
+  };
+  for (const Case& c : {Case{1600, 1200, 100, 3}, Case{400, 300, 100, 2}, Case{400, 300, 500, 0},
+                        Case{400, 300, 200, 1}}) {
+    TJPEGImage engine;
+    engine.AssignBitmap(TBitmap(c.w, c.h, TPixelFormat::pf24bit));
+    EXPECT_EQ(engine.ChoosePreviewScale(c.box, c.box), c.scale > 0);
+    EXPECT_EQ(engine.DecodeScale, c.scale) << c.w << "x" << c.h << " in " << c.box;
+  }
+  TJPEGImage empty;
+  EXPECT_FALSE(empty.ChoosePreviewScale(10, 10));
+}
+
+TEST(JpegSourceTest, ReducedDecodeScales) {
+  TJPEGImage engine;
+  engine.LoadFromBytes(MakeJpeg({.width = 64, .height = 48}));
+  engine.DecodeScale = 2;
+  engine.DecodeResult();
+  EXPECT_EQ(engine.Bitmap().Width(), 16);
+  EXPECT_EQ(engine.Bitmap().Height(), 12);
+}
+
+}  // namespace
+}  // namespace qvx
