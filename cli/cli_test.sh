@@ -51,5 +51,19 @@ check resize-bad-method 2 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp" --resize 4x4 -
 check resize-too-large 1 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp" --resize 65500x65500
 [ ! -e "$tmp/x.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed resize left a file"; }
 
+# Compression.
+check compress 0 "$qvx" compress "$tmp/a.bmp" -o "$tmp/a.jpg"
+head -c 2 "$tmp/a.jpg" | od -An -tx1 | grep -q 'ff d8' || { fail=$((fail + 1)); echo "FAIL compress output is no JPEG"; }
+grep -q 'ratio 1:' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL compress summary"; }
+check compress-options 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/b.jpg" --luma 80 --chroma 90 --eq 10,0,0,0,-10 \
+  --progressive --precision high --restart 2 --dpi 300,150 --no-max-optimization --comment "hi"
+[ ! -s "$tmp/err" ] || { fail=$((fail + 1)); echo "FAIL -q printed something"; }
+check compress-gray-ratio 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/c.jpg" --gray --ratio 5
+check compress-bad-level 2 "$qvx" compress "$tmp/a.bmp" -o "$tmp/d.jpg" --luma 0
+check compress-bad-eq 1 "$qvx" compress "$tmp/a.bmp" -o "$tmp/d.jpg" --eq 1,2,3
+check compress-missing-output 2 "$qvx" compress "$tmp/a.bmp"
+check compress-missing-input 1 "$qvx" compress "$tmp/none.bmp" -o "$tmp/d.jpg"
+[ ! -e "$tmp/d.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed compress left a file"; }
+
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

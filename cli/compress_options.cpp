@@ -27,15 +27,18 @@ uint8_t QualityFromLevel(int level, const char* what) {
 
 void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   app.add_option("--profile", o.profile, "Start from a compression profile (.jcp)");
-  AddOptional(app, "--luma", o.luma_level, "Luma compression level 1..100 (1 = best quality)");
-  AddOptional(app, "--chroma", o.chroma_level, "Chroma compression level 1..100");
+  AddOptional(app, "--luma", o.luma_level, "Luma compression level 1..100 (1 = best quality)")
+      ->check(CLI::Range(1, 100));
+  AddOptional(app, "--chroma", o.chroma_level, "Chroma compression level 1..100")
+      ->check(CLI::Range(1, 100));
   AddOptional(app, "--eq", o.equalizer, "Equalizer bands B1,...,B5 (-50..50)")->delimiter(',');
   app.add_flag("--eq-full", o.equalizer_full, "Equalizer bands set each band's quality directly");
   app.add_flag("--gray", o.gray, "Write a gray-scale JPEG");
   app.add_flag("--progressive", o.progressive, "Write a progressive JPEG");
   AddOptional(app, "--precision", o.precision, "Sampling: normal (4:2:0), high (4:4:4), low")
       ->check(CLI::IsMember({"normal", "high", "low"}));
-  AddOptional(app, "--restart", o.restart, "Restart interval in MCUs (0..9999, 0 = none)");
+  AddOptional(app, "--restart", o.restart, "Restart interval in MCUs (0..9999, 0 = none)")
+      ->check(CLI::Range(0, 9999));
   AddOptional(app, "--dpi", o.dpi, "Resolution X[,Y] in dots per inch")->delimiter(',');
   app.add_flag("--no-max-optimization", o.no_max_optimization,
                "Standard Huffman tables instead of optimized ones");
@@ -46,7 +49,8 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   app.add_flag("--strip-exif", o.strip_exif, "Drop EXIF data (default)");
   AddOptional(app, "--ratio", o.ratio, "Hold this compression ratio (0 = off)");
   AddOptional(app, "--max-attempts", o.max_attempts, "Passes allowed to reach the ratio (1..100)");
-  AddOptional(app, "--tolerance", o.tolerance, "Ratio tolerance in percent of the target");
+  AddOptional(app, "--tolerance", o.tolerance, "Ratio tolerance in percent of the target")
+      ->check(CLI::Range(0, 100));
 }
 
 void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& engine) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "imaging/bitmap.h"
+#include "imaging/thread_support.h"
 
 namespace qvx {
 
@@ -23,7 +24,7 @@ class TResampleEngine {
   // Progress reports carry this stage code.
   static constexpr int kResamplingStage = 2;
 
-  using SyncCall = std::function<void(const std::function<void()>&)>;
+  using SyncCall = TSyncCall;
   // (engine, stage, percent 0..100), run through `sync`.
   using ProgressEvent = std::function<void(TResampleEngine&, int, int)>;
   // Runs through `sync` once the run has ended; the flags are final by then.
