@@ -77,8 +77,9 @@ constexpr std::array<FormatRow, 36> kFormatRows{{
     {"png", "TPNGGraphic", "Portable Network Graphic (PNG)", "", true},
 }};
 
-const TGraphicClass* BuiltInClass(std::string_view name) {
-  for (const TGraphicClass* c : kBuiltInClasses)
+const TGraphicClass* FindClass(std::span<const TGraphicClass* const> classes,
+                              std::string_view name) {
+  for (const TGraphicClass* c : classes)
     if (c->name == name) return c;
   return nullptr;
 }
@@ -185,8 +186,13 @@ void TFileFormatList::DropClassReference(const TGraphicClass& graphic_class) {
 }
 
 void RegisterStandardFormats(TFileFormatList& list) {
+  RegisterStandardFormats(list, kBuiltInClasses);
+}
+
+void RegisterStandardFormats(TFileFormatList& list,
+                             std::span<const TGraphicClass* const> classes) {
   for (const FormatRow& row : kFormatRows) {
-    const TGraphicClass* graphic_class = BuiltInClass(row.class_name);
+    const TGraphicClass* graphic_class = FindClass(classes, row.class_name);
     if (graphic_class == nullptr) continue;
     list.RegisterFormat(row.extension, row.common_description, row.individual_description,
                         kFormatRaster, row.replace, *graphic_class);
