@@ -69,7 +69,9 @@ void BM_ConvertYCbCrToBGR(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertYCbCrToBGR);
 
-void BM_ConvertCMYKToBGR(benchmark::State& state) { RunConversion(state, ColorScheme::kCMYK, 8, 4); }
+void BM_ConvertCMYKToBGR(benchmark::State& state) {
+  RunConversion(state, ColorScheme::kCMYK, 8, 4);
+}
 BENCHMARK(BM_ConvertCMYKToBGR);
 
 void BM_ConvertLabToBGR(benchmark::State& state) {

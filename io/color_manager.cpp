@@ -245,7 +245,9 @@ uint8_t InkToByte(uint32_t ink, uint32_t black) {
                    static_cast<int>(ink * black / 255));
 }
 
-uint8_t UnitToByte(double v) { return static_cast<uint8_t>(RoundToInt(std::clamp(v * 255.0, 0.0, 255.0))); }
+uint8_t UnitToByte(double v) {
+  return static_cast<uint8_t>(RoundToInt(std::clamp(v * 255.0, 0.0, 255.0)));
+}
 
 struct ByteColour {
   uint8_t r, g, b;
@@ -410,8 +412,7 @@ std::vector<TColor> TColorManager::GrayPalette(bool minimum_is_white) const {
 }
 
 std::vector<TColor> TColorManager::PaletteFromColorMap(
-    std::span<const std::span<const uint8_t>> planes, int bytes_per_value,
-    int entry_count) const {
+    std::span<const std::span<const uint8_t>> planes, int bytes_per_value, int entry_count) const {
   if ((bytes_per_value != 1 && bytes_per_value != 2) || entry_count < 0 ||
       (planes.size() != 1 && planes.size() != 3)) {
     throw EColorConversionError(kNoMethod);
@@ -419,7 +420,8 @@ std::vector<TColor> TColorManager::PaletteFromColorMap(
   bool interleaved = planes.size() == 1;
   size_t values_per_plane = static_cast<size_t>(entry_count) * (interleaved ? 3 : 1);
   for (const auto& plane : planes) {
-    if (plane.size() < values_per_plane * bytes_per_value) throw EColorConversionError(kShortBuffer);
+    if (plane.size() < values_per_plane * bytes_per_value)
+      throw EColorConversionError(kShortBuffer);
   }
   auto value = [&](size_t e, int k) -> uint8_t {
     const uint8_t* p = interleaved ? planes[0].data() + (3 * e + k) * bytes_per_value
@@ -515,9 +517,8 @@ void TColorManager::SelectMethod() {
   if (method_ == Method::kNone) throw EColorConversionError(kNoMethod);
 }
 
-void TColorManager::CheckBuffers(std::span<const std::span<const uint8_t>> planes,
-                                 uint8_t row_mask, int pixel_count,
-                                 std::span<uint8_t> target) const {
+void TColorManager::CheckBuffers(std::span<const std::span<const uint8_t>> planes, uint8_t row_mask,
+                                 int pixel_count, std::span<uint8_t> target) const {
   if (planes.empty() ||
       (planes.size() != 1 && planes.size() != static_cast<size_t>(source_.samples))) {
     throw EColorConversionError(kNoMethod);
@@ -598,9 +599,9 @@ void ConvertColourRow(const ColourJob& job) {
 
   switch (job.rule) {
     case ColourRule::kRGB: {
-      // The colour-sample count is where an alpha sample sits when there is one.
-      const bool source_alpha = (HasAlphaSample(job.source_scheme) || job.options.alpha) &&
-                                job.source_samples > 3;
+      // An alpha sample follows the three colour samples.
+      const bool source_alpha =
+          (HasAlphaSample(job.source_scheme) || job.options.alpha) && job.source_samples > 3;
       const bool blue_first = IsBlueFirst(job.source_scheme);
       const uint8_t* gamma = job.options.apply_gamma && !kWideTarget ? job.gamma_table : nullptr;
       auto colour = [gamma](uint32_t v) {
@@ -653,7 +654,8 @@ void ConvertColourRow(const ColourJob& job) {
         const size_t h = job.subsampling_h;
         const size_t luma_count = h * job.subsampling_v;
         const size_t unit = luma_count + 2;
-        const size_t line = static_cast<size_t>(std::clamp(job.unit_line, 0, job.subsampling_v - 1)) * h;
+        const size_t line =
+            static_cast<size_t>(std::clamp(job.unit_line, 0, job.subsampling_v - 1)) * h;
         const uint8_t* src = row.planes[0].data();
         ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t) {
           const uint8_t* u = src + (x / h) * unit;
@@ -685,9 +687,8 @@ ColourRule RuleOf(ColorScheme source) {
 
 }  // namespace
 
-void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes,
-                               uint8_t row_mask, int pixel_count, std::span<uint8_t> target,
-                               int unit_line) {
+void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes, uint8_t row_mask,
+                               int pixel_count, std::span<uint8_t> target, int unit_line) {
   if (method_ == Method::kNone) SelectMethod();
   if (pixel_count <= 0) return;
   CheckBuffers(planes, row_mask, pixel_count, target);

@@ -50,7 +50,8 @@ std::string MessageOf(Fn&& fn) {
 constexpr char kSubsamplingInvalid[] = "Subsampling value is invalid. Allowed are 1, 2 and 4.";
 constexpr char kVerticalAbove[] =
     "Vertical subsampling value must be <= horizontal subsampling value.";
-constexpr char kDepthInvalid[] = "Color depth is invalid. Bits per sample must be 1, 2, 4, 8 or 16.";
+constexpr char kDepthInvalid[] =
+    "Color depth is invalid. Bits per sample must be 1, 2, 4, 8 or 16.";
 constexpr char kSampleCount[] =
     "Sample count per pixel does not correspond to the given color scheme.";
 constexpr char kIndexedMismatch[] =
