@@ -43,6 +43,8 @@ class TFileFormatList {
   };
 
   // Registers `extension` for `graphic_class` (see the .cpp for the rules).
+  // The list keeps a pointer to the descriptor, which must outlive it (the
+  // descriptors are constants).
   // Throws EInvalidGraphicOperation "Attempt to register %s twice." when the
   // extension is taken and `replace` is false.
   void RegisterFormat(std::string_view extension, std::string_view common_description,
