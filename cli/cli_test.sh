@@ -65,5 +65,20 @@ check compress-missing-output 2 "$qvx" compress "$tmp/a.bmp"
 check compress-missing-input 1 "$qvx" compress "$tmp/none.bmp" -o "$tmp/d.jpg"
 [ ! -e "$tmp/d.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed compress left a file"; }
 
+# JPEG files: facts from the header, pixels through the decoder, content over extension.
+data=$(cd "$(dirname "$0")/../tests/data" && pwd)
+check info-jpeg 0 "$qvx" info "$data/jpeg/gray_8x8.jpg"
+grep -q 'Format: *JPEG/JFIF compliant (2)' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL jpeg format line"; }
+grep -q 'Bits per pixel: *8' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL gray jpeg depth"; }
+check decode-jpeg 0 "$qvx" decode "$data/jpeg/gray_8x8.jpg" "$tmp/j.bmp"
+check decoded-jpeg-info 0 "$qvx" info "$tmp/j.bmp"
+grep -q 'Width: *8' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL decoded jpeg width"; }
+cp "$data/jpeg/gray_8x8.jpg" "$tmp/jpeg_named.bmp"
+check info-by-content 0 "$qvx" info "$tmp/jpeg_named.bmp"
+grep -q 'Loaded by content: *yes' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL content fallback flag"; }
+printf 'not a picture' >"$tmp/bad.txt"
+check unknown-extension 1 "$qvx" info "$tmp/bad.txt"
+grep -q 'Unknown picture file extension (.txt)' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL unknown extension message"; }
+
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

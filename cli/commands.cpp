@@ -14,6 +14,9 @@
 #include "imaging/resample_params.h"
 #include "imaging/resampler.h"
 #include "io/bmp_file.h"
+#include "io/format_registry.h"
+#include "io/jpeg_graphic.h"
+#include "io/picture_loader.h"
 
 namespace qvx::cli {
 namespace {
@@ -24,10 +27,45 @@ int Fail(const std::string& file, const std::exception& e) {
   return 1;
 }
 
-TBitmap LoadPicture(const std::string& file) {
-  std::vector<uint8_t> bytes = ReadWholeFile(file);
-  if (!IsBmpContent(bytes)) throw EInvalidGraphic("Unknown picture file format");
-  return ReadBmp(bytes);
+const char* YesNo(bool flag) { return flag ? "yes" : "no"; }
+
+std::string Decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+// A picture file loaded through the format registry.
+struct LoadedPicture {
+  TPicture container;
+  TImageFileInfo info;
+  TGraphic& graphic() { return *container.Graphic(); }
+};
+
+std::unique_ptr<LoadedPicture> LoadPicture(const std::string& file) {
+  const TFileFormatList formats = MakeStandardFormatList();
+  auto loaded = std::make_unique<LoadedPicture>();
+  LoadPictureFile(formats, loaded->container, file, loaded->info);
+  return loaded;
+}
+
+void PrintInfo(const TImageFileInfo& info) {
+  std::cout << "File:              " << info.file_name << "\n"
+            << "Format:            "
+            << (info.format_recognised ? info.format_description : std::string("not recognised"))
+            << " (" << int{info.format_number} << ")\n"
+            << "Loaded by content: " << YesNo(info.loaded_by_content) << "\n"
+            << "Width:             " << info.width << "\n"
+            << "Height:            " << info.height << "\n"
+            << "Bits per pixel:    " << info.bits_per_pixel << "\n"
+            << "File size:         " << info.file_size << "\n"
+            << "Raw size:          " << info.raw_size << "\n"
+            << "Raw size 24 bits:  " << info.raw_size_24 << "\n"
+            << "Ratio:             " << Decimal(info.ratio) << "\n"
+            << "Ratio 24 bits:     " << Decimal(info.ratio_24) << "\n"
+            << "File bits/pixel:   " << Decimal(info.file_bits_per_pixel) << "\n"
+            << "Created:           " << FormatDateTime(info.created) << "\n"
+            << "Modified:          " << FormatDateTime(info.modified) << "\n";
 }
 
 // A whole decimal number in 0..max; an empty text reads as 0 when allowed.
@@ -63,9 +101,13 @@ std::optional<ResampleSettings> ParsePixelBox(const std::string& text, bool empt
 int RunCompress(const std::string& input, const std::string& output,
                 const CompressOptions& options, const CommonOptions& common) {
   try {
-    TBitmap picture = LoadPicture(input);
+    std::unique_ptr<LoadedPicture> source = LoadPicture(input);
     TJPEGImage engine;
-    engine.AssignBitmap(picture);
+    engine.AssignBitmap(source->graphic().Bitmap());
+    // A JPEG source hands over its markers and encoder settings; a profile
+    // and the options then override what they name.
+    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&source->graphic()))
+      AdoptSourceSettings(engine, jpeg->Engine(), true);
     if (!options.profile.empty()) {
       TProfileFile file = LoadProfile(options.profile, CaptureProfile(engine));
       ApplyProfile(engine, file.Profile);
@@ -129,15 +171,11 @@ std::optional<int> ParseResampleMethod(const std::string& name) {
 
 int RunInfo(const std::string& file, const CommonOptions&) {
   try {
-    std::vector<uint8_t> bytes = ReadWholeFile(file);
-    if (!IsBmpContent(bytes)) throw EInvalidGraphic("Unknown picture file format");
-    BmpHeader h = ReadBmpHeader(bytes);
-    std::cout << "File:           " << file << "\n"
-              << "Format:         Windows bitmap\n"
-              << "Width:          " << h.width << "\n"
-              << "Height:         " << h.height << "\n"
-              << "Bits per pixel: " << h.bits_per_pixel << "\n"
-              << "File size:      " << bytes.size() << "\n";
+    const TFileFormatList formats = MakeStandardFormatList();
+    TPicture picture;
+    TImageFileInfo info;
+    LoadPictureFile(formats, picture, file, info);
+    PrintInfo(info);
     return 0;
   } catch (const std::exception& e) {
     return Fail(file, e);
@@ -146,7 +184,11 @@ int RunInfo(const std::string& file, const CommonOptions&) {
 
 int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common) {
   try {
-    TBitmap picture = LoadPicture(input).To24Bit();
+    const TFileFormatList formats = MakeStandardFormatList();
+    TPicture container;
+    TImageFileInfo info;
+    LoadPictureFile(formats, container, input, info);
+    TBitmap picture = container.Graphic()->Bitmap().To24Bit();
     SaveBmpFile(picture, output);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x "
@@ -160,7 +202,8 @@ int RunDecode(const std::string& input, const std::string& output, const CommonO
 int RunResize(const std::string& input, const std::string& output, const ResampleSettings& params,
               const CommonOptions& common) {
   try {
-    TBitmap picture = LoadPicture(input);
+    std::unique_ptr<LoadedPicture> source = LoadPicture(input);
+    const TBitmap& picture = source->graphic().Bitmap();
     const int w = picture.Width(), h = picture.Height();
     if (ResampleNotNeeded(params, w, h)) {
       SaveBmpFile(picture.To24Bit(), output);

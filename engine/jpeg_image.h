@@ -135,6 +135,7 @@ class TJPEGImage {
   bool ChoosePreviewScale(int box_width, int box_height);
   int DecodeScale = 0;           // 0 full, 1 half, 2 quarter, 3 eighth
   int DisplayBitsPerPixel = 24;  // 8 or fewer asks for 8-bit decodes
+  ImageLimits Limits;            // what a decode may allocate
 
   // The comment (marker text 16).
   std::string GetComment() const { return MarkerTexts[kCommentMarkerText]; }

@@ -106,6 +106,7 @@ void TJPEGImage::DecodeResult() {
   TDecodeOptions options;
   options.scale_shift = DecodeScale;
   options.eight_bit = DisplayBitsPerPixel <= 8;
+  options.limits = Limits;
   DecodeProgressMonitor monitor(*this);
   options.progress = [&monitor](const TDecodeProgress& p) { monitor(p); };
   if (OnProgress) OnProgress(TProgressStage::kStarting, 0, false, TRect{});

@@ -1,0 +1,24 @@
+// Arbitrary bytes into the content fallback of the picture loader: the
+// registry's content tests and every graphic they pick (bitmap, JPEG header
+// and decoder, the readers) may refuse them, never crash.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "imaging/errors.h"
+#include "io/format_registry.h"
+#include "io/picture_loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const qvx::TFileFormatList formats = qvx::MakeStandardFormatList();  // read-only
+  qvx::GraphicLoadOptions options;
+  options.limits.max_pixels = 4'000'000;
+  const std::span<const uint8_t> bytes(data, size);
+  try {
+    (void)formats.ClassForStream(bytes);
+    if (auto graphic = qvx::LoadGraphicByContent(formats, bytes, options))
+      (void)graphic->Bitmap();
+  } catch (const qvx::EQvxError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,30 @@
+// Windows bitmap files as a graphic of the picture container (class name
+// "TBitmap"), read by io/bmp_file.h in the file's own pixel format.
+#pragma once
+
+#include "imaging/bitmap.h"
+#include "io/picture.h"
+
+namespace qvx {
+
+class TBitmapGraphic final : public TGraphic {
+ public:
+  TBitmapGraphic() = default;
+  explicit TBitmapGraphic(TBitmap bitmap) : bitmap_(std::move(bitmap)) {}
+
+  std::string_view ClassName() const override { return "TBitmap"; }
+  void LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) override;
+  int Width() const override { return bitmap_.Width(); }
+  int Height() const override { return bitmap_.Height(); }
+  // The bit count of the bitmap as stored (16 for 5-5-5 and 5-6-5 pixels).
+  int ImageBitsPerPixel() const override { return bitmap_.BitsPerPixel(); }
+  const TBitmap& Bitmap() override { return bitmap_; }
+
+ private:
+  TBitmap bitmap_;
+};
+
+// The "TBitmap" class; no content test (the loader checks for "BM" itself).
+const TGraphicClass& BitmapGraphicClass();
+
+}  // namespace qvx

@@ -1,0 +1,91 @@
+#include "io/formats/format_graphic.h"
+
+#include <algorithm>
+
+#include "imaging/errors.h"
+#include "io/formats/reader_errors.h"
+
+namespace qvx {
+
+double PlausibleRatioOf(TCompressionKind kind) {
+  switch (kind) {
+    case TCompressionKind::kUndefined:
+    case TCompressionKind::kNone: return kRatioUncompressed;
+    case TCompressionKind::kRunLength: return kRatioRunLength;
+    case TCompressionKind::kPackBits: return kRatioPackBits;
+    case TCompressionKind::kLzw: return kRatioLzw;
+    case TCompressionKind::kDeflate:
+    case TCompressionKind::kPixarLog: return kRatioDeflate;
+    case TCompressionKind::kThunderScan: return kRatioThunderScan;
+    default: return kRatioUnbounded;  // CCITT, JPEG, JBIG, Photo CD Huffman, ...
+  }
+}
+
+void TFormatGraphic::LoadFromBytes(std::span<const uint8_t> data,
+                                   const GraphicLoadOptions& options) {
+  ReleasePixels();
+  progress_ = options.progress;
+  try {
+    if (!ReadHeader(data, 0)) RaiseInvalidFormat(FormatName());
+    CheckPictureHeader(DescribePixelData(data), options.limits);
+    LoadPixels(data, options);
+    EndStage();
+  } catch (...) {
+    EndStageQuietly();
+    ReleasePixels();
+    progress_ = nullptr;
+    throw;
+  }
+  progress_ = nullptr;
+}
+
+PictureHeaderFacts TFormatGraphic::DescribePixelData(std::span<const uint8_t> data) const {
+  PictureHeaderFacts facts;
+  facts.width = properties_.width;
+  facts.height = properties_.height;
+  facts.stored_bits_per_pixel = std::max<int>(properties_.bits_per_pixel, 1);
+  facts.bitmap_bits_per_pixel = std::min(facts.stored_bits_per_pixel, 32);
+  facts.available_bytes = data.size();
+  facts.max_compression_ratio = PlausibleRatioOf(properties_.compression);
+  return facts;
+}
+
+void TFormatGraphic::Assign(const TFormatGraphic& source) {
+  static_cast<TBitmap&>(*this) = static_cast<const TBitmap&>(source);
+  properties_ = source.properties_;
+}
+
+void TFormatGraphic::ReleasePixels() { static_cast<TBitmap&>(*this) = TBitmap(); }
+
+void TFormatGraphic::StartStage(ProgressStage stage) {
+  EndStage();
+  stage_ = stage;
+  Notify(ProgressState::kStarting, 0);
+}
+
+void TFormatGraphic::ReportRow(int64_t row, int64_t rows) {
+  if (stage_) Notify(ProgressState::kRunning, RowPercent(row, rows));
+}
+
+void TFormatGraphic::EndStage() {
+  if (!stage_) return;
+  Notify(ProgressState::kEnding, 100);
+  stage_.reset();
+}
+
+void TFormatGraphic::Notify(ProgressState state, int percent) {
+  if (!progress_ || !stage_) return;
+  progress_(ProgressReport{*stage_, state, percent, ProgressStageText(*stage_)});
+}
+
+// Ends a stage while a failure is on its way out; the listener may not
+// replace that failure with its own.
+void TFormatGraphic::EndStageQuietly() noexcept {
+  try {
+    EndStage();
+  } catch (...) {
+  }
+  stage_.reset();
+}
+
+}  // namespace qvx

@@ -1,0 +1,118 @@
+// The picture container and the graphic classes it can hold.
+//
+// A graphic is one loaded picture file: a Windows bitmap, a JPEG image, or a
+// picture read by one of the format readers. A graphic class describes one
+// kind of graphic: its name, how to make an empty one and, for the format
+// readers, how to recognise its files by content. The container picks the
+// class for a file by its extension from a table of registrations that the
+// format registry keeps; there is no program-wide table.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imaging/bitmap.h"
+#include "imaging/limits.h"
+#include "io/progress.h"
+
+namespace qvx {
+
+// What every load is given by its caller.
+struct GraphicLoadOptions {
+  ImageLimits limits;
+  ProgressEvent progress;  // may be empty
+};
+
+class TGraphic {
+ public:
+  virtual ~TGraphic() = default;
+
+  // The class name the file information reports the format by ("TBitmap",
+  // "TJPEGImage", "TTIFFGraphic", ...).
+  virtual std::string_view ClassName() const = 0;
+
+  // Replaces the graphic with the picture in `data`, the whole bytes of a
+  // file. Throws an EQvxError on anything it cannot read; the graphic is then
+  // empty.
+  virtual void LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) = 0;
+
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  bool Empty() const { return Width() == 0 || Height() == 0; }
+
+  // The bits per pixel the file information shows for this picture.
+  virtual int ImageBitsPerPixel() const = 0;
+
+  // The picture as a bitmap; a graphic that keeps its file's coded data
+  // (JPEG) decodes it on first use. Throws when decoding fails.
+  virtual const TBitmap& Bitmap() = 0;
+};
+
+// A kind of graphic. Descriptors are constants; two are the same class when
+// their names are equal.
+struct TGraphicClass {
+  std::string_view name;
+  std::unique_ptr<TGraphic> (*create)() = nullptr;
+  // Only the format readers have a content test; it looks at the start of a
+  // file's bytes.
+  bool (*matches_content)(std::span<const uint8_t> data) = nullptr;
+
+  bool operator==(const TGraphicClass& other) const { return name == other.name; }
+};
+
+// The container's own extension table: which class opens files with which
+// extension (stored in lower case, without the dot), with a description.
+class TPictureFormats {
+ public:
+  struct Entry {
+    std::string extension;
+    std::string description;
+    const TGraphicClass* graphic_class = nullptr;
+  };
+
+  // Adds the extension, or points an extension already there to `graphic_class`.
+  void RegisterFileFormat(std::string_view extension, std::string_view description,
+                          const TGraphicClass& graphic_class);
+  void UnregisterFileFormat(std::string_view extension);
+  // Removes every extension of the class.
+  void UnregisterGraphicClass(const TGraphicClass& graphic_class);
+
+  // The class for an extension in any case (without the dot), or nullptr.
+  const TGraphicClass* ClassForExtension(std::string_view extension) const;
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// Holds at most one graphic.
+class TPicture {
+ public:
+  // Loads the file with the class registered for its extension. Throws
+  // EInvalidGraphic "Unknown picture file extension (.%s)" when there is
+  // none, else whatever reading or loading raises; the graphic held before
+  // stays on failure.
+  void LoadFromFile(const std::filesystem::path& file, const TPictureFormats& formats,
+                    const GraphicLoadOptions& options = {});
+
+  void Assign(std::unique_ptr<TGraphic> graphic) { graphic_ = std::move(graphic); }
+  void Clear() { graphic_.reset(); }
+
+  // The graphic held, or nullptr.
+  TGraphic* Graphic() { return graphic_.get(); }
+  const TGraphic* Graphic() const { return graphic_.get(); }
+  bool Empty() const { return graphic_ == nullptr || graphic_->Empty(); }
+
+ private:
+  std::unique_ptr<TGraphic> graphic_;
+};
+
+// The extension of a file name without the dot, in lower case ("" when none).
+std::string LowerExtensionOf(const std::filesystem::path& file);
+
+}  // namespace qvx
