@@ -101,6 +101,19 @@ void UpdateExifResolutionTags(TJPEGImage& engine) {
   }
 }
 
+// The selected areas' mask and block maps, handed to the codec. Maps that
+// cannot be built leave the pass without the selective rule.
+void SetUpSelectiveAreas(TCompressParams& params, TJPEGImage& engine, const TBitmap& source) {
+  params.selective = false;
+  params.block_maps = {};
+  if (!engine.settings.SelectiveCompression) return;
+  engine.SelectionMask = BuildSelectionMask(engine.Selections, source.Width(), source.Height());
+  if (!BuildBlockMaps(engine.SelectionMask, engine.settings.SelThreshold, params, engine.BlockMaps))
+    return;
+  params.selective = true;
+  params.block_maps = engine.BlockMaps.Pointers();
+}
+
 // The kept APPn segments in ascending order, then the comment.
 void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& engine) {
   for (int n = 0; n < kMarkerTextCount; ++n) {
@@ -149,6 +162,7 @@ std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& engine, const TBitmap&
     TCompressParams params;
     SetUpCodec(params, engine, *source);
     UpdateExifResolutionTags(engine);
+    SetUpSelectiveAreas(params, engine, *source);
     bool base_prefilter = wp.ActiveFilter > 0 && wp.FilterValue > 0;
     PassProgressMonitor monitor(engine, base_prefilter, params.progressive);
     TJPEGCompressor codec(params, [&monitor](const TCodecProgress& p) { monitor(p); });

@@ -13,6 +13,7 @@
 
 #include "engine/profile.h"
 #include "engine/selection.h"
+#include "engine/selective.h"
 #include "imaging/bitmap.h"
 #include "imaging/overlay.h"
 #include "imaging/resample_settings.h"
@@ -171,6 +172,9 @@ class TJPEGImage {
   bool MarkerTextsNeedReading = true;
   std::vector<std::string> MessageList;
   std::vector<TSelectionRecord> Selections;
+  // Rebuilt at the start of every selective pass and kept until the next.
+  TBitmap SelectionMask;
+  TBlockMaps BlockMaps;
   std::vector<std::unique_ptr<TOverlay>> WatermarkList;
 
   TJPEGProfile WorkingProfile = TJPEGProfile::Zero();
