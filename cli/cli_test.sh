@@ -38,5 +38,18 @@ printf 'not a picture' >"$tmp/bad.bmp"
 check decode-bad 1 "$qvx" decode "$tmp/bad.bmp" "$tmp/c.bmp"
 [ ! -e "$tmp/c.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed decode left a file"; }
 
+check resize 0 "$qvx" resize "$tmp/a.bmp" "$tmp/r.bmp" --resize 4x4 --method mitchell
+check resized-info 0 "$qvx" info "$tmp/r.bmp"
+grep -q 'Width: *4' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL resize output size"; }
+check resize-percent 0 "$qvx" resize "$tmp/a.bmp" "$tmp/p.bmp" --resize 50% --fidelity 0
+check thumbnail-no-enlarge 0 "$qvx" resize "$tmp/a.bmp" "$tmp/t.bmp" --thumbnail 100x100
+check thumbnail-info 0 "$qvx" info "$tmp/t.bmp"
+grep -q 'Width: *2' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL thumbnail enlarged"; }
+check resize-no-size 2 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp"
+check resize-bad-size 2 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp" --resize 0x0
+check resize-bad-method 2 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp" --resize 4x4 --method lanczos
+check resize-too-large 1 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp" --resize 65500x65500
+[ ! -e "$tmp/x.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed resize left a file"; }
+
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

@@ -2,7 +2,10 @@
 // 0 success, 1 a file failed; usage errors (2) are CLI11's.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "imaging/resample_settings.h"
 
 namespace qvx::cli {
 
@@ -12,5 +15,19 @@ struct CommonOptions {
 
 int RunInfo(const std::string& file, const CommonOptions& common);
 int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common);
+
+// The size of `qvx resize`: "--resize WxH" (pixels; an empty or 0 side follows
+// the other side and the aspect), "--resize P%" (both sides), or
+// "--thumbnail WxH" (fit inside, never enlarge). nullopt when the text is
+// not such a size.
+std::optional<ResampleSettings> ParseResizeSize(const std::string& text);
+std::optional<ResampleSettings> ParseThumbnailSize(const std::string& text);
+// "bicubic-hq", "b-spline", "bell", "mitchell" → the stored method number, or nullopt.
+std::optional<int> ParseResampleMethod(const std::string& name);
+
+// Writes the picture resized with `params` (Method and Fidelity included) as
+// a 24-bit BMP; a picture that needs no resizing is written as it is.
+int RunResize(const std::string& input, const std::string& output, const ResampleSettings& params,
+              const CommonOptions& common);
 
 }  // namespace qvx::cli

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "imaging/resampler.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"qvx: compress pictures into small JPEG files with the Quorvex engine"};
@@ -23,6 +24,28 @@ int main(int argc, char** argv) {
   decode->add_option("OUTPUT", decode_out, "BMP file to write")->required();
   decode->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
 
+  std::string resize_in, resize_out, resize_size, thumbnail_size, method_name = "bicubic-hq";
+  int fidelity = qvx::kFullFidelity;
+  CLI::App* resize = app.add_subcommand("resize", "Resize a picture and write it as a 24-bit BMP");
+  resize->add_option("INPUT", resize_in, "Picture file")->required();
+  resize->add_option("OUTPUT", resize_out, "BMP file to write")->required();
+  CLI::Option_group* size = resize->add_option_group("size", "The new size (one of)");
+  size->add_option("--resize", resize_size,
+                   "New size: WxH in pixels (0 or empty keeps the aspect), or P%")
+      ->check([](const std::string& s) {
+        return qvx::cli::ParseResizeSize(s) ? std::string() : "expected WxH or P%, not " + s;
+      });
+  size->add_option("--thumbnail", thumbnail_size, "Fit inside WxH pixels, never enlarging")
+      ->check([](const std::string& s) {
+        return qvx::cli::ParseThumbnailSize(s) ? std::string() : "expected WxH, not " + s;
+      });
+  size->require_option(1);
+  resize->add_option("--method", method_name, "Resampling method")
+      ->check(CLI::IsMember({"bicubic-hq", "b-spline", "bell", "mitchell"}));
+  resize->add_option("--fidelity", fidelity, "Fidelity level 0..256 (256: the computed samples)")
+      ->check(CLI::Range(0, qvx::kFullFidelity));
+  resize->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -34,5 +57,13 @@ int main(int argc, char** argv) {
 
   if (*info) return qvx::cli::RunInfo(info_file, common);
   if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
+  if (*resize) {
+    qvx::ResampleSettings params = resize_size.empty()
+                                       ? *qvx::cli::ParseThumbnailSize(thumbnail_size)
+                                       : *qvx::cli::ParseResizeSize(resize_size);
+    params.Method = *qvx::cli::ParseResampleMethod(method_name);
+    params.Fidelity = fidelity;
+    return qvx::cli::RunResize(resize_in, resize_out, params, common);
+  }
   return 2;
 }

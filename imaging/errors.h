@@ -77,6 +77,13 @@ class EWriteError : public EFileError {
   using EFileError::EFileError;
 };
 
+// A text that should hold a number does not, e.g. "'%s' is not a valid
+// integer value" from a profile file.
+class EConvertError : public EQvxError {
+ public:
+  using EQvxError::EQvxError;
+};
+
 // An allocation refused because it exceeds the configured limits.
 class EOutOfResources : public EQvxError {
  public:

@@ -14,10 +14,12 @@ template <typename Real>
 constexpr Real RoundHalfEvenReal(Real v) {
   Real floor_v = std::floor(v);
   Real diff = v - floor_v;
-  if (diff < Real(0.5)) return floor_v;
-  if (diff > Real(0.5)) return floor_v + Real(1);
-  // Exact tie: pick the even neighbour.
-  return std::fmod(floor_v, Real(2)) == Real(0) ? floor_v : floor_v + Real(1);
+  // Written without branches: pixel arithmetic rounds values whose fractions
+  // are as good as random, and mispredicted branches would dominate there.
+  // floor_v / 2 and back is exact for every integral value.
+  bool odd = floor_v != std::floor(floor_v * Real(0.5)) * Real(2);
+  bool up = (diff > Real(0.5)) | ((diff == Real(0.5)) & odd);
+  return floor_v + (up ? Real(1) : Real(0));
 }
 
 inline int64_t Round(long double v) { return static_cast<int64_t>(RoundHalfEvenReal(v)); }

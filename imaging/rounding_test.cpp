@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qvx {
 namespace {
 
@@ -18,6 +20,25 @@ TEST(RoundTest, NearestWithTiesToEven) {
   }
   EXPECT_EQ(Round(0.5f), 0);
   EXPECT_EQ(RoundToInt(28.5), 28);
+}
+
+TEST(RoundTest, EqualsTheTextbookRuleOverManyFractions) {
+  // The textbook rule with branches and fmod, which the helper must equal.
+  auto textbook = [](double v) {
+    double f = std::floor(v), d = v - f;
+    if (d < 0.5) return f;
+    if (d > 0.5) return f + 1;
+    return std::fmod(f, 2.0) == 0 ? f : f + 1;
+  };
+  for (int i = -4000; i <= 4000; ++i) {
+    float v = static_cast<float>(i) / 8.0f;
+    EXPECT_EQ(Round(v), static_cast<int64_t>(textbook(v))) << v;
+    EXPECT_EQ(Round(v * 1e-3), static_cast<int64_t>(textbook(v * 1e-3))) << v;
+  }
+  for (float v : {4194304.5f, 4194305.5f, 8388607.5f, 16777215.0f, -8388607.5f}) {
+    EXPECT_EQ(Round(v), static_cast<int64_t>(textbook(v))) << v;
+    EXPECT_EQ(Round(static_cast<double>(v) + 1e9), static_cast<int64_t>(textbook(v + 1e9))) << v;
+  }
 }
 
 }  // namespace

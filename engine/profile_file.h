@@ -1,0 +1,79 @@
+// Compression profile files (".jcp"): Windows-1252 text, CR LF lines of
+// key=value under informative section lines, keys matched without regard to
+// case. In memory every text is UTF-8; the conversion happens here.
+//
+// Loading is split in two so that a file is read completely before anything
+// changes. LoadProfile reads the file on top of a base profile, which must be
+// the engine's CaptureProfile(): every field the file does not set keeps the
+// engine's current value, except where a missing key has a default of its
+// own. The engine then finishes the load with
+//
+//   TProfileFile f = LoadProfile(path, engine.CaptureProfile());  // may throw
+//   engine.ApplyProfile(f.Profile);                                // as usual
+//   engine.PrepareOverlays();
+//
+// and every rule of a profile load holds, because the record already says it:
+//   - groups: the record's MatchMask is the file's (or the engine's when the
+//     file has none), with the watermark bit added for files of version 3 or
+//     older, so ApplyProfile copies the groups that the file intends;
+//   - resolution: without the resolution bit the DPI pair is the engine's own;
+//   - selective area: without "SelectiveCompression" on, every selected-area
+//     field (the flag included) is the engine's own, so loading never switches
+//     selective compression off;
+//   - watermarks: records 1..NumOverlays hold the file's values; the fields of
+//     the other watermark type, and Description, are the engine's record's;
+//   - selections: NumSelUnits is 0 when the file lists none (or none fit), so
+//     ApplyProfile leaves the engine's selections alone; otherwise SelData
+//     holds the units that fit and SelDataLength counts them;
+//   - ProfileName comes from the file name, KeepJPEGDataMask from the file or
+//     the engine.
+//
+// Texts (comment, watermark text, font and picture file names) that contain
+// line breaks keep their first line under their key, which is all that a
+// reader of plain key=value lines takes, and the rest under "<key>More" with
+// "\\", "\r", "\n" and "\0" escaped, so no line of a text can end the
+// entry early or pose as a key of its own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "engine/profile.h"
+
+namespace qvx {
+
+// Untrusted files: larger ones are refused before they are read. The
+// selection units a file can list are bounded by SelData's capacity.
+constexpr uint64_t kMaxProfileFileBytes = 4u << 20;
+
+struct TProfileFile {
+  TJPEGProfile Profile;
+  int32_t Version = 3;          // "Version", 3 when absent
+  bool HasNumSelUnits = false;  // the file has a "NumSelUnits" key
+  int32_t DroppedSelUnits = 0;  // units listed but left out because SelData was full
+};
+
+// Reads a profile file. Throws EFOpenError / EReadError when it cannot be
+// read, EOutOfResources above kMaxProfileFileBytes, and EConvertError
+// ("'%s' is not a valid integer value") for a value that is not an integer.
+TProfileFile LoadProfile(const std::filesystem::path& path, const TJPEGProfile& base);
+
+// The same from bytes in memory; `file_name` only gives the ProfileName.
+TProfileFile LoadProfileFromBytes(std::span<const uint8_t> bytes,
+                                  const std::filesystem::path& file_name,
+                                  const TJPEGProfile& base);
+
+// The profile's name for a file: the file name without folder and without its
+// last extension, at most 64 characters.
+std::string ProfileNameOf(const std::filesystem::path& file_name);
+
+// The file's bytes for a profile (the engine passes its CaptureProfile()).
+std::string FormatProfile(const TJPEGProfile& profile);
+
+// Writes FormatProfile(profile) to `path`, replacing an existing file only
+// once the new one is complete. Throws EFCreateError / EWriteError.
+void SaveProfile(const TJPEGProfile& profile, const std::filesystem::path& path);
+
+}  // namespace qvx

@@ -1,0 +1,190 @@
+#include "imaging/resample_params.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "imaging/limits.h"
+#include "imaging/resampler.h"
+#include "imaging/rounding.h"
+
+namespace qvx {
+namespace {
+
+constexpr int32_t kUnitsPercent = 1;
+constexpr int32_t kUnitsInches = 2;
+
+// Rounds a computed side to an integer, limited far beyond any picture size
+// so that absurd parameters cannot overflow the conversion.
+int64_t RoundSide(long double v) {
+  constexpr long double kLimit = 1e15L;
+  if (!(v > -kLimit)) v = -kLimit;
+  if (v > kLimit) v = kLimit;
+  return Round(v);
+}
+
+// round(side × percent × 0.01); sides and percentages are whole numbers.
+int64_t PercentOf(int64_t side, int64_t percent) {
+  return RoundSide(static_cast<long double>(side) * static_cast<long double>(percent) * 0.01L);
+}
+
+TargetSize ThumbnailSize(const ResampleSettings& p, int64_t w, int64_t h, float aspect) {
+  if (p.Height == 0) return {0, 0};
+  auto box_aspect = static_cast<float>(static_cast<long double>(p.Width) / p.Height);
+  TargetSize size;
+  if (box_aspect >= aspect) {
+    size.Height = p.HUnits == kUnitsPercent ? PercentOf(h, p.Height) : p.Height;
+    size.Width = RoundSide(static_cast<long double>(aspect) * size.Height);
+  } else {
+    size.Width = p.WUnits == kUnitsPercent ? PercentOf(w, p.Width) : p.Width;
+    size.Height = RoundSide(size.Width / static_cast<long double>(aspect));
+  }
+  return size;
+}
+
+TargetSize ResizedImageSize(const ResampleSettings& p, int64_t w, int64_t h, float aspect) {
+  TargetSize size{p.Width, p.Height};
+  if (p.WUnits == kUnitsPercent) size.Width = PercentOf(w, p.Width);
+  if (p.HUnits == kUnitsPercent) size.Height = PercentOf(h, p.Height);
+  if (p.WUnits == kUnitsInches) {
+    // Thousandths of an inch at the given resolution.
+    size.Width = RoundSide(static_cast<long double>(p.HorzDPI) * p.Width * 0.001L);
+    size.Height = RoundSide(static_cast<long double>(p.VertDPI) * p.Height * 0.001L);
+  }
+  if (size.Width == 0) size.Width = RoundSide(static_cast<long double>(aspect) * size.Height);
+  if (size.Height == 0) size.Height = RoundSide(size.Width / static_cast<long double>(aspect));
+  return size;
+}
+
+const char* UnitName(int32_t units) {
+  if (units == kUnitsPercent) return "%";
+  if (units == kUnitsInches) return "inches";
+  return "pixels";
+}
+
+// "Width:800 pixels " or "Width:2.00 inches ", empty for a side that is not given.
+std::string SidePart(const char* label, int32_t value, int32_t units) {
+  if (value <= 0) return {};
+  char text[96];
+  if (units == kUnitsInches)
+    std::snprintf(text, sizeof text, "%s:%4.2Lf %s ", label, value * 0.001L, UnitName(units));
+  else
+    std::snprintf(text, sizeof text, "%s:%d %s ", label, value, UnitName(units));
+  return text;
+}
+
+bool SameSizeRequest(const ResampleSettings& a, const ResampleSettings& b) {
+  return a.Purpose == b.Purpose && a.Width == b.Width && a.Height == b.Height &&
+         a.WUnits == b.WUnits && a.HUnits == b.HUnits && a.KeepAspect == b.KeepAspect;
+}
+
+int32_t ReadInt(const SettingsStore& store, const std::string& key, int32_t fallback) {
+  std::optional<std::string> text = store.Value(ResampleHistory::kGroup, key);
+  if (!text) return fallback;
+  int32_t value = 0;
+  const char* end = text->data() + text->size();
+  auto [ptr, ec] = std::from_chars(text->data(), end, value);
+  if (ec != std::errc() || ptr != end) return fallback;
+  return value;
+}
+
+void WriteInt(SettingsStore& store, const std::string& key, int64_t value) {
+  store.SetValue(ResampleHistory::kGroup, key, std::to_string(value));
+}
+
+ResampleSettings ReadEntry(const SettingsStore& store, int i) {
+  const std::string n = std::to_string(i);
+  ResampleSettings e;
+  e.Purpose = ReadInt(store, "Purpose" + n, 0);
+  e.Method = ReadInt(store, "Method" + n, kResampleBell);
+  e.Fidelity = ReadInt(store, "Fidelity" + n, kFullFidelity);
+  e.WUnits = ReadInt(store, "WUnits" + n, kUnitsPercent);
+  e.HUnits = ReadInt(store, "HUnits" + n, e.WUnits);
+  e.Width = ReadInt(store, "Width" + n, 0);
+  e.Height = ReadInt(store, "Height" + n, 0);
+  e.KeepAspect = ReadInt(store, "Aspect" + n, 1) != 0;
+  return e;
+}
+
+void WriteEntry(SettingsStore& store, int i, const ResampleSettings& e) {
+  const std::string n = std::to_string(i);
+  WriteInt(store, "Purpose" + n, e.Purpose);
+  WriteInt(store, "Method" + n, e.Method);
+  WriteInt(store, "Fidelity" + n, e.Fidelity);
+  WriteInt(store, "WUnits" + n, e.WUnits);
+  WriteInt(store, "HUnits" + n, e.HUnits);
+  WriteInt(store, "Width" + n, e.Width);
+  WriteInt(store, "Height" + n, e.Height);
+  WriteInt(store, "Aspect" + n, e.KeepAspect ? 1 : 0);
+}
+
+}  // namespace
+
+TargetSize CalcTargetSize(const ResampleSettings& params, int64_t w, int64_t h) {
+  if (w <= 0 || h <= 0) return {w, h};
+  auto aspect = static_cast<float>(static_cast<long double>(w) / h);
+  return params.Purpose != 0 ? ThumbnailSize(params, w, h, aspect)
+                             : ResizedImageSize(params, w, h, aspect);
+}
+
+bool ResampleNotNeeded(const ResampleSettings& params, int64_t w, int64_t h) {
+  TargetSize size = CalcTargetSize(params, w, h);
+  if (size.Width + size.Height == 0) return true;
+  if (params.Purpose != 0) return size.Width >= w && size.Height >= h;
+  return (params.Width == 0 || size.Width == w) && (params.Height == 0 || size.Height == h);
+}
+
+TBitmap CreateTargetBitmap(const ResampleSettings& params, int64_t w, int64_t h,
+                           const ImageLimits& limits) {
+  TargetSize size = CalcTargetSize(params, w, h);
+  CheckPictureSize(size.Width, size.Height, 24, limits);
+  return TBitmap(static_cast<int>(size.Width), static_cast<int>(size.Height), TPixelFormat::pf24bit,
+                 RowOrder::kBottomUp, limits);
+}
+
+std::string DescribeResampleParams(const ResampleSettings& entry) {
+  std::string text = entry.Purpose == 0 ? "Resized Image" : "Thumbnail";
+  text += ' ';
+  text += SidePart("Width", entry.Width, entry.WUnits);
+  text += SidePart("Height", entry.Height, entry.HUnits);
+  text += '{';
+  text += ResampleMethodName(entry.Method);
+  text += '}';
+  return text;
+}
+
+void ResampleHistory::Load(const SettingsStore& store) {
+  entries_.clear();
+  const int32_t number = ReadInt(store, "Number", 0);
+  for (int64_t i = std::max<int64_t>(1, int64_t{number} - kMaxEntries + 1); i <= number; ++i)
+    entries_.push_back(ReadEntry(store, static_cast<int>(i)));
+}
+
+void ResampleHistory::Save(SettingsStore& store) const {
+  WriteInt(store, "Number", static_cast<int64_t>(entries_.size()));
+  for (size_t i = 0; i < entries_.size(); ++i)
+    WriteEntry(store, static_cast<int>(i) + 1, entries_[i]);
+}
+
+ResampleHistoryChange ResampleHistory::Add(const ResampleSettings& entry) {
+  ResampleHistoryChange change;
+  if (int64_t{entry.Width} + entry.Height == 0) return change;
+  auto match = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const ResampleSettings& e) { return SameSizeRequest(e, entry); });
+  if (match != entries_.end()) {
+    change.kind = ResampleHistoryChange::Kind::kMovedToNewest;
+    change.old_index = static_cast<int>(match - entries_.begin());
+    entries_.erase(match);
+  } else {
+    change.kind = ResampleHistoryChange::Kind::kAppended;
+    if (static_cast<int>(entries_.size()) >= kMaxEntries) {
+      entries_.erase(entries_.begin());
+      change.dropped_oldest = true;
+    }
+  }
+  entries_.push_back(entry);
+  return change;
+}
+
+}  // namespace qvx
