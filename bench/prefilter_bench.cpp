@@ -80,7 +80,8 @@ void KindsAndRadii(benchmark::internal::Benchmark* b) {
   b->ArgNames({"kind", "radius"});
   for (int kind : {5, 1, 3, 2, 4})
     for (int radius : {1, 9}) b->Args({kind, radius});
-  b->Unit(benchmark::kMillisecond);
+  // Real time: the filters may use a second core.
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_Prefilter<true>)->Name("BM_PrefilterWholePhoto")->Apply(KindsAndRadii);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <thread>
 
 #include "imaging/errors.h"
@@ -285,6 +287,7 @@ class RegionRunner {
     if (mask_ != nullptr) {
       FillSelection(region);
       job.selected = selection_.data();
+      job.selected_stride = job.columns;
     }
     return job;
   }
@@ -306,8 +309,45 @@ class RegionRunner {
       CopySource(job);
       return;
     }
-    kernel_->Run(job);
+    if (!WorthSplitting(job)) {
+      kernel_->Run(job);
+      return;
+    }
+    // The right half of the columns runs on a second thread with its own
+    // kernel; every output depends only on its disc, so the bytes are those
+    // of one thread.
+    RegionJob left = job, right = job;
+    left.columns = job.columns / 2;
+    right.columns = job.columns - left.columns;
+    right.centre += left.columns * 3;
+    right.out += left.columns * 3;
+    if (right.selected != nullptr) right.selected += left.columns;
+    std::unique_ptr<PrefilterKernel> helper = MakeKernel(kind_, disc_, level_, percentile_);
+    std::exception_ptr failure;
+    std::thread worker([&] {
+      try {
+        helper->Run(right);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    try {
+      kernel_->Run(left);
+    } catch (...) {
+      worker.join();
+      throw;
+    }
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
   }
+
+  // Starting a thread costs tens of microseconds; it pays off on wide rows.
+  bool WorthSplitting(const RegionJob& job) const {
+    static const bool several_cores = std::thread::hardware_concurrency() > 1;
+    const int64_t edge_reads = int64_t{job.columns} * job.rows * (2 * disc_.radius + 1);
+    return several_cores && job.columns >= 256 && edge_reads >= kSplitWork;
+  }
+  static constexpr int64_t kSplitWork = 16384;
 
   // What a filter that changes nothing writes: the selected pixels unchanged.
   void CopySource(const RegionJob& job) {

@@ -31,12 +31,13 @@ struct RegionJob {
   int rows = 0;
   uint8_t* out = nullptr;  // output pixel (c, r) at out + r × out_stride + 3c
   ptrdiff_t out_stride = 0;
-  // One flag per output pixel, row after row (`columns` apart); nonzero
-  // means filter it. Null: every pixel. Unselected pixels are not written.
+  // One flag per output pixel, rows `selected_stride` apart; nonzero means
+  // filter it. Null: every pixel. Unselected pixels are not written.
   const uint8_t* selected = nullptr;
+  ptrdiff_t selected_stride = 0;
 
   bool Selected(int column, int row) const {
-    return selected == nullptr || selected[static_cast<size_t>(row) * columns + column] != 0;
+    return selected == nullptr || selected[row * selected_stride + column] != 0;
   }
 };
 

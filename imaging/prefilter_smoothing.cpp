@@ -3,6 +3,7 @@
 // to none (level 100); with larger discs, whose mean is much flatter, from
 // 19.8 % down to none.
 #include <memory>
+#include <vector>
 
 #include "imaging/prefilter_internal.h"
 #include "imaging/prefilter_window.h"
@@ -30,13 +31,12 @@ class SmoothingKernel final : public PrefilterKernel {
       uint8_t* out = job.out + row * job.out_stride;
       sums_.Compute(disc_, centre, job.stride, job.columns);
       const int32_t* sums = sums_.Sums();
-      for (int x = 0; x < job.columns; ++x) {
-        if (!job.Selected(x, row)) continue;
-        for (int c = 0; c < 3; ++c) {
-          const double mean = sums[3 * x + c] * inverse_;
-          out[3 * x + c] = static_cast<uint8_t>(RoundToInt(mean + (centre[3 * x + c] - mean) * keep_));
-        }
+      values_.resize(static_cast<size_t>(job.columns) * 3);
+      for (size_t j = 0; j < values_.size(); ++j) {
+        const double mean = sums[j] * inverse_;
+        values_[j] = static_cast<uint8_t>(RoundNonNegativeToInt(mean + (centre[j] - mean) * keep_));
       }
+      WriteSelected(values_.data(), job, row, out);
     }
   }
 
@@ -45,6 +45,7 @@ class SmoothingKernel final : public PrefilterKernel {
   const double inverse_;  // 1 / N held in single precision
   const double keep_;
   DiscRowSums sums_;
+  std::vector<uint8_t> values_;  // one row of results, selected or not
 };
 
 }  // namespace

@@ -175,6 +175,22 @@ TEST(PrefilterTest, EqualsTheDiscWalkEverywhere) {
   }
 }
 
+// Wide rows are split between two threads; the bytes stay the same.
+TEST(PrefilterTest, WideRowsEqualTheDiscWalk) {
+  TBitmap source = RandomPicture(517, 8, RowOrder::kBottomUp, 21, 40);
+  TBitmap mask = RandomMask(517, 8, RowOrder::kTopDown, 22);
+  for (TPrefilterKind kind : kKinds)
+    for (int radius : {1, 2, 9}) {
+      SCOPED_TRACE(Describe(kind, 90, radius));
+      EXPECT_EQ(FirstDifference(PrefilterBitmap(source, kind, 90, radius),
+                                ReferencePrefilter(source, {kind, 90, radius})),
+                "");
+      EXPECT_EQ(FirstDifference(PrefilterBitmap(source, kind, 90, radius, &mask, 0xFF, true),
+                                ReferencePrefilter(source, {kind, 90, radius}, &mask, 0xFF, true)),
+                "");
+    }
+}
+
 TEST(PrefilterTest, LargeRadiiAndLevelZero) {
   TBitmap source = RandomPicture(40, 9, RowOrder::kTopDown, 77, 30);
   for (TPrefilterKind kind : kKinds)

@@ -3,6 +3,7 @@
 // strength k that grows piecewise linearly with the level (0.03 at level 1,
 // 0.30 at 10, 0.50 at 50, 0.80 at 100), so some of the pixel always remains.
 #include <memory>
+#include <vector>
 
 #include "imaging/prefilter_internal.h"
 #include "imaging/prefilter_window.h"
@@ -36,14 +37,12 @@ class UnsharpMaskingKernel final : public PrefilterKernel {
       uint8_t* out = job.out + row * job.out_stride;
       sums_.Compute(disc_, centre, job.stride, job.columns);
       const int32_t* sums = sums_.Sums();
-      for (int x = 0; x < job.columns; ++x) {
-        if (!job.Selected(x, row)) continue;
-        for (int c = 0; c < 3; ++c) {
-          const double mean = sums[3 * x + c] * inverse_;
-          const double pixel = centre[3 * x + c];
-          out[3 * x + c] = static_cast<uint8_t>(RoundToInt(pixel + (mean - pixel) * strength_));
-        }
+      values_.resize(static_cast<size_t>(job.columns) * 3);
+      for (size_t j = 0; j < values_.size(); ++j) {
+        const double mean = sums[j] * inverse_, pixel = centre[j];
+        values_[j] = static_cast<uint8_t>(RoundNonNegativeToInt(pixel + (mean - pixel) * strength_));
       }
+      WriteSelected(values_.data(), job, row, out);
     }
   }
 
@@ -52,6 +51,7 @@ class UnsharpMaskingKernel final : public PrefilterKernel {
   const double inverse_;  // 1 / N held in single precision
   const double strength_;
   DiscRowSums sums_;
+  std::vector<uint8_t> values_;  // one row of results, selected or not
 };
 
 }  // namespace

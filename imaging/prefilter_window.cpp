@@ -49,4 +49,13 @@ void DiscRowSums::Compute(const DiscShape& disc, const uint8_t* centre, ptrdiff_
   }
 }
 
+void WriteSelected(const uint8_t* values, const RegionJob& job, int row, uint8_t* out) {
+  if (job.selected == nullptr) {
+    std::memcpy(out, values, static_cast<size_t>(job.columns) * 3);
+    return;
+  }
+  for (int x = 0; x < job.columns; ++x)
+    if (job.Selected(x, row)) std::memcpy(out + x * 3, values + x * 3, 3);
+}
+
 }  // namespace qvx::prefilter_internal

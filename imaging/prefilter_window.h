@@ -27,6 +27,10 @@ class DiscRowSums {
   std::vector<int32_t> sums_;
 };
 
+// Copies the selected pixels of one row of results (3 bytes each, one per
+// output column) to `out`, the output row `row` of `job`.
+void WriteSelected(const uint8_t* values, const RegionJob& job, int row, uint8_t* out);
+
 // The k-th largest of a multiset of byte values kept as a histogram; values
 // come and go one at a time and the rank value is found again lazily from
 // where it was, which for neighbouring discs is a short walk.
@@ -46,7 +50,11 @@ class RankTracker {
     --bins_[v];
     above_ -= v > value_;
   }
-  // The k-th largest value; 0 when fewer than k values are held.
+  // Copies the selected pixels of one row of results (3 bytes each, one per
+// output column) to `out`, the output row `row` of `job`.
+void WriteSelected(const uint8_t* values, const RegionJob& job, int row, uint8_t* out);
+
+// The k-th largest value; 0 when fewer than k values are held.
   int Value() {
     while (above_ >= k_) above_ -= bins_[++value_];
     while (value_ > 0 && above_ + static_cast<int>(bins_[value_]) < k_) above_ += bins_[value_--];
