@@ -1,11 +1,12 @@
 // Prefilters run over every pixel of a picture before it is compressed, so
 // their cost adds to every compression that uses one. The pass calls them
-// band by band (3 rows) over the whole picture; PrefilterBitmap does the same.
+// band by band (3 rows) over the whole picture, into one 3-row band buffer.
 // Peer: the plain disc walk (prefilter_for_test.h), N reads and fresh
 // histograms per pixel, timed on a full-width crop of the same photo because
 // it is too slow for the whole one; compare the MP/s counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,7 +61,17 @@ void BM_Prefilter(benchmark::State& state) {
   if (picture.Empty()) return state.SkipWithError("set QVX_CORPUS to the corpus folder");
   const auto kind = static_cast<TPrefilterKind>(state.range(0));
   const int radius = static_cast<int>(state.range(1));
-  for (auto _ : state) benchmark::DoNotOptimize(PrefilterBitmap(picture, kind, kLevel, radius));
+  // As the compression pass does it: one band buffer of 3 rows, reused.
+  TBitmap band(picture.Width(), kPrefilterBandRows, TPixelFormat::pf24bit, RowOrder::kTopDown);
+  TDynRGBArray work;
+  for (auto _ : state) {
+    for (int top = 0; top < picture.Height(); top += kPrefilterBandRows) {
+      const int bottom = std::min(top + kPrefilterBandRows, picture.Height());
+      ApplyPrefilter(picture, {0, top, picture.Width(), bottom}, radius, work, band, nullptr, 0,
+                     true, kind, kLevel);
+    }
+    benchmark::DoNotOptimize(band.Bits());
+  }
   Report(state, picture);
 }
 

@@ -4,7 +4,6 @@
 // ratios stay, except where a channel clips at 255.
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "imaging/prefilter_internal.h"
 #include "imaging/prefilter_window.h"
@@ -29,7 +28,7 @@ class LumaEqualizingKernel final : public PrefilterKernel {
     for (int row = 0; row < job.rows; ++row) {
       const uint8_t* pixel = job.centre + row * job.stride;
       uint8_t* out = job.out + row * job.out_stride;
-      const uint8_t* luma = lumas_.data() + (row + r) * plane_stride + r;
+      const uint8_t* luma = lumas_ + (row + r) * plane_stride + r;
       ranks_.Start(disc_, luma, plane_stride, rank_from_top_);
       for (int x = 0; x < job.columns; ++x, pixel += 3, out += 3, ++luma) {
         if (x > 0) ranks_.StepRight(luma - 1);
@@ -43,8 +42,8 @@ class LumaEqualizingKernel final : public PrefilterKernel {
   void FillLumaPlane(const RegionJob& job) {
     const int r = disc_.radius;
     const int width = job.columns + 2 * r;
-    lumas_.resize(static_cast<size_t>(width) * (job.rows + 2 * r));
-    uint8_t* luma = lumas_.data();
+    lumas_ = luma_store_.Get(static_cast<size_t>(width) * (job.rows + 2 * r));
+    uint8_t* luma = lumas_;
     for (int y = -r; y < job.rows + r; ++y) {
       const uint8_t* p = job.centre + y * job.stride - r * 3;
       for (int x = 0; x < width; ++x, p += 3) *luma++ = LumaOf(p);
@@ -61,7 +60,8 @@ class LumaEqualizingKernel final : public PrefilterKernel {
   const DiscShape& disc_;
   const int rank_from_top_;
   const double strength_;
-  std::vector<uint8_t> lumas_;
+  Scratch<uint8_t> luma_store_;
+  uint8_t* lumas_ = nullptr;
   SlidingRanks<1> ranks_;
 };
 

@@ -3,7 +3,6 @@
 // to none (level 100); with larger discs, whose mean is much flatter, from
 // 19.8 % down to none.
 #include <memory>
-#include <vector>
 
 #include "imaging/prefilter_internal.h"
 #include "imaging/prefilter_window.h"
@@ -31,12 +30,13 @@ class SmoothingKernel final : public PrefilterKernel {
       uint8_t* out = job.out + row * job.out_stride;
       sums_.Compute(disc_, centre, job.stride, job.columns);
       const int32_t* sums = sums_.Sums();
-      values_.resize(static_cast<size_t>(job.columns) * 3);
-      for (size_t j = 0; j < values_.size(); ++j) {
+      const size_t n = static_cast<size_t>(job.columns) * 3;
+      uint8_t* values = values_.Get(n);
+      for (size_t j = 0; j < n; ++j) {
         const double mean = sums[j] * inverse_;
-        values_[j] = static_cast<uint8_t>(RoundNonNegativeToInt(mean + (centre[j] - mean) * keep_));
+        values[j] = static_cast<uint8_t>(RoundNonNegativeToInt(mean + (centre[j] - mean) * keep_));
       }
-      WriteSelected(values_.data(), job, row, out);
+      WriteSelected(values, job, row, out);
     }
   }
 
@@ -45,7 +45,7 @@ class SmoothingKernel final : public PrefilterKernel {
   const double inverse_;  // 1 / N held in single precision
   const double keep_;
   DiscRowSums sums_;
-  std::vector<uint8_t> values_;  // one row of results, selected or not
+  Scratch<uint8_t> values_;  // one row of results, selected or not
 };
 
 }  // namespace

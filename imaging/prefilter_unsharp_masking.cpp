@@ -3,7 +3,6 @@
 // strength k that grows piecewise linearly with the level (0.03 at level 1,
 // 0.30 at 10, 0.50 at 50, 0.80 at 100), so some of the pixel always remains.
 #include <memory>
-#include <vector>
 
 #include "imaging/prefilter_internal.h"
 #include "imaging/prefilter_window.h"
@@ -37,12 +36,13 @@ class UnsharpMaskingKernel final : public PrefilterKernel {
       uint8_t* out = job.out + row * job.out_stride;
       sums_.Compute(disc_, centre, job.stride, job.columns);
       const int32_t* sums = sums_.Sums();
-      values_.resize(static_cast<size_t>(job.columns) * 3);
-      for (size_t j = 0; j < values_.size(); ++j) {
+      const size_t n = static_cast<size_t>(job.columns) * 3;
+      uint8_t* values = values_.Get(n);
+      for (size_t j = 0; j < n; ++j) {
         const double mean = sums[j] * inverse_, pixel = centre[j];
-        values_[j] = static_cast<uint8_t>(RoundNonNegativeToInt(pixel + (mean - pixel) * strength_));
+        values[j] = static_cast<uint8_t>(RoundNonNegativeToInt(pixel + (mean - pixel) * strength_));
       }
-      WriteSelected(values_.data(), job, row, out);
+      WriteSelected(values, job, row, out);
     }
   }
 
@@ -51,7 +51,7 @@ class UnsharpMaskingKernel final : public PrefilterKernel {
   const double inverse_;  // 1 / N held in single precision
   const double strength_;
   DiscRowSums sums_;
-  std::vector<uint8_t> values_;  // one row of results, selected or not
+  Scratch<uint8_t> values_;  // one row of results, selected or not
 };
 
 }  // namespace

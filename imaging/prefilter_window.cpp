@@ -21,8 +21,8 @@ void AccumulateEdge(int16_t* __restrict delta, const uint8_t* __restrict enter,
 
 void DiscRowSums::Compute(const DiscShape& disc, const uint8_t* centre, ptrdiff_t stride,
                           int count) {
-  sums_.resize(static_cast<size_t>(count) * 3);
-  delta_.resize(static_cast<size_t>(kChunkPixels) * 3);
+  sums_ = sum_store_.Get(static_cast<size_t>(count) * 3);
+  int16_t* delta = delta_.Get(static_cast<size_t>(kChunkPixels) * 3);
   int32_t first[3] = {0, 0, 0};
   for (int dy = -disc.radius; dy <= disc.radius; ++dy) {
     const int w = disc.HalfWidth(dy);
@@ -30,22 +30,22 @@ void DiscRowSums::Compute(const DiscShape& disc, const uint8_t* centre, ptrdiff_
     for (int dx = -w; dx <= w; ++dx, p += 3)
       for (int c = 0; c < 3; ++c) first[c] += p[c];
   }
-  std::copy(first, first + 3, sums_.begin());
+  std::copy(first, first + 3, sums_);
 
   // Sums of pixel x + 1 = sums of pixel x + (right edge of x + 1) − (left edge of x).
   // The edge differences of at most 65 rows of bytes fit 16 bits.
   for (int start = 0; start + 1 < count; start += kChunkPixels) {
     const int steps = std::min(kChunkPixels, count - 1 - start);
     const size_t n = static_cast<size_t>(steps) * 3;
-    std::fill(delta_.begin(), delta_.begin() + static_cast<ptrdiff_t>(n), int16_t{0});
+    std::fill(delta, delta + n, int16_t{0});
     const uint8_t* base = centre + static_cast<ptrdiff_t>(start) * 3;
     for (int dy = -disc.radius; dy <= disc.radius; ++dy) {
       const int w = disc.HalfWidth(dy);
       const uint8_t* row = base + dy * stride;
-      AccumulateEdge(delta_.data(), row + (w + 1) * 3, row - w * 3, n);
+      AccumulateEdge(delta, row + (w + 1) * 3, row - w * 3, n);
     }
-    int32_t* s = sums_.data() + static_cast<ptrdiff_t>(start) * 3;
-    for (size_t j = 0; j < n; ++j) s[j + 3] = s[j] + delta_[j];
+    int32_t* s = sums_ + static_cast<ptrdiff_t>(start) * 3;
+    for (size_t j = 0; j < n; ++j) s[j + 3] = s[j] + delta[j];
   }
 }
 

@@ -8,11 +8,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/prefilter_internal.h"
 
 namespace qvx::prefilter_internal {
+
+// A work array that grows without clearing: kernels overwrite what they
+// use, and zeroing (or fresh pages) per band would cost more than the filter.
+template <typename T>
+class Scratch {
+ public:
+  T* Get(size_t count) {
+    if (count > size_) {
+      data_.reset(new T[count]);
+      size_ = count;
+    }
+    return data_.get();
+  }
+
+ private:
+  std::unique_ptr<T[]> data_;
+  size_t size_ = 0;
+};
 
 // Per-channel sums over the disc around each pixel of one row of 24-bit pixels.
 class DiscRowSums {
@@ -20,11 +39,12 @@ class DiscRowSums {
   // Sums for the `count` pixels starting at `centre`; Sums()[3x + c] is the
   // sum of channel c around pixel x.
   void Compute(const DiscShape& disc, const uint8_t* centre, ptrdiff_t stride, int count);
-  const int32_t* Sums() const { return sums_.data(); }
+  const int32_t* Sums() const { return sums_; }
 
  private:
-  std::vector<int16_t> delta_;
-  std::vector<int32_t> sums_;
+  Scratch<int16_t> delta_;
+  Scratch<int32_t> sum_store_;
+  int32_t* sums_ = nullptr;
 };
 
 // Copies the selected pixels of one row of results (3 bytes each, one per
