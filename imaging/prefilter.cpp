@@ -347,7 +347,7 @@ class RegionRunner {
     const int64_t edge_reads = int64_t{job.columns} * job.rows * (2 * disc_.radius + 1);
     return several_cores && job.columns >= 256 && edge_reads >= kSplitWork;
   }
-  static constexpr int64_t kSplitWork = 16384;
+  static constexpr int64_t kSplitWork = 200000;
 
   // What a filter that changes nothing writes: the selected pixels unchanged.
   void CopySource(const RegionJob& job) {

@@ -70,6 +70,12 @@ class RankTracker {
     --bins_[v];
     above_ -= v > value_;
   }
+  // Remove(leaving) and Add(entering) in one step.
+  void Replace(uint8_t leaving, uint8_t entering) {
+    --bins_[leaving];
+    ++bins_[entering];
+    above_ += (entering > value_) - (leaving > value_);
+  }
   // Copies the selected pixels of one row of results (3 bytes each, one per
 // output column) to `out`, the output row `row` of `job`.
 void WriteSelected(const uint8_t* values, const RegionJob& job, int row, uint8_t* out);
@@ -118,11 +124,7 @@ class SlidingRanks {
     for (size_t i = 0; i < rows; ++i) {
       const uint8_t* out = centre + leave_[i];
       const uint8_t* in = centre + enter_[i];
-      for (int c = 0; c < kChannels; ++c) {
-        if (out[c] == in[c]) continue;
-        trackers_[c].Remove(out[c]);
-        trackers_[c].Add(in[c]);
-      }
+      for (int c = 0; c < kChannels; ++c) trackers_[c].Replace(out[c], in[c]);
     }
   }
 
