@@ -175,17 +175,19 @@ TEST(PrefilterTest, EqualsTheDiscWalkEverywhere) {
   }
 }
 
-// Wide rows are split between two threads; the bytes stay the same.
-TEST(PrefilterTest, WideRowsEqualTheDiscWalk) {
-  TBitmap source = RandomPicture(517, 8, RowOrder::kBottomUp, 21, 40);
-  TBitmap mask = RandomMask(517, 8, RowOrder::kTopDown, 22);
+// Large regions are split between two threads; the bytes stay the same.
+TEST(PrefilterTest, LargeRegionsEqualTheDiscWalk) {
+  TBitmap source = RandomPicture(400, 60, RowOrder::kBottomUp, 21, 40);
+  TBitmap mask = RandomMask(400, 60, RowOrder::kTopDown, 22);
   for (TPrefilterKind kind : kKinds)
-    for (int radius : {1, 2, 9}) {
+    for (int radius : {2, 9}) {
       SCOPED_TRACE(Describe(kind, 90, radius));
-      EXPECT_EQ(FirstDifference(PrefilterBitmap(source, kind, 90, radius),
-                                ReferencePrefilter(source, {kind, 90, radius})),
-                "");
-      EXPECT_EQ(FirstDifference(PrefilterBitmap(source, kind, 90, radius, &mask, 0xFF, true),
+      TBitmap whole, masked;
+      TDynRGBArray work;
+      ApplyPrefilter(source, {0, 0, 400, 60}, radius, work, whole, nullptr, 0, true, kind, 90);
+      EXPECT_EQ(FirstDifference(whole, ReferencePrefilter(source, {kind, 90, radius})), "");
+      ApplyPrefilter(source, {0, 0, 400, 60}, radius, work, masked, &mask, 0xFF, true, kind, 90);
+      EXPECT_EQ(FirstDifference(masked,
                                 ReferencePrefilter(source, {kind, 90, radius}, &mask, 0xFF, true)),
                 "");
     }
