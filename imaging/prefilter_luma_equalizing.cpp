@@ -22,22 +22,64 @@ class LumaEqualizingKernel final : public PrefilterKernel {
         strength_(EqualizingStrength(level)) {}
 
   void Run(const RegionJob& job) override {
-    const int r = disc_.radius;
     FillLumaPlane(job);
-    const ptrdiff_t plane_stride = job.columns + 2 * r;
-    for (int row = 0; row < job.rows; ++row) {
-      const uint8_t* pixel = job.centre + row * job.stride;
-      uint8_t* out = job.out + row * job.out_stride;
-      const uint8_t* luma = lumas_ + (row + r) * plane_stride + r;
-      ranks_.Start(disc_, luma, plane_stride, rank_from_top_);
-      for (int x = 0; x < job.columns; ++x, pixel += 3, out += 3, ++luma) {
-        if (x > 0) ranks_.StepRight(luma - 1);
-        if (job.Selected(x, row)) FilterPixel(pixel, *luma, ranks_.Value(0), out);
+    FillPairedPlane(job);
+    int row = 0;
+    for (; row + 1 < job.rows; row += 2) RunRowPair(job, row);
+    if (row < job.rows) RunRow(job, row);
+  }
+
+ private:
+  // One histogram per row would make every step one long chain of dependent
+  // counter updates; two rows at once interleave two independent chains.
+  void RunRowPair(const RegionJob& job, int row) {
+    const int r = disc_.radius;
+    const ptrdiff_t stride = 2 * static_cast<ptrdiff_t>(job.columns + 2 * r);
+    const uint8_t* lumas = pairs_ + (row + r) * stride + 2 * r;
+    pair_ranks_.Start(disc_, lumas, stride, rank_from_top_);
+    for (int x = 0; x < job.columns; ++x, lumas += 2) {
+      if (x > 0) pair_ranks_.StepRight(lumas - 2);
+      for (int half = 0; half < 2; ++half) {
+        const ptrdiff_t at = (row + half) * job.stride + x * 3;
+        if (job.Selected(x, row + half))
+          FilterPixel(job.centre + at, lumas[half], pair_ranks_.Value(half),
+                      job.out + (row + half) * job.out_stride + x * 3);
       }
     }
   }
 
- private:
+  void RunRow(const RegionJob& job, int row) {
+    const int r = disc_.radius;
+    const ptrdiff_t plane_stride = job.columns + 2 * r;
+    const uint8_t* pixel = job.centre + row * job.stride;
+    uint8_t* out = job.out + row * job.out_stride;
+    const uint8_t* luma = lumas_ + (row + r) * plane_stride + r;
+    ranks_.Start(disc_, luma, plane_stride, rank_from_top_);
+    for (int x = 0; x < job.columns; ++x, pixel += 3, out += 3, ++luma) {
+      if (x > 0) ranks_.StepRight(luma - 1);
+      if (job.Selected(x, row)) FilterPixel(pixel, *luma, ranks_.Value(0), out);
+    }
+  }
+
+  // Each luma beside the one below it: (L(x, y), L(x, y + 1)), so a disc over
+  // these pairs is the discs of two vertically adjacent pixels.
+  void FillPairedPlane(const RegionJob& job) {
+    const int r = disc_.radius;
+    const size_t width = static_cast<size_t>(job.columns + 2 * r);
+    const int rows = job.rows + 2 * r - 1;
+    if (rows <= 0) return;
+    pairs_ = pair_store_.Get(width * 2 * static_cast<size_t>(rows));
+    for (int y = 0; y < rows; ++y) {
+      const uint8_t* upper = lumas_ + y * width;
+      const uint8_t* lower = upper + width;
+      uint8_t* pair = pairs_ + y * width * 2;
+      for (size_t x = 0; x < width; ++x) {
+        pair[2 * x] = upper[x];
+        pair[2 * x + 1] = lower[x];
+      }
+    }
+  }
+
   // The lumas of every pixel the region's discs reach.
   void FillLumaPlane(const RegionJob& job) {
     const int r = disc_.radius;
@@ -62,7 +104,10 @@ class LumaEqualizingKernel final : public PrefilterKernel {
   const double strength_;
   Scratch<uint8_t> luma_store_;
   uint8_t* lumas_ = nullptr;
+  Scratch<uint8_t> pair_store_;
+  uint8_t* pairs_ = nullptr;
   SlidingRanks<1> ranks_;
+  SlidingRanks<2> pair_ranks_;
 };
 
 }  // namespace
