@@ -80,5 +80,20 @@ printf 'not a picture' >"$tmp/bad.txt"
 check unknown-extension 1 "$qvx" info "$tmp/bad.txt"
 grep -q 'Unknown picture file extension (.txt)' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL unknown extension message"; }
 
+# Prefilters: a 3 x 3 picture with one bright pixel; Range Equalizing at
+# level 100 replaces it by the rank value of its neighbours (black).
+printf 'BM\x5a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x03\x00\x00\x00\x03\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x24\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >"$tmp/dot.bmp"
+check prefilter 0 "$qvx" prefilter "$tmp/dot.bmp" "$tmp/f.bmp" --filter range:100:1
+cmp -s <(tail -c 36 "$tmp/f.bmp") <(head -c 36 /dev/zero) || { fail=$((fail + 1)); echo "FAIL range filter kept the bright pixel"; }
+check prefilter-default-radius 0 "$qvx" prefilter "$tmp/a.bmp" "$tmp/g.bmp" --filter smoothing:50
+check prefilter-info 0 "$qvx" info "$tmp/g.bmp"
+grep -q 'Width: *2' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL prefilter output size"; }
+check prefilter-no-filter 2 "$qvx" prefilter "$tmp/a.bmp" "$tmp/y.bmp"
+check prefilter-bad-kind 2 "$qvx" prefilter "$tmp/a.bmp" "$tmp/y.bmp" --filter blur:50
+check prefilter-bad-level 2 "$qvx" prefilter "$tmp/a.bmp" "$tmp/y.bmp" --filter noise:101
+check prefilter-bad-radius 2 "$qvx" prefilter "$tmp/a.bmp" "$tmp/y.bmp" --filter luma:50:10
+check prefilter-bad-input 1 "$qvx" prefilter "$tmp/bad.bmp" "$tmp/y.bmp" --filter luma:50
+[ ! -e "$tmp/y.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed prefilter left a file"; }
+
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

@@ -1,8 +1,12 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "cli/compress_options.h"
 #include "engine/jpeg_image.h"
@@ -218,6 +222,58 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << target.Width() << " x "
                 << target.Height() << ", " << ResampleMethodName(params.Method) << ")\n";
+    return 0;
+  } catch (const std::exception& e) {
+    return Fail(input, e);
+  }
+}
+
+std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text) {
+  static constexpr std::pair<std::string_view, TPrefilterKind> kKinds[] = {
+      {"smoothing", TPrefilterKind::pkSmoothing},
+      {"unsharp", TPrefilterKind::pkUnsharpMasking},
+      {"noise", TPrefilterKind::pkNoiseRemoving},
+      {"luma", TPrefilterKind::pkLumaEqualizing},
+      {"range", TPrefilterKind::pkRangeEqualizing}};
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  PrefilterOption option;
+  const std::string_view name = std::string_view(text).substr(0, colon);
+  const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                 [&](const auto& k) { return k.first == name; });
+  if (kind == std::end(kKinds)) return std::nullopt;
+  option.kind = kind->second;
+  std::string_view rest = std::string_view(text).substr(colon + 1);
+  const size_t second = rest.find(':');
+  auto number = [](std::string_view digits, int low, int high) -> std::optional<int> {
+    int value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        value < low || value > high)
+      return std::nullopt;
+    return value;
+  };
+  std::optional<int> level = number(rest.substr(0, second), 0, 100);
+  if (!level) return std::nullopt;
+  option.level = *level;
+  if (second != std::string_view::npos) {
+    std::optional<int> radius = number(rest.substr(second + 1), 1, 9);
+    if (!radius) return std::nullopt;
+    option.radius = *radius;
+  }
+  return option;
+}
+
+int RunPrefilter(const std::string& input, const std::string& output,
+                 const PrefilterOption& filter, const CommonOptions& common) {
+  try {
+    TBitmap picture = LoadPicture(input)->graphic().Bitmap().To24Bit();
+    TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);
+    SaveBmpFile(filtered, output);
+    if (!common.quiet)
+      std::cerr << input << " -> " << output << " (" << filtered.Width() << " x "
+                << filtered.Height() << ", level " << filter.level << ", radius " << filter.radius
+                << ")\n";
     return 0;
   } catch (const std::exception& e) {
     return Fail(input, e);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "imaging/prefilter.h"
 #include "imaging/resample_settings.h"
 
 namespace qvx::cli {
@@ -33,5 +34,20 @@ std::optional<int> ParseResampleMethod(const std::string& name);
 // a 24-bit BMP; a picture that needs no resizing is written as it is.
 int RunResize(const std::string& input, const std::string& output, const ResampleSettings& params,
               const CommonOptions& common);
+
+// A prefilter as "--filter KIND:LEVEL[:RADIUS]" gives it: KIND one of
+// smoothing, unsharp, noise, luma, range; LEVEL 0..100; RADIUS 1..9, the
+// profile default 5 when left out. nullopt when the text is not such a filter.
+struct PrefilterOption {
+  TPrefilterKind kind = TPrefilterKind::pkNone;
+  int level = 50;
+  int radius = 5;
+};
+std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text);
+
+// Writes the picture run through the prefilter, band by band as compression
+// does, as a 24-bit BMP.
+int RunPrefilter(const std::string& input, const std::string& output,
+                 const PrefilterOption& filter, const CommonOptions& common);
 
 }  // namespace qvx::cli

@@ -55,6 +55,23 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, qvx::kFullFidelity));
   resize->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
 
+  // qvx prefilter INPUT OUTPUT --filter KIND:LEVEL[:RADIUS]
+  std::string prefilter_in, prefilter_out, prefilter_text;
+  CLI::App* prefilter =
+      app.add_subcommand("prefilter", "Run a prefilter over a picture and write a 24-bit BMP");
+  prefilter->add_option("INPUT", prefilter_in, "Picture file")->required();
+  prefilter->add_option("OUTPUT", prefilter_out, "BMP file to write")->required();
+  prefilter
+      ->add_option("--filter", prefilter_text,
+                   "KIND:LEVEL[:RADIUS]; KIND smoothing, unsharp, noise, luma or range, "
+                   "LEVEL 0..100, RADIUS 1..9 (default 5)")
+      ->required()
+      ->check([](const std::string& s) {
+        return qvx::cli::ParsePrefilterOption(s) ? std::string()
+                                                 : "expected KIND:LEVEL[:RADIUS], not " + s;
+      });
+  prefilter->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -75,5 +92,8 @@ int main(int argc, char** argv) {
     params.Fidelity = fidelity;
     return qvx::cli::RunResize(resize_in, resize_out, params, common);
   }
+  if (*prefilter)
+    return qvx::cli::RunPrefilter(prefilter_in, prefilter_out,
+                                  *qvx::cli::ParsePrefilterOption(prefilter_text), common);
   return 2;
 }

@@ -30,4 +30,13 @@ inline int RoundToInt(long double v) { return static_cast<int>(RoundHalfEvenReal
 inline int RoundToInt(double v) { return static_cast<int>(RoundHalfEvenReal(v)); }
 inline int RoundToInt(float v) { return static_cast<int>(RoundHalfEvenReal(v)); }
 
+// RoundToInt for 0 <= v < 2^31, the range of pixel arithmetic: truncation is
+// the floor there, so one conversion does, and loops over rows of values
+// written with it vectorise.
+inline int RoundNonNegativeToInt(double v) {
+  int floor_v = static_cast<int>(v);
+  double diff = v - floor_v;
+  return floor_v + ((diff > 0.5) | ((diff == 0.5) & (floor_v & 1)));
+}
+
 }  // namespace qvx

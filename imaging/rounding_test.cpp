@@ -22,6 +22,16 @@ TEST(RoundTest, NearestWithTiesToEven) {
   EXPECT_EQ(RoundToInt(28.5), 28);
 }
 
+TEST(RoundTest, NonNegativeShortcutAgreesWithTheRule) {
+  for (double v : {0.0, 0.5, 1.5, 2.5, 254.5, 255.49999999999997, 3.0000000000000004, 1e-300,
+                   2147483646.5, 2147483645.5})
+    EXPECT_EQ(RoundNonNegativeToInt(v), RoundToInt(v)) << v;
+  for (int i = 0; i < 100000; ++i) {
+    double v = i * 0.0025 + (i % 7) * 1e-13;
+    EXPECT_EQ(RoundNonNegativeToInt(v), RoundToInt(v)) << v;
+  }
+}
+
 TEST(RoundTest, EqualsTheTextbookRuleOverManyFractions) {
   // The textbook rule with branches and fmod, which the helper must equal.
   auto textbook = [](double v) {
