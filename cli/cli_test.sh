@@ -95,5 +95,11 @@ check prefilter-bad-radius 2 "$qvx" prefilter "$tmp/a.bmp" "$tmp/y.bmp" --filter
 check prefilter-bad-input 1 "$qvx" prefilter "$tmp/bad.bmp" "$tmp/y.bmp" --filter luma:50
 [ ! -e "$tmp/y.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed prefilter left a file"; }
 
+check compress-selective 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s.jpg" --select rect:0,0,1,1 \
+  --select poly:0,0,2,0,1,2 --sel-levels 5,5 --threshold 30 --filter smoothing:40:2 --sel-filter noise:60
+check compress-bad-select 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --select circle:1,2,3
+check compress-bad-filter 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --filter blur:10
+[ ! -e "$tmp/s2.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed selective compress left a file"; }
+
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

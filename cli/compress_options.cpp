@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "cli/commands.h"
+#include "engine/selective.h"
 #include "imaging/errors.h"
 
 namespace qvx::cli {
@@ -21,6 +23,66 @@ uint8_t QualityFromLevel(int level, const char* what) {
   if (level < 1 || level > 100)
     throw EQvxError(std::string(what) + " must be a compression level from 1 to 100");
   return static_cast<uint8_t>(101 - level);
+}
+
+std::array<int8_t, kEqualizerBands> BandsFrom(const std::vector<int>& values, const char* what) {
+  if (values.size() != kEqualizerBands) throw EQvxError(std::string(what) + " needs five band values");
+  std::array<int8_t, kEqualizerBands> bands{};
+  for (int i = 0; i < kEqualizerBands; ++i) {
+    if (values[i] < -50 || values[i] > 50)
+      throw EQvxError(std::string(what) + " band values run from -50 to 50");
+    bands[i] = static_cast<int8_t>(values[i]);
+  }
+  return bands;
+}
+
+// "rect:X1,Y1,X2,Y2", "ellipse:..." or "poly:X,Y,X,Y,..." in pixels.
+TSelectionRecord SelectionFrom(const std::string& text, int width, int height) {
+  size_t colon = text.find(':');
+  std::string kind = text.substr(0, colon);
+  std::vector<int> numbers;
+  if (colon != std::string::npos) {
+    std::string rest = text.substr(colon + 1);
+    size_t pos = 0;
+    while (pos <= rest.size()) {
+      size_t comma = rest.find(',', pos);
+      std::string item = rest.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+      try {
+        size_t used = 0;
+        numbers.push_back(std::stoi(item, &used));
+        if (used != item.size()) throw std::invalid_argument(item);
+      } catch (const std::exception&) {
+        throw EQvxError("--select: '" + item + "' is not a whole number");
+      }
+      if (comma == std::string::npos) break;
+      pos = comma + 1;
+    }
+  }
+  TSelectionRecord rec;
+  rec.finished = true;
+  if ((kind == "rect" || kind == "ellipse") && numbers.size() == 4) {
+    rec.shape = kind == "rect" ? kSelRectangle : kSelEllipse;
+    rec.start = PixelToUnits(numbers[0], numbers[1], width, height);
+    rec.end = PixelToUnits(numbers[2], numbers[3], width, height);
+    return rec;
+  }
+  if (kind == "poly" && numbers.size() >= 6 && numbers.size() % 2 == 0) {
+    rec.shape = kSelPolygon;
+    for (size_t i = 0; i < numbers.size(); i += 2)
+      rec.vertices.push_back(PixelToUnits(numbers[i], numbers[i + 1], width, height));
+    rec.start = rec.vertices.front();
+    rec.end = rec.vertices.back();
+    return rec;
+  }
+  throw EQvxError("--select takes rect:X1,Y1,X2,Y2, ellipse:X1,Y1,X2,Y2 or poly:X,Y,X,Y,X,Y,...");
+}
+
+void ApplyPrefilterOption(const std::string& text, int32_t& kind,
+                          std::array<uint8_t, 6>& levels, int32_t& radius) {
+  PrefilterOption f = *ParsePrefilterOption(text);
+  kind = static_cast<int32_t>(f.kind);
+  if (kind >= 1 && kind <= 5) levels[kind] = static_cast<uint8_t>(f.level);
+  radius = f.radius;
 }
 
 }  // namespace
@@ -51,21 +113,31 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   AddOptional(app, "--max-attempts", o.max_attempts, "Passes allowed to reach the ratio (1..100)");
   AddOptional(app, "--tolerance", o.tolerance, "Ratio tolerance in percent of the target")
       ->check(CLI::Range(0, 100));
+  auto filter_check = CLI::Validator(
+      [](std::string& s) {
+        return ParsePrefilterOption(s) ? std::string()
+                                       : "expected KIND:LEVEL[:RADIUS], KIND one of smoothing, "
+                                         "unsharp, noise, luma, range";
+      },
+      "KIND:LEVEL[:RADIUS]");
+  AddOptional(app, "--filter", o.filter, "Base-area prefilter KIND:LEVEL[:RADIUS]")
+      ->check(filter_check);
+  app.add_option("--select", o.selections,
+                 "Selected area in pixels: rect|ellipse:X1,Y1,X2,Y2 or poly:X,Y,X,Y,... (repeatable)");
+  AddOptional(app, "--sel-levels", o.sel_levels, "Selected-area levels L,C (1..100)")->delimiter(',');
+  AddOptional(app, "--sel-eq", o.sel_equalizer, "Selected-area equalizer bands B1,...,B5")
+      ->delimiter(',');
+  AddOptional(app, "--sel-filter", o.sel_filter, "Selected-area prefilter KIND:LEVEL[:RADIUS]")
+      ->check(filter_check);
+  AddOptional(app, "--threshold", o.threshold, "Area threshold in percent of a block (0..100)")
+      ->check(CLI::Range(0, 100));
 }
 
 void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& engine) {
   TWorkingSettings& s = engine.settings;
   if (o.luma_level) s.LumQuality = QualityFromLevel(*o.luma_level, "--luma");
   if (o.chroma_level) s.ChromQuality = QualityFromLevel(*o.chroma_level, "--chroma");
-  if (o.equalizer) {
-    if (o.equalizer->size() != kEqualizerBands)
-      throw EQvxError("--eq needs five band values");
-    for (int i = 0; i < kEqualizerBands; ++i) {
-      int b = (*o.equalizer)[i];
-      if (b < -50 || b > 50) throw EQvxError("--eq band values run from -50 to 50");
-      s.QualityEqualizerBand[i] = static_cast<int8_t>(b);
-    }
-  }
+  if (o.equalizer) s.QualityEqualizerBand = BandsFrom(*o.equalizer, "--eq");
   if (o.equalizer_full) s.EqualizerFullControl = true;
   if (o.gray) s.Grayscale = true;
   if (o.progressive) s.ProgressiveEncoding = true;
@@ -101,6 +173,25 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& engine) {
     if (*o.ratio < 0) throw EQvxError("--ratio must not be negative");
     s.ComprRatio = static_cast<float>(*o.ratio);
   }
+  if (o.filter) ApplyPrefilterOption(*o.filter, s.ActiveFilter, s.FilterLevels, s.FilterRadius);
+  // Any selected-area setting switches selective compression on.
+  bool selective = !o.selections.empty() || o.sel_levels || o.sel_equalizer || o.sel_filter ||
+                   o.threshold;
+  if (selective) s.SelectiveCompression = true;
+  if (!o.selections.empty()) {
+    engine.Selections.clear();
+    for (const std::string& text : o.selections)
+      engine.Selections.push_back(SelectionFrom(text, engine.Width(), engine.Height()));
+  }
+  if (o.sel_levels) {
+    if (o.sel_levels->size() != 2) throw EQvxError("--sel-levels takes L,C");
+    s.SelLumQuality = QualityFromLevel((*o.sel_levels)[0], "--sel-levels");
+    s.SelChromQuality = QualityFromLevel((*o.sel_levels)[1], "--sel-levels");
+  }
+  if (o.sel_equalizer) s.SelQualityEqualizerBand = BandsFrom(*o.sel_equalizer, "--sel-eq");
+  if (o.sel_filter)
+    ApplyPrefilterOption(*o.sel_filter, s.SelActiveFilter, s.SelFilterLevels, s.SelFilterRadius);
+  if (o.threshold) s.SelThreshold = static_cast<uint8_t>(*o.threshold);
   if (o.max_attempts) s.MaxAttempts = std::clamp(*o.max_attempts, 1, 100);
   if (o.tolerance) {
     if (*o.tolerance < 0 || *o.tolerance > 100)

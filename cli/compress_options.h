@@ -29,6 +29,12 @@ struct CompressOptions {
   std::optional<double> ratio;
   std::optional<int> max_attempts;
   std::optional<int> tolerance;
+  // Prefilters and selective compression.
+  std::optional<std::string> filter, sel_filter;  // KIND:LEVEL[:RADIUS]
+  std::vector<std::string> selections;             // rect|ellipse:X1,Y1,X2,Y2 or poly:X,Y,...
+  std::optional<std::vector<int>> sel_levels;      // luma,chroma levels
+  std::optional<std::vector<int>> sel_equalizer;
+  std::optional<int> threshold;
 };
 
 // Declares the options on a CLI11 subcommand, storing into `options`.

@@ -6,6 +6,7 @@
 #include "engine/codec/jpeg_compressor.h"
 #include "engine/exif.h"
 #include "engine/progress_throttle.h"
+#include "imaging/prefilter.h"
 #include "engine/quant_tables.h"
 #include "imaging/errors.h"
 
@@ -125,6 +126,56 @@ void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& engine) {
   }
 }
 
+// The prefilters a pass runs: the base area's, and the selected area's when
+// selective compression is on.
+struct PassPrefilters {
+  bool base_active = false;
+  bool selected_active = false;
+  bool Any() const { return base_active || selected_active; }
+};
+
+PassPrefilters PrefiltersOf(const TJPEGImage& engine) {
+  const TJPEGProfile& wp = engine.WorkingProfile;
+  PassPrefilters p;
+  p.base_active = wp.ActiveFilter > 0 && wp.FilterValue > 0;
+  p.selected_active =
+      engine.settings.SelectiveCompression && wp.SelActiveFilter > 0 && wp.SelFilterValue > 0;
+  return p;
+}
+
+TPrefilterKind KindOf(int32_t value) {
+  return value >= 1 && value <= 5 ? static_cast<TPrefilterKind>(value) : TPrefilterKind::pkNone;
+}
+
+int RadiusOf(int32_t radius) { return std::clamp<int32_t>(radius, kMinPrefilterRadius, kMaxPrefilterRadius); }
+
+void WriteRow(TJPEGCompressor& codec, const uint8_t* row, ptrdiff_t distance) {
+  if (codec.WriteScanlines(row, distance, 1) == 0) throw EJPEG("The codec took no rows");
+}
+
+// Rows go through the prefilters in bands of three: each band is written
+// into the band buffer by the base area's prefilter, then by the selected
+// area's; pixels of an area whose prefilter is off are copied unchanged.
+void FeedPrefilteredRows(TJPEGCompressor& codec, const TBitmap& source, const TJPEGImage& engine,
+                         const PassPrefilters& active) {
+  const TJPEGProfile& wp = engine.WorkingProfile;
+  const int width = source.Width(), height = source.Height();
+  TBitmap band(width, kPrefilterBandRows, TPixelFormat::pf24bit, RowOrder::kTopDown);
+  TDynRGBArray work;
+  const TBitmap* mask = engine.settings.SelectiveCompression ? &engine.SelectionMask : nullptr;
+  for (int top = 0; top < height; top += kPrefilterBandRows) {
+    const int rows = std::min(kPrefilterBandRows, height - top);
+    const TPrefilterRect rect{0, top, width, top + rows};
+    if (active.base_active)
+      ApplyPrefilter(source, rect, RadiusOf(wp.FilterRadius), work, band, mask, 0,
+                     !active.selected_active, KindOf(wp.ActiveFilter), wp.FilterValue);
+    if (active.selected_active)
+      ApplyPrefilter(source, rect, RadiusOf(wp.SelFilterRadius), work, band, mask, 255,
+                     !active.base_active, KindOf(wp.SelActiveFilter), wp.SelFilterValue);
+    for (int r = 0; r < rows; ++r) WriteRow(codec, band.ScanLine(r), band.RowDistance());
+  }
+}
+
 // Hands every source row to the codec. A top-down source goes in one call;
 // otherwise one row per call.
 void FeedRows(TJPEGCompressor& codec, const TBitmap& source) {
@@ -170,7 +221,11 @@ std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& engine, const TBitmap&
     fire(TProgressStage::kStarting, 0);
     codec.Start();
     WriteKeptMarkers(codec, engine);
-    FeedRows(codec, *source);
+    PassPrefilters prefilters = PrefiltersOf(engine);
+    if (prefilters.Any())
+      FeedPrefilteredRows(codec, *source, engine, prefilters);
+    else
+      FeedRows(codec, *source);
     result->bytes = codec.Finish();
     engine.MessageList = codec.Messages();
     fire(TProgressStage::kEnding, 100);
