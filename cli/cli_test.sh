@@ -101,5 +101,11 @@ check compress-bad-select 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --s
 check compress-bad-filter 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --filter blur:10
 [ ! -e "$tmp/s2.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed selective compress left a file"; }
 
+# Profiles: written from options, read back by compress.
+check profile-save 0 "$qvx" profile save "$tmp/web.jcp" --luma 60 --chroma 70 --progressive --ratio 0
+grep -q 'LumLevel\|Lum' "$tmp/web.jcp" || { fail=$((fail + 1)); echo "FAIL profile content"; }
+check compress-profile 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/p.jpg" --profile "$tmp/web.jcp"
+check compress-missing-profile 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/p2.jpg" --profile "$tmp/none.jcp"
+
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

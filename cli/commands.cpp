@@ -173,6 +173,27 @@ std::optional<int> ParseResampleMethod(const std::string& name) {
   return std::nullopt;
 }
 
+int RunProfileSave(const std::string& file, const CompressOptions& options,
+                   const CommonOptions& common) {
+  try {
+    if (!options.selections.empty())
+      throw EQvxError("--select needs a picture; draw selections with qvx compress instead");
+    TJPEGImage engine;
+    if (!options.profile.empty()) {
+      TProfileFile loaded = LoadProfile(options.profile, CaptureProfile(engine));
+      ApplyProfile(engine, loaded.Profile);
+    }
+    ApplyCompressOptions(options, engine);
+    TJPEGProfile profile = CaptureProfile(engine);
+    profile.ProfileName = ProfileNameOf(file);
+    SaveProfile(profile, file);
+    if (!common.quiet) std::cerr << "profile written: " << file << "\n";
+    return 0;
+  } catch (const std::exception& e) {
+    return Fail(file, e);
+  }
+}
+
 int RunInfo(const std::string& file, const CommonOptions&) {
   try {
     const TFileFormatList formats = MakeStandardFormatList();

@@ -18,6 +18,9 @@ struct CompressOptions;
 
 int RunCompress(const std::string& input, const std::string& output,
                 const CompressOptions& options, const CommonOptions& common);
+// Writes the profile the options describe (starting from --profile when given).
+int RunProfileSave(const std::string& file, const CompressOptions& options,
+                   const CommonOptions& common);
 int RunInfo(const std::string& file, const CommonOptions& common);
 int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common);
 

@@ -27,6 +27,15 @@ int main(int argc, char** argv) {
   compress->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
   qvx::cli::AddCompressOptions(*compress, compress_options);
 
+  std::string profile_out;
+  qvx::cli::CompressOptions profile_options;
+  CLI::App* profile = app.add_subcommand("profile", "Write compression profiles");
+  CLI::App* profile_save =
+      profile->add_subcommand("save", "Write a profile (.jcp) from the compression options");
+  profile->require_subcommand(1);
+  profile_save->add_option("FILE", profile_out, "Profile file to write")->required();
+  qvx::cli::AddCompressOptions(*profile_save, profile_options);
+
   std::string decode_in, decode_out;
   CLI::App* decode = app.add_subcommand("decode", "Load a picture and write it as a 24-bit BMP");
   decode->add_option("FILE", decode_in, "Picture file")->required();
@@ -82,6 +91,7 @@ int main(int argc, char** argv) {
   }
 
   if (*compress) return qvx::cli::RunCompress(compress_in, compress_out, compress_options, common);
+  if (*profile_save) return qvx::cli::RunProfileSave(profile_out, profile_options, common);
   if (*info) return qvx::cli::RunInfo(info_file, common);
   if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
   if (*resize) {
