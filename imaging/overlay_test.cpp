@@ -233,10 +233,22 @@ TEST(OverlayTest, TextWiderThanTheImageIsClippedOnBothSides) {
 TEST(OverlayTest, AlignmentPlacesLinesOfABlock) {
   TFontRenderer fonts;
   int64_t w = fonts.Open({"DejaVu Sans", 24, 0}).MeasureLine("W");
+  auto render = [&fonts](std::vector<std::string> lines, uint8_t alignment) {
+    TOverlay o(300, 100);
+    o.FontName = "DejaVu Sans";
+    o.FontSize = 24;
+    o.FontStyle = 0;
+    o.Lines = std::move(lines);
+    o.Alignment = alignment;
+    PrepareOverlay(o, 300, 100, {&fonts, {}});
+    return o;
+  };
+  // First inked column of line `line`, the block lying wholly inside the mask.
   auto ink_start = [](const TOverlay& o, int line) {
-    int top = o.Y + line * o.ContentHeight / 2;
+    int line_height = o.ContentHeight / static_cast<int>(o.Lines.size());
+    int top = o.Y + line * line_height;
     for (int x = 0; x < o.Mask.Width(); ++x)
-      for (int y = top; y < top + o.ContentHeight / 2; ++y)
+      for (int y = top; y < top + line_height; ++y)
         if (o.Mask.RawPixel(x, y) == 0) return x;
     return -1;
   };
@@ -245,27 +257,13 @@ TEST(OverlayTest, AlignmentPlacesLinesOfABlock) {
     int64_t shift;
   } cases[] = {{kAlignLeft, 0}, {kAlignCenter, 3 * w / 2}, {kAlignRight, 3 * w}};
   for (const auto& c : cases) {
-    TOverlay o(300, 100);
-    o.FontName = "DejaVu Sans";
-    o.FontSize = 24;
-    o.FontStyle = 0;
-    o.Lines = {"W", "WWWW"};
-    o.Alignment = c.alignment;
-    PrepareOverlay(o, 300, 100, {&fonts, {}});
+    TOverlay o = render({"W", "WWWW"}, c.alignment);
+    ASSERT_GE(o.Y, 0);
     EXPECT_EQ(o.ContentWidth, 4 * w);
     EXPECT_EQ(ink_start(o, 0) - ink_start(o, 1), c.shift) << int(c.alignment);
   }
   // A single line always starts at X.
-  int starts[2];
-  for (int i = 0; i < 2; ++i) {
-    TOverlay o(300, 100);
-    o.FontName = "DejaVu Sans";
-    o.Lines = {"W"};
-    o.Alignment = i == 0 ? kAlignLeft : kAlignRight;
-    PrepareOverlay(o, 300, 100, {&fonts, {}});
-    starts[i] = ink_start(o, 0);
-  }
-  EXPECT_EQ(starts[0], starts[1]);
+  EXPECT_EQ(ink_start(render({"W"}, kAlignLeft), 0), ink_start(render({"W"}, kAlignRight), 0));
 }
 
 TEST(OverlayTest, EmptyTextOrPictureIsInvisible) {
