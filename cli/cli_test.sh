@@ -107,5 +107,14 @@ grep -q 'LumLevel\|Lum' "$tmp/web.jcp" || { fail=$((fail + 1)); echo "FAIL profi
 check compress-profile 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/p.jpg" --profile "$tmp/web.jcp"
 check compress-missing-profile 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/p2.jpg" --profile "$tmp/none.jcp"
 
+# Watermarks.
+check watermark-text 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w1.jpg" --watermark-text 'Q\nX' --size 8 \
+  --color ff0000 --opacity 50 --position bottom-right
+check watermark-image 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w2.jpg" --watermark-image "$tmp/a.bmp" \
+  --transparent-color ffffff --tolerance-level 10 --position 0,100
+check watermark-missing-image 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg" --watermark-image "$tmp/none.bmp"
+check watermark-no-content 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg" --opacity 50
+[ ! -e "$tmp/w3.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed watermark compress left a file"; }
+
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

@@ -20,6 +20,7 @@
 #include "io/bmp_file.h"
 #include "io/format_registry.h"
 #include "io/jpeg_graphic.h"
+#include "io/overlay_picture_loader.h"
 #include "io/picture_loader.h"
 
 namespace qvx::cli {
@@ -108,6 +109,10 @@ int RunCompress(const std::string& input, const std::string& output,
     std::unique_ptr<LoadedPicture> source = LoadPicture(input);
     TJPEGImage engine;
     engine.AssignBitmap(source->graphic().Bitmap());
+    const TFileFormatList formats = MakeStandardFormatList();
+    TOverlayContext overlay_context;
+    overlay_context.LoadPicture = MakeOverlayPictureLoader(formats);
+    engine.OverlayContext = &overlay_context;
     // A JPEG source hands over its markers and encoder settings; a profile
     // and the options then override what they name.
     if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&source->graphic()))

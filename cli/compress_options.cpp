@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "engine/selective.h"
 #include "imaging/errors.h"
+#include "imaging/overlay.h"
 
 namespace qvx::cli {
 namespace {
@@ -77,6 +78,71 @@ TSelectionRecord SelectionFrom(const std::string& text, int width, int height) {
   throw EQvxError("--select takes rect:X1,Y1,X2,Y2, ellipse:X1,Y1,X2,Y2 or poly:X,Y,X,Y,X,Y,...");
 }
 
+TColor ColorFrom(const std::string& text, const char* what) {
+  std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+  if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw EQvxError(std::string(what) + " takes a colour as RRGGBB");
+  unsigned long v = std::stoul(hex, nullptr, 16);
+  return RGBColor(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                  static_cast<uint8_t>(v));
+}
+
+// Named places map to the position box's nine items; "H,V" gives percents.
+void PositionFrom(const std::string& text, TOverlay& w) {
+  static constexpr std::array<std::string_view, 9> kNames = {
+      "top-left", "top", "top-right", "left", "center", "right", "bottom-left", "bottom",
+      "bottom-right"};
+  for (size_t i = 0; i < kNames.size(); ++i)
+    if (text == kNames[i]) {
+      w.HPos = static_cast<uint8_t>(50 * (i % 3));
+      w.VPos = static_cast<uint8_t>(50 * (i / 3));
+      return;
+    }
+  size_t comma = text.find(',');
+  try {
+    if (comma != std::string::npos) {
+      int h = std::stoi(text.substr(0, comma)), v = std::stoi(text.substr(comma + 1));
+      if (h >= 0 && h <= 100 && v >= 0 && v <= 100) {
+        w.HPos = static_cast<uint8_t>(h);
+        w.VPos = static_cast<uint8_t>(v);
+        return;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  throw EQvxError("--position takes a place name or H,V percentages from 0 to 100");
+}
+
+void ApplyWatermarkOptions(const CompressOptions& o, TJPEGImage& engine) {
+  bool any = o.watermark_text || o.watermark_image || o.font || o.color || o.position ||
+             o.transparent_color || o.size || o.opacity || o.tolerance_level;
+  if (!any) return;
+  if (!o.watermark_text && !o.watermark_image)
+    throw EQvxError("watermark settings need --watermark-text or --watermark-image");
+  TOverlay& w = engine.AddWatermark();
+  if (o.watermark_text) {
+    w.Type = kOverlayText;
+    std::string text = *o.watermark_text;
+    for (size_t p; (p = text.find("\\n")) != std::string::npos;) text.replace(p, 2, "\n");
+    w.Lines = SplitOverlayLines(text);
+  } else {
+    w.Type = kOverlayGraphic;
+    w.ImageFileName = *o.watermark_image;
+    w.DirtyFlags |= TOverlay::kDirtyPicture;
+  }
+  if (o.font) w.FontName = *o.font;
+  if (o.size) w.FontSize = *o.size;
+  if (o.color) w.FontColor = ColorFrom(*o.color, "--color");
+  if (o.opacity) w.Opacity = *o.opacity;
+  if (o.position) PositionFrom(*o.position, w);
+  if (o.transparent_color) {
+    w.UseTranspColor = true;
+    w.TranspColor = ColorFrom(*o.transparent_color, "--transparent-color");
+  }
+  if (o.tolerance_level) w.Tolerance = *o.tolerance_level;
+  w.DirtyFlags |= TOverlay::kDirtyContent;
+}
+
 void ApplyPrefilterOption(const std::string& text, int32_t& kind,
                           std::array<uint8_t, 6>& levels, int32_t& radius) {
   PrefilterOption f = *ParsePrefilterOption(text);
@@ -129,6 +195,20 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
       ->delimiter(',');
   AddOptional(app, "--sel-filter", o.sel_filter, "Selected-area prefilter KIND:LEVEL[:RADIUS]")
       ->check(filter_check);
+  AddOptional(app, "--watermark-text", o.watermark_text, "Watermark text (\\n starts a new line)");
+  AddOptional(app, "--watermark-image", o.watermark_image, "Watermark picture file");
+  AddOptional(app, "--font", o.font, "Watermark font face (default Verdana or its best match)");
+  AddOptional(app, "--size", o.size, "Watermark font size in points")->check(CLI::Range(1, 4096));
+  AddOptional(app, "--color", o.color, "Watermark text colour RRGGBB (hex)");
+  AddOptional(app, "--opacity", o.opacity, "Watermark opacity in percent")->check(CLI::Range(0, 100));
+  AddOptional(app, "--position", o.position,
+              "Watermark position: top-left, top, top-right, left, center, right, bottom-left, "
+              "bottom, bottom-right, or H,V in percent");
+  AddOptional(app, "--transparent-color", o.transparent_color,
+              "Picture colour RRGGBB to show through");
+  AddOptional(app, "--tolerance-level", o.tolerance_level,
+              "How far from the transparent colour still shows through (0..250)")
+      ->check(CLI::Range(0, 250));
   AddOptional(app, "--threshold", o.threshold, "Area threshold in percent of a block (0..100)")
       ->check(CLI::Range(0, 100));
 }
@@ -192,6 +272,7 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& engine) {
   if (o.sel_filter)
     ApplyPrefilterOption(*o.sel_filter, s.SelActiveFilter, s.SelFilterLevels, s.SelFilterRadius);
   if (o.threshold) s.SelThreshold = static_cast<uint8_t>(*o.threshold);
+  ApplyWatermarkOptions(o, engine);
   if (o.max_attempts) s.MaxAttempts = std::clamp(*o.max_attempts, 1, 100);
   if (o.tolerance) {
     if (*o.tolerance < 0 || *o.tolerance > 100)

@@ -35,6 +35,10 @@ struct CompressOptions {
   std::optional<std::vector<int>> sel_levels;      // luma,chroma levels
   std::optional<std::vector<int>> sel_equalizer;
   std::optional<int> threshold;
+  // One watermark: a text or a picture.
+  std::optional<std::string> watermark_text, watermark_image;
+  std::optional<std::string> font, color, position, transparent_color;
+  std::optional<int> size, opacity, tolerance_level;
 };
 
 // Declares the options on a CLI11 subcommand, storing into `options`.

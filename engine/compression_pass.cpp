@@ -6,9 +6,10 @@
 #include "engine/codec/jpeg_compressor.h"
 #include "engine/exif.h"
 #include "engine/progress_throttle.h"
-#include "imaging/prefilter.h"
 #include "engine/quant_tables.h"
 #include "imaging/errors.h"
+#include "imaging/overlay.h"
+#include "imaging/prefilter.h"
 
 namespace qvx {
 namespace {
@@ -153,6 +154,31 @@ void WriteRow(TJPEGCompressor& codec, const uint8_t* row, ptrdiff_t distance) {
   if (codec.WriteScanlines(row, distance, 1) == 0) throw EJPEG("The codec took no rows");
 }
 
+using TWatermarks = std::vector<std::unique_ptr<TOverlay>>;
+
+// Renders every watermark's mask for the picture's size, in list order.
+void PrepareWatermarks(TJPEGImage& engine, int width, int height) {
+  TOverlayContext no_context;
+  const TOverlayContext& context = engine.OverlayContext ? *engine.OverlayContext : no_context;
+  for (auto& watermark : engine.WatermarkList) PrepareOverlay(*watermark, width, height, context);
+}
+
+// Blends every watermark into `row` in place.
+void BlendInPlace(const TWatermarks& watermarks, uint8_t* row, int y, int width) {
+  for (const auto& watermark : watermarks) BlendOverlayRow(*watermark, row, row, y, width);
+}
+
+// Blends the watermarks over a source row: the first one that touches the
+// row writes `buffer`, later ones work in it. Returns the row to write (the
+// source row itself when no watermark touched it).
+const uint8_t* BlendOverSource(const TWatermarks& watermarks, const uint8_t* source,
+                               uint8_t* buffer, int y, int width) {
+  bool changed = false;
+  for (const auto& watermark : watermarks)
+    if (BlendOverlayRow(*watermark, buffer, changed ? buffer : source, y, width)) changed = true;
+  return changed ? buffer : source;
+}
+
 // Rows go through the prefilters in bands of three: each band is written
 // into the band buffer by the base area's prefilter, then by the selected
 // area's; pixels of an area whose prefilter is off are copied unchanged.
@@ -172,7 +198,22 @@ void FeedPrefilteredRows(TJPEGCompressor& codec, const TBitmap& source, const TJ
     if (active.selected_active)
       ApplyPrefilter(source, rect, RadiusOf(wp.SelFilterRadius), work, band, mask, 255,
                      !active.base_active, KindOf(wp.SelActiveFilter), wp.SelFilterValue);
-    for (int r = 0; r < rows; ++r) WriteRow(codec, band.ScanLine(r), band.RowDistance());
+    for (int r = 0; r < rows; ++r) {
+      BlendInPlace(engine.WatermarkList, band.ScanLine(r), top + r, width);
+      WriteRow(codec, band.ScanLine(r), band.RowDistance());
+    }
+  }
+}
+
+// Watermarks without prefilters: one row per call, through a row buffer
+// only where a watermark touches the row.
+void FeedWatermarkedRows(TJPEGCompressor& codec, const TBitmap& source, const TJPEGImage& engine) {
+  const int width = source.Width(), height = source.Height();
+  TBitmap buffer(width, 1, TPixelFormat::pf24bit, RowOrder::kTopDown);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row =
+        BlendOverSource(engine.WatermarkList, source.ScanLine(y), buffer.ScanLine(0), y, width);
+    WriteRow(codec, row, source.RowDistance());
   }
 }
 
@@ -221,9 +262,12 @@ std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& engine, const TBitmap&
     fire(TProgressStage::kStarting, 0);
     codec.Start();
     WriteKeptMarkers(codec, engine);
+    PrepareWatermarks(engine, source->Width(), source->Height());
     PassPrefilters prefilters = PrefiltersOf(engine);
     if (prefilters.Any())
       FeedPrefilteredRows(codec, *source, engine, prefilters);
+    else if (!engine.WatermarkList.empty())
+      FeedWatermarkedRows(codec, *source, engine);
     else
       FeedRows(codec, *source);
     result->bytes = codec.Finish();

@@ -176,6 +176,10 @@ class TJPEGImage {
   TBitmap SelectionMask;
   TBlockMaps BlockMaps;
   std::vector<std::unique_ptr<TOverlay>> WatermarkList;
+  // Fonts and the picture loader for watermarks (owned by the program, set
+  // once; null renders text with a renderer made per pass and cannot load
+  // pictures).
+  const TOverlayContext* OverlayContext = nullptr;
 
   TJPEGProfile WorkingProfile = TJPEGProfile::Zero();
   TJPEGProfile LastProfile = TJPEGProfile::Zero();
