@@ -7,6 +7,7 @@
 #include "imaging/files.h"
 #include "io/bitmap_graphic.h"
 #include "io/formats/pnm_reader.h"
+#include "io/formats/targa_reader.h"
 #include "io/jpeg_graphic.h"
 #include "io/messages.h"
 
@@ -27,6 +28,7 @@ std::string LowerCase(std::string_view text) {
 const TGraphicClass* const kBuiltInClasses[] = {
     &BitmapGraphicClass(),
     &JpegGraphicClass(),
+    &TargaGraphicClass(),
     &PPMGraphicClass(),
 };
 
