@@ -7,6 +7,7 @@
 #include "imaging/files.h"
 #include "io/bitmap_graphic.h"
 #include "io/formats/pnm_reader.h"
+#include "io/formats/sgi_reader.h"
 #include "io/formats/targa_reader.h"
 #include "io/jpeg_graphic.h"
 #include "io/messages.h"
@@ -29,6 +30,7 @@ const TGraphicClass* const kBuiltInClasses[] = {
     &BitmapGraphicClass(),
     &JpegGraphicClass(),
     &TargaGraphicClass(),
+    &SGIGraphicClass(),
     &PPMGraphicClass(),
 };
 
