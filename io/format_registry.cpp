@@ -6,6 +6,7 @@
 #include "imaging/errors.h"
 #include "imaging/files.h"
 #include "io/bitmap_graphic.h"
+#include "io/formats/autodesk_reader.h"
 #include "io/formats/cut_reader.h"
 #include "io/formats/pnm_reader.h"
 #include "io/formats/sgi_reader.h"
@@ -33,6 +34,7 @@ const TGraphicClass* const kBuiltInClasses[] = {
     &TargaGraphicClass(),
     &SGIGraphicClass(),
     &PPMGraphicClass(),
+    &AutodeskGraphicClass(),
     &CUTGraphicClass(),
 };
 
