@@ -9,6 +9,7 @@
 #include "io/formats/autodesk_reader.h"
 #include "io/formats/cut_reader.h"
 #include "io/formats/pnm_reader.h"
+#include "io/formats/rla_reader.h"
 #include "io/formats/sgi_reader.h"
 #include "io/formats/targa_reader.h"
 #include "io/jpeg_graphic.h"
@@ -32,6 +33,7 @@ const TGraphicClass* const kBuiltInClasses[] = {
     &BitmapGraphicClass(),
     &JpegGraphicClass(),
     &TargaGraphicClass(),
+    &RLAGraphicClass(),
     &SGIGraphicClass(),
     &PPMGraphicClass(),
     &AutodeskGraphicClass(),
