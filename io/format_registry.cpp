@@ -8,6 +8,7 @@
 #include "io/bitmap_graphic.h"
 #include "io/formats/autodesk_reader.h"
 #include "io/formats/cut_reader.h"
+#include "io/formats/pcd_reader.h"
 #include "io/formats/pnm_reader.h"
 #include "io/formats/rla_reader.h"
 #include "io/formats/sgi_reader.h"
@@ -37,6 +38,7 @@ const TGraphicClass* const kBuiltInClasses[] = {
     &SGIGraphicClass(),
     &PPMGraphicClass(),
     &AutodeskGraphicClass(),
+    &PCDGraphicClass(),
     &CUTGraphicClass(),
 };
 
