@@ -6,6 +6,13 @@
 #include "imaging/errors.h"
 #include "imaging/files.h"
 #include "io/bitmap_graphic.h"
+#include "io/formats/autodesk_reader.h"
+#include "io/formats/cut_reader.h"
+#include "io/formats/pcd_reader.h"
+#include "io/formats/pnm_reader.h"
+#include "io/formats/rla_reader.h"
+#include "io/formats/sgi_reader.h"
+#include "io/formats/targa_reader.h"
 #include "io/jpeg_graphic.h"
 #include "io/messages.h"
 
@@ -26,6 +33,13 @@ std::string LowerCase(std::string_view text) {
 const TGraphicClass* const kBuiltInClasses[] = {
     &BitmapGraphicClass(),
     &JpegGraphicClass(),
+    &TargaGraphicClass(),
+    &RLAGraphicClass(),
+    &SGIGraphicClass(),
+    &PPMGraphicClass(),
+    &AutodeskGraphicClass(),
+    &PCDGraphicClass(),
+    &CUTGraphicClass(),
 };
 
 struct FormatRow {

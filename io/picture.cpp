@@ -23,6 +23,26 @@ std::string ExtensionOf(const std::filesystem::path& file) {
   return ext.empty() ? ext : ext.substr(1);
 }
 
+// A file beside the picture is small (a palette); anything larger is not one.
+constexpr uint64_t kMaxSiblingFileBytes = 1u << 20;
+
+// Reads the files beside `file` that share its name.
+auto SiblingFileReader(const std::filesystem::path& file) {
+  return [file](std::string_view extension) -> std::optional<std::vector<uint8_t>> {
+    std::string dotted(1, '.');
+    dotted.append(extension);
+    std::filesystem::path sibling = file;
+    sibling.replace_extension(dotted);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(sibling, ec)) return std::nullopt;
+    try {
+      return ReadWholeFile(sibling, kMaxSiblingFileBytes);
+    } catch (const EQvxError&) {
+      return std::nullopt;
+    }
+  };
+}
+
 }  // namespace
 
 std::string LowerExtensionOf(const std::filesystem::path& file) {
@@ -65,8 +85,10 @@ void TPicture::LoadFromFile(const std::filesystem::path& file, const TPictureFor
     throw EInvalidGraphic(messages::FormatMessage(messages::kUnknownExtension, ExtensionOf(file)),
                           GraphicFault::kUnsupported);
   std::vector<uint8_t> bytes = ReadWholeFile(file);
+  GraphicLoadOptions file_options = options;
+  if (!file_options.sibling_file) file_options.sibling_file = SiblingFileReader(file);
   std::unique_ptr<TGraphic> graphic = graphic_class->create();
-  graphic->LoadFromBytes(bytes, options);
+  graphic->LoadFromBytes(bytes, file_options);
   graphic_ = std::move(graphic);
 }
 

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +28,12 @@ namespace qvx {
 struct GraphicLoadOptions {
   ImageLimits limits;
   ProgressEvent progress;  // may be empty
+  // The bytes of the file beside the one being loaded that has the same name
+  // and the given extension (without the dot), or nothing when there is no
+  // such file. Formats that keep part of a picture in a second file (the
+  // Dr. Halo palette) use it. TPicture::LoadFromFile sets it when empty;
+  // loads from memory have none.
+  std::function<std::optional<std::vector<uint8_t>>(std::string_view extension)> sibling_file = {};
 };
 
 class TGraphic {
