@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/commands.h"
+#include "engine/profile_binding.h"
 #include "engine/selective.h"
 #include "imaging/errors.h"
 #include "imaging/overlay.h"
@@ -222,9 +223,7 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& engine) {
   if (o.gray) s.Grayscale = true;
   if (o.progressive) s.ProgressiveEncoding = true;
   if (o.precision) {
-    if (*o.precision == "normal") s.Sampling = {{{2, 2}, {1, 1}, {1, 1}}};
-    if (*o.precision == "high") s.Sampling = {{{1, 1}, {1, 1}, {1, 1}}};
-    if (*o.precision == "low") s.Sampling = {{{1, 1}, {2, 2}, {2, 2}}};
+    SetPrecision(s, *o.precision == "high" ? 1 : *o.precision == "low" ? 2 : 0);
   }
   if (o.restart) {
     if (*o.restart < 0 || *o.restart > 9999)

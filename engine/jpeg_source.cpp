@@ -6,6 +6,7 @@
 #include "engine/codec/jpeg_decoder.h"
 #include "engine/exif.h"
 #include "engine/jpeg_image.h"
+#include "engine/profile_binding.h"
 #include "engine/progress_throttle.h"
 #include "imaging/errors.h"
 #include "imaging/rounding.h"
@@ -145,14 +146,7 @@ void AdoptSourceSettings(TJPEGImage& result, const TJPEGImage& source, bool adop
     result.settings.RestartInterval = source.settings.RestartInterval;
     result.settings.ProgressiveEncoding = source.settings.ProgressiveEncoding;
     result.settings.Grayscale = source.IsGray();
-    const auto& sampling = source.settings.Sampling;
-    uint8_t precision = source.IsGray() ? 0
-                        : sampling[0].h == 1 && sampling[1].h == 1 ? 1
-                        : sampling[0].h == 1 && sampling[1].h == 2 ? 2
-                                                                   : 0;
-    static constexpr std::array<std::array<TSamplingFactor, 3>, 3> kSampling{{
-        {{{2, 2}, {1, 1}, {1, 1}}}, {{{1, 1}, {1, 1}, {1, 1}}}, {{{1, 1}, {2, 2}, {2, 2}}}}};
-    result.settings.Sampling = kSampling[precision];
+    SetPrecision(result.settings, PrecisionOf(source));
   }
   result.settings.DensityUnit = source.settings.DensityUnit;
   result.settings.XDensity = source.settings.XDensity;

@@ -9,13 +9,6 @@ namespace {
 
 bool ValidFilterKind(int32_t kind) { return kind >= 1 && kind <= 5; }
 
-uint8_t PrecisionOf(const TJPEGImage& engine) {
-  if (engine.IsGray()) return 0;
-  const auto& s = engine.settings.Sampling;
-  if (s[0].h == 1 && s[1].h == 1) return 1;
-  if (s[0].h == 1 && s[1].h == 2) return 2;
-  return 0;
-}
 
 // Packs the finished selections into SelData; a unit that no longer fits
 // into the record's capacity is dropped with all after it.
@@ -106,6 +99,20 @@ bool ResetBands(std::array<int8_t, kEqualizerBands>& bands) {
 
 }  // namespace
 
+uint8_t PrecisionOf(const TJPEGImage& engine) {
+  if (engine.IsGray()) return 0;
+  const auto& s = engine.settings.Sampling;
+  if (s[0].h == 1 && s[1].h == 1) return 1;
+  if (s[0].h == 1 && s[1].h == 2) return 2;
+  return 0;
+}
+
+void SetPrecision(TWorkingSettings& settings, uint8_t precision) {
+  static constexpr std::array<std::array<TSamplingFactor, 3>, 3> kSampling{{
+      {{{2, 2}, {1, 1}, {1, 1}}}, {{{1, 1}, {1, 1}, {1, 1}}}, {{{1, 1}, {2, 2}, {2, 2}}}}};
+  if (precision < kSampling.size()) settings.Sampling = kSampling[precision];
+}
+
 TJPEGProfile CaptureProfile(const TJPEGImage& engine) {
   const TWorkingSettings& s = engine.settings;
   TJPEGProfile p = TJPEGProfile::Zero();
@@ -169,11 +176,7 @@ void ApplyProfile(TJPEGImage& engine, TJPEGProfile& p) {
   // A profile never turns a gray engine back to colour.
   if (has(kMatchGrayscale) && !engine.IsGray()) s.Grayscale = p.Grayscale;
   if (has(kMatchProgressive)) s.ProgressiveEncoding = p.ProgressiveEncoding;
-  if (has(kMatchPrecision)) {
-    if (p.Precision == 0) s.Sampling = {{{2, 2}, {1, 1}, {1, 1}}};
-    if (p.Precision == 1) s.Sampling = {{{1, 1}, {1, 1}, {1, 1}}};
-    if (p.Precision == 2) s.Sampling = {{{1, 1}, {2, 2}, {2, 2}}};
-  }
+  if (has(kMatchPrecision)) SetPrecision(s, p.Precision);
   if (has(kMatchIntegrityMarks)) s.RestartInterval = p.RestartInterval;
   if (has(kMatchComment)) engine.MarkerTexts[kCommentMarkerText] = p.Comments;
   if (has(kMatchSelectiveLevels)) {
