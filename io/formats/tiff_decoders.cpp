@@ -41,102 +41,86 @@ namespace {
 constexpr int kClearCode = 256;
 constexpr int kEndCode = 257;
 constexpr int kFirstFreeCode = 258;
+constexpr int kMinCodeWidth = 9;
+constexpr int kMaxCodeWidth = 12;
 
-// Reads codes of a growing width, most significant bit first.
-class MsbBitReader {
- public:
-  explicit MsbBitReader(std::span<const uint8_t> data) : data_(data) {}
-  // The next `width`-bit code, or −1 when the data ends.
-  int Read(int width) {
-    while (bits_ < width) {
-      if (pos_ >= data_.size()) return -1;
-      buffer_ = (buffer_ << 8) | data_[pos_++];
-      bits_ += 8;
-    }
-    bits_ -= width;
-    return static_cast<int>((buffer_ >> bits_) & ((1u << width) - 1));
-  }
-  size_t Consumed() const { return pos_; }
-
- private:
-  std::span<const uint8_t> data_;
-  size_t pos_ = 0;
-  uint32_t buffer_ = 0;
-  int bits_ = 0;
-};
-
-// The width of the next code: one bit more as soon as the table is one entry
-// short of the current width's limit (TIFF's "early change").
+// The width of the codes read while the table's next free code is
+// `next_code`: one bit more as soon as the table is one entry short of the
+// current width's limit (TIFF's "early change").
 int CodeWidthFor(int next_code) {
-  if (next_code + 1 >= 2048) return 12;
-  if (next_code + 1 >= 1024) return 11;
-  if (next_code + 1 >= 512) return 10;
-  return 9;
+  int width = kMinCodeWidth;
+  while (width < kMaxCodeWidth && next_code + 1 >= (1 << width)) ++width;
+  return width;
 }
 
 }  // namespace
 
-TTIFFLZWDecoder::TTIFFLZWDecoder()
-    : prefix_(kMaxCodes), suffix_(kMaxCodes), first_(kMaxCodes), length_(kMaxCodes) {
-  for (int c = 0; c < 256; ++c) {
-    suffix_[c] = first_[c] = static_cast<uint8_t>(c);
-    length_[c] = 1;
-  }
-}
+TTIFFLZWDecoder::TTIFFLZWDecoder() : strings_(kMaxCodes) {}
 
+// Every string a code stands for has already been written to the output
+// once, so the table holds where: each code is copied from earlier output
+// (an LZ77 copy) instead of being walked through a prefix chain. A new entry
+// is the previous code's string plus the first byte written after it, which
+// is the previous string's place with one byte more.
 void TTIFFLZWDecoder::DecodeBlock(std::span<const uint8_t>& source, std::span<uint8_t>& target) {
   // The old-style (LSB-first) variant starts with a Clear code written
   // backwards: 0x00 0x01.
   if (source.size() >= 2 && source[0] == 0 && (source[1] & 1)) {
     RaiseDecoderError("LZW: the old-style bit order is not supported.");
   }
-  MsbBitReader bits(source);
+  const uint8_t* in = source.data();
+  const size_t in_size = source.size();
+  size_t in_pos = 0;
+  uint64_t bit_buffer = 0;
+  int bit_count = 0;
   uint8_t* out = target.data();
   const size_t capacity = target.size();
   size_t written = 0;
   int next_code = kFirstFreeCode;
-  int previous = -1;
+  int width = kMinCodeWidth;
+  bool have_previous = false;
+  StringPlace previous{};
   while (written < capacity) {
-    int code = bits.Read(CodeWidthFor(next_code));
-    if (code < 0 || code == kEndCode) break;
+    while (bit_count < width && in_pos < in_size) {
+      bit_buffer = (bit_buffer << 8) | in[in_pos++];
+      bit_count += 8;
+    }
+    if (bit_count < width) break;
+    bit_count -= width;
+    const int code = static_cast<int>((bit_buffer >> bit_count) & ((1u << width) - 1));
+    if (code == kEndCode) break;
     if (code == kClearCode) {
       next_code = kFirstFreeCode;
-      previous = -1;
+      width = kMinCodeWidth;
+      have_previous = false;
       continue;
     }
-    if (previous < 0) {
-      if (code > 255) RaiseDecoderError("LZW: a code before the table holds it.");
+    StringPlace current{static_cast<uint32_t>(written), 1};
+    if (code < 256) {
       out[written++] = static_cast<uint8_t>(code);
-      previous = code;
-      continue;
+    } else {
+      if (!have_previous || code > next_code)
+        RaiseDecoderError("LZW: a code before the table holds it.");
+      // The code being made is the previous string plus its own first byte.
+      const StringPlace from =
+          code == next_code ? StringPlace{previous.offset, previous.length + 1} : strings_[code];
+      current.length = from.length;
+      const size_t n = std::min<size_t>(from.length, capacity - written);
+      if (from.offset + n <= written) {
+        std::memcpy(out + written, out + from.offset, n);
+      } else {
+        for (size_t k = 0; k < n; ++k) out[written + k] = out[from.offset + k];
+      }
+      written += n;
     }
-    if (code > next_code) RaiseDecoderError("LZW: a code before the table holds it.");
-    // The new entry: the previous string plus the first byte of this one (of
-    // itself when the code is the entry being made).
-    if (next_code < kMaxCodes) {
-      uint8_t first = code == next_code ? first_[previous] : first_[code];
-      prefix_[next_code] = static_cast<uint16_t>(previous);
-      suffix_[next_code] = first;
-      first_[next_code] = first_[previous];
-      length_[next_code] = static_cast<uint16_t>(length_[previous] + 1);
-      ++next_code;
-    } else if (code == next_code) {
-      RaiseDecoderError("LZW: the code table overflows.");
+    if (have_previous && next_code < kMaxCodes) {  // a full table waits for Clear
+      strings_[next_code++] = StringPlace{previous.offset, previous.length + 1};
+      width = CodeWidthFor(next_code);
     }
-    // Write the string from its end; a string running past the target is cut.
-    size_t length = length_[code];
-    int c = code;
-    size_t room = capacity - written;
-    for (size_t skip = length > room ? length - room : 0; skip > 0; --skip) c = prefix_[c];
-    size_t n = std::min(length, room);
-    for (size_t i = n; i-- > 0;) {
-      out[written + i] = suffix_[c];
-      c = prefix_[c];
-    }
-    written += n;
-    previous = code;
+    previous = current;
+    have_previous = true;
   }
-  source = source.subspan(bits.Consumed());
+  source = source.subspan(in_pos);
   target = target.subspan(written);
 }
 

@@ -29,12 +29,12 @@ class TTIFFLZWDecoder : public TDecoder {
 
  private:
   static constexpr int kMaxCodes = 4096;
-  // Code table: the code of the string without its last byte, its last
-  // byte, its first byte and its length.
-  std::vector<uint16_t> prefix_;
-  std::vector<uint8_t> suffix_;
-  std::vector<uint8_t> first_;
-  std::vector<uint16_t> length_;
+  // Where the string of a code was written in the output, and its length.
+  struct StringPlace {
+    uint32_t offset;
+    uint32_t length;
+  };
+  std::vector<StringPlace> strings_;
 };
 
 // Deflate (zlib streams, TIFF compression 8 and 32946) through zlib's inflate.
