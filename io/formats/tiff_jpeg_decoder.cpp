@@ -23,6 +23,12 @@ struct TTIFFJPEGDecoder::State {
   size_t row_count = 0;
   size_t rows_read = 0;
   int header_status = 0;
+
+  // Here rather than in the decoder's destructor, which does not run when
+  // its constructor throws.
+  ~State() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
 };
 
 namespace {
@@ -88,9 +94,7 @@ TTIFFJPEGDecoder::TTIFFJPEGDecoder(std::span<const uint8_t> tables, int width, T
   if (s.header_status != JPEG_HEADER_TABLES_ONLY) RaiseDecoderError("Bogus JPEG tables field.");
 }
 
-TTIFFJPEGDecoder::~TTIFFJPEGDecoder() {
-  if (state_->created) jpeg_destroy_decompress(&state_->cinfo);
-}
+TTIFFJPEGDecoder::~TTIFFJPEGDecoder() = default;
 
 int TTIFFJPEGDecoder::OutputComponents() const {
   return state_->color == TIFFJpegColor::kGray ? 1 : 3;
