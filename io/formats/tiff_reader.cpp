@@ -168,7 +168,8 @@ bool ReadEntries(std::span<const uint8_t> data, ByteOrder order, size_t offset,
         e.value = data.subspan(static_cast<size_t>(at), static_cast<size_t>(bytes));
       }
     }
-    if (e.value.size() != bytes) e.count = 0;  // unknown type or outside the data
+    // An entry of an unknown type or with values outside the data has none.
+    if (TypeSize(e.type) == 0 || e.value.size() != bytes) e.count = 0;
     entries.push_back(e);
   }
   std::stable_sort(entries.begin(), entries.end(),
