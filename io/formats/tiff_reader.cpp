@@ -593,6 +593,19 @@ void TTIFFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOp
   TiffPixelLoader(*this, data, options).Run();
 }
 
+PictureHeaderFacts TTIFFGraphic::DescribePixelData(std::span<const uint8_t> data) const {
+  PictureHeaderFacts facts = TFormatGraphic::DescribePixelData(data);
+  const TImageProperties& p = Properties();
+  if (p.color_scheme == ColorScheme::kYCbCr && p.compression != TCompressionKind::kJpeg &&
+      p.planar_config != 2 && p.ycbcr_subsampling.size() == 2) {
+    // A data unit of h × v pixels holds h × v luma and two chroma samples.
+    const int luma = std::max(p.ycbcr_subsampling[0] * p.ycbcr_subsampling[1], 1);
+    facts.stored_bits_per_pixel =
+        std::max(1, p.bits_per_sample * (luma + 2) / luma);
+  }
+  return facts;
+}
+
 // ---- EPS ----------------------------------------------------------------------------
 
 namespace {

@@ -162,6 +162,15 @@ TEST(TiffReader, YCbCrDataUnitsFollowTheSubsampling) {
   }
 }
 
+TEST(TiffReader, SubsampledYCbCrIsNotTakenForATruncatedFile) {
+  // 64 × 64 pixels in 2 × 2 units: 1024 units of 6 bytes, half of what three
+  // full samples per pixel would take.
+  auto fields = BasicFields(64, 64, 8, 3, 1, 6, 64);
+  fields.push_back({530, 3, {2, 2}});
+  TTIFFGraphic g = Load(BuildTiff(TiffSpec{false, fields, {std::vector<uint8_t>(6144, 128)}}));
+  EXPECT_EQ(g.PixelColor(63, 63), RGBColor(128, 128, 128));
+}
+
 TEST(TiffReader, CmykWhiteAndBlack) {
   TiffSpec spec{false, BasicFields(2, 1, 8, 4, 1, 5, 1), {{0, 0, 0, 0, 255, 255, 255, 255}}};
   TTIFFGraphic g = Load(BuildTiff(spec));
