@@ -148,10 +148,13 @@ void TLZ77Decoder::DecodeBlock(std::span<const uint8_t>& source, std::span<uint8
   z.avail_in = static_cast<uInt>(std::min<size_t>(source.size(), UINT32_MAX));
   z.next_out = target.data();
   z.avail_out = static_cast<uInt>(std::min<size_t>(target.size(), UINT32_MAX));
-  while (z.avail_out > 0 && z.avail_in > 0) {
-    int status = inflate(&z, Z_NO_FLUSH);
-    if (status == Z_STREAM_END) break;
-    if (status != Z_OK) RaiseDecoderError(messages::kLz77Error);
+  // One call with Z_FINISH: a strip is one whole stream, and zlib then skips
+  // copying the output into its sliding window. Z_BUF_ERROR only says the
+  // output filled up or the data ran out first; what was decoded stays.
+  if (z.avail_out > 0 && z.avail_in > 0) {
+    int status = inflate(&z, Z_FINISH);
+    if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR)
+      RaiseDecoderError(messages::kLz77Error);
   }
   size_t read = source.size() - z.avail_in;
   size_t written = static_cast<size_t>(z.next_out - target.data());
