@@ -306,6 +306,12 @@ void UndoHorizontalPredictor(uint8_t* row, size_t bytes, int samples, int bits, 
   }
 }
 
+uint8_t ReverseBits(uint8_t b) {
+  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
 TIFFJpegColor JpegColorOf(uint16_t photometric) {
   switch (photometric) {
     case 0: case 1: return TIFFJpegColor::kGray;
@@ -480,19 +486,33 @@ class TiffPixelLoader {
     const uint64_t offset = offsets_[index];
     if (offset >= data_.size()) RaiseStreamReadError(g_.FormatName());
     std::span<const uint8_t> rest = data_.subspan(static_cast<size_t>(offset));
+    // A strip shorter than its byte count says is decoded as far as it goes;
+    // without compression the rows are read whatever the byte count says.
+    const size_t packed = !decoder_ ? std::min(rest.size(), target.size())
+                          : index < counts_.size() ? std::min<size_t>(counts_[index], rest.size())
+                                                   : rest.size();
+    std::span<const uint8_t> source = BitOrderFixed(rest.first(packed));
     if (!decoder_) {
-      const size_t n = std::min(rest.size(), target.size());
-      std::memcpy(target.data(), rest.data(), n);
-      return n;
+      std::memcpy(target.data(), source.data(), source.size());
+      return source.size();
     }
-    // A strip shorter than its byte count says is decoded as far as it goes.
-    const size_t packed = index < counts_.size() ? std::min<size_t>(counts_[index], rest.size())
-                                                 : rest.size();
-    std::span<const uint8_t> source = rest.first(packed);
     std::span<uint8_t> out = target;
     DecodingScope scope(*decoder_);
     decoder_->DecodeBlock(source, out);
     return target.size() - out.size();
+  }
+
+  // Fill order 2 (TIFF 6.0 section 8) stores every byte's bits last bit
+  // first. The fax decoders read such bytes themselves; for every other
+  // coding the strip is turned back into the usual order first.
+  std::span<const uint8_t> BitOrderFixed(std::span<const uint8_t> strip) {
+    const bool fax = p_.compression == TCompressionKind::kCcittFax3 ||
+                     p_.compression == TCompressionKind::kCcittHuffman ||
+                     p_.compression == TCompressionKind::kCcittHuffmanWordAligned;
+    if ((p_.options & kImageReversedBitOrder) == 0 || fax) return strip;
+    reversed_.resize(strip.size());
+    for (size_t i = 0; i < strip.size(); ++i) reversed_[i] = ReverseBits(strip[i]);
+    return reversed_;
   }
 
   std::span<uint8_t> StripBuffer(std::vector<uint8_t>& buffer, uint64_t bytes) const {
@@ -586,6 +606,7 @@ class TiffPixelLoader {
   bool planar_ = false;
   int unit_rows_ = 1;
   std::unique_ptr<TDecoder> decoder_;
+  std::vector<uint8_t> reversed_;  // a strip in fill order 2, bits put back
 };
 
 void TTIFFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {

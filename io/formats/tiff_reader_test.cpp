@@ -72,6 +72,31 @@ TEST(TiffReader, JpegStripsWithSharedTablesDecodeCloseToTheSource) {
   }
 }
 
+// raw2tiff writes these in fill order 2: every byte, LZW codes included, is
+// stored last bit first.
+TEST(TiffReader, SixteenBitGrayTwinsWithPredictorMatchTheUncompressedFile) {
+  TTIFFGraphic plain = Load(Fixture("gray16_none.tif"));
+  ASSERT_EQ(plain.PixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_EQ(plain.PixelColor(1, 0), RGBColor(11, 11, 11));  // 2851 × 255 ÷ 65535
+  for (const char* name : {"gray16_lzw_pred_le.tif", "gray16_lzw_pred_be.tif"}) {
+    TTIFFGraphic g = Load(Fixture(name));
+    for (int y = 0; y < 17; ++y)
+      for (int x = 0; x < 23; ++x)
+        ASSERT_EQ(g.PixelColor(x, y), plain.PixelColor(x, y)) << name << " " << x << "," << y;
+  }
+}
+
+TEST(TiffReader, OneComponentJpegStaysGray) {
+  TTIFFGraphic plain = Load(Fixture("gray_none.tif"));
+  TTIFFGraphic g = Load(Fixture("gray_jpeg.tif"));
+  ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf8bit);
+  int worst = 0;
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 23; ++x)
+      worst = std::max(worst, std::abs(RedOf(g.PixelColor(x, y)) - RedOf(plain.PixelColor(x, y))));
+  EXPECT_LT(worst, 12);
+}
+
 TEST(TiffReader, FaxCodingsDecodeToTheUncompressedPage) {
   TTIFFGraphic plain = Load(Fixture("fax_none.tif"));
   ASSERT_EQ(plain.PixelFormat(), TPixelFormat::pf1bit);

@@ -21,6 +21,9 @@ for y in range(fh):
         if b: row[x // 8] |= 0x80 >> (x % 8)
     rows.append(bytes(row))
 open(sys.argv[1] + "/fax.pbm", "wb").write(b"P4\n%d %d\n" % (fw, fh) + b"".join(rows))
+# 16-bit gray, little-endian samples, for the byte-order and predictor twins.
+open(sys.argv[1] + "/gray16.raw", "wb").write(b"".join(((x * 2851 + y * 977 + x * y * 13) & 0xFFFF).to_bytes(2, "little") for y in range(h) for x in range(w)))
+open(sys.argv[1] + "/gray.pgm", "wb").write(b"P5\n%d %d\n255\n" % (w, h) + bytes((9 * x + 5 * y) & 255 for y in range(h) for x in range(w)))
 PY
 ppm2tiff "$tmp/src.ppm" "$tmp/src.tif"
 ppm2tiff "$tmp/fax.pbm" "$tmp/fax.tif"
@@ -40,3 +43,10 @@ tiffcp -c g3:2d -r 21 -f lsb2msb "$tmp/fax.tif" fax_g3_2d_lsb.tif
 tiffcp -c g4 "$tmp/fax.tif" fax_g4.tif
 tiffcp -c none "$tmp/fax.tif" fax_none.tif
 tiffcp -c lzw -t -w 16 -l 16 "$tmp/src.tif" rgb_tiled.tif
+raw2tiff -w 23 -l 17 -b 1 -d short -p minisblack -c none "$tmp/gray16.raw" gray16_none.tif
+raw2tiff -w 23 -l 17 -b 1 -d short -p minisblack -c lzw:2 -r 5 "$tmp/gray16.raw" "$tmp/g16.tif"
+tiffcp -L -c lzw:2 -r 5 "$tmp/g16.tif" gray16_lzw_pred_le.tif
+tiffcp -B -c lzw:2 -r 5 "$tmp/g16.tif" gray16_lzw_pred_be.tif
+ppm2tiff "$tmp/gray.pgm" "$tmp/gray.tif"
+tiffcp -c jpeg:95 -r 8 "$tmp/gray.tif" gray_jpeg.tif
+tiffcp -c none "$tmp/gray.tif" gray_none.tif
