@@ -13,6 +13,7 @@
 #include "io/formats/rla_reader.h"
 #include "io/formats/sgi_reader.h"
 #include "io/formats/targa_reader.h"
+#include "io/formats/tiff_reader.h"
 #include "io/jpeg_graphic.h"
 #include "io/messages.h"
 
@@ -40,6 +41,8 @@ const TGraphicClass* const kBuiltInClasses[] = {
     &AutodeskGraphicClass(),
     &PCDGraphicClass(),
     &CUTGraphicClass(),
+    &TIFFGraphicClass(),
+    &EPSGraphicClass(),
 };
 
 struct FormatRow {

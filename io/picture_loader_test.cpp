@@ -10,6 +10,7 @@
 #include "imaging/errors.h"
 #include "io/bmp_file.h"
 #include "io/formats/test_reader.h"
+#include "io/formats/tiff_test_files.h"
 #include "io/jpeg_graphic.h"
 #include "io/test_pictures.h"
 
@@ -120,7 +121,9 @@ TEST_F(PictureLoaderTest, WrongExtensionsLoadByContent) {
   const Case cases[] = {
       {"jpeg_named.bmp", test::MakeJpeg(8, 8, 3), 2, "JPEG/JFIF compliant"},
       {"bitmap_named.jpg", test::MakeBmp(4, 4), 1, "Windows Bitmap"},
-      {"tiff_named.bmp", test::MakeTestGraphicFile(3, 3), 3, "Tagged Image File Format (TIFF)"},
+      {"tiff_named.bmp",
+       test::BuildTiff({false, test::BasicFields(3, 3, 8, 1, 1, 1, 3), {std::vector<uint8_t>(9, 7)}}),
+       3, "Tagged Image File Format (TIFF)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,89 @@
+#include "io/formats/tiff_decoders.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "imaging/errors.h"
+
+namespace qvx {
+namespace {
+
+std::vector<uint8_t> Decode(TDecoder& decoder, std::vector<uint8_t> packed, size_t unpacked,
+                            size_t* left_over = nullptr) {
+  std::vector<uint8_t> out(unpacked, 0xEE);
+  std::span<const uint8_t> source = packed;
+  std::span<uint8_t> target = out;
+  decoder.DecodeBlock(source, target);
+  out.resize(out.size() - target.size());
+  if (left_over) *left_over = source.size();
+  return out;
+}
+
+TEST(PackbitsDecoder, LiteralsRunsAndNoOps) {
+  struct Case {
+    std::vector<uint8_t> packed;
+    size_t size;
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {
+      {{0x02, 1, 2, 3, 0xFE, 7}, 6, {1, 2, 3, 7, 7, 7}},
+      {{0x80, 0x00, 9}, 1, {9}},                    // −128 is skipped
+      {{0xFD, 5, 0x00, 6}, 2, {5, 5}},              // a run cut at the target size
+      {{0x05, 1, 2}, 6, {1, 2}},                    // a literal cut by the data's end
+  };
+  for (const Case& c : cases) {
+    TPackbitsRLEDecoder d;
+    EXPECT_EQ(Decode(d, c.packed, c.size), c.expected);
+  }
+}
+
+// A tiny TIFF LZW encoder: 9-bit codes only (no more than 253 new entries).
+std::vector<uint8_t> PackCodes(const std::vector<int>& codes) {
+  std::vector<uint8_t> out;
+  uint32_t buffer = 0;
+  int bits = 0;
+  for (int code : codes) {
+    buffer = (buffer << 9) | static_cast<uint32_t>(code);
+    bits += 9;
+    while (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(buffer >> bits));
+    }
+  }
+  if (bits > 0) out.push_back(static_cast<uint8_t>(buffer << (8 - bits)));
+  return out;
+}
+
+TEST(TiffLzwDecoder, DecodesStringsIncludingTheCodeBeingMade) {
+  // "ababab a": a b 258(ab) 260(aba, made by this very code) then EOI.
+  TTIFFLZWDecoder d;
+  EXPECT_EQ(Decode(d, PackCodes({256, 'a', 'b', 258, 260, 257}), 100),
+            (std::vector<uint8_t>{'a', 'b', 'a', 'b', 'a', 'b', 'a'}));
+  // The output stops at the expected size, even inside a string.
+  EXPECT_EQ(Decode(d, PackCodes({256, 'a', 'b', 258, 260, 257}), 5),
+            (std::vector<uint8_t>{'a', 'b', 'a', 'b', 'a'}));
+  EXPECT_THROW(Decode(d, PackCodes({256, 'a', 300}), 10), EGraphicCompression);
+}
+
+TEST(Lz77Decoder, InflatesEachBlockAndNamesItsFailure) {
+  std::vector<uint8_t> raw(1000);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i % 7);
+  uLongf size = compressBound(raw.size());
+  std::vector<uint8_t> packed(size);
+  ASSERT_EQ(compress(packed.data(), &size, raw.data(), raw.size()), Z_OK);
+  packed.resize(size);
+  TLZ77Decoder d;
+  EXPECT_EQ(Decode(d, packed, 1000), raw);
+  EXPECT_EQ(Decode(d, packed, 10), std::vector<uint8_t>(raw.begin(), raw.begin() + 10));
+  try {
+    Decode(d, {0x78, 0x9C, 0xFF, 0xFF, 0xFF}, 10);
+    FAIL() << "no failure";
+  } catch (const EGraphicCompression& e) {
+    EXPECT_STREQ(e.what(), "LZ77 decompression error.");
+  }
+}
+
+}  // namespace
+}  // namespace qvx
