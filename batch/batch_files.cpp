@@ -2,10 +2,13 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "batch/batch_options.h"
+#include "io/open_dialog_filter.h"
 
 namespace qvx {
 namespace fs = std::filesystem;
@@ -35,6 +38,20 @@ void Collect(const std::string& folder, const std::string& pattern, bool files_h
 }
 
 }  // namespace
+
+std::vector<std::string> AllSupportedPatterns() {
+  // "description|patterns|description|patterns...": the first patterns field.
+  std::string_view filter = kOpenDialogFilter;
+  size_t start = filter.find('|') + 1;
+  std::string_view field = filter.substr(start, filter.find('|', start) - start);
+  std::vector<std::string> patterns;
+  for (size_t pos = 0; pos <= field.size();) {
+    size_t end = std::min(field.find(';', pos), field.size());
+    patterns.emplace_back(field.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return patterns;
+}
 
 std::vector<std::string> SelectAllFiles(const std::string& folder,
                                         const std::vector<std::string>& patterns,

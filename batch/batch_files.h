@@ -17,4 +17,8 @@ std::vector<std::string> SelectAllFiles(const std::string& folder,
                                         const std::vector<std::string>& patterns,
                                         bool this_folder, bool subfolders);
 
+// The patterns of the open dialog's first filter entry, "All supported
+// formats", in their order.
+std::vector<std::string> AllSupportedPatterns();
+
 }  // namespace qvx

@@ -32,5 +32,13 @@ TEST(SelectAllFiles, PatternByPatternWithSubFoldersDepthFirst) {
   EXPECT_EQ(SelectAllFiles(base, {"*.*"}, true, false).size(), 3u);
 }
 
+TEST(AllSupportedPatterns, FirstFilterEntry) {
+  std::vector<std::string> patterns = AllSupportedPatterns();
+  ASSERT_GT(patterns.size(), 3u);
+  EXPECT_EQ(patterns[0], "*.bmp");
+  EXPECT_EQ(patterns[1], "*.jpg");
+  EXPECT_EQ(patterns.back(), "*.icb");
+}
+
 }  // namespace
 }  // namespace qvx

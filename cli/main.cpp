@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/batch_command.h"
 #include "cli/commands.h"
 #include "cli/compress_options.h"
 #include "imaging/resampler.h"
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, qvx::kFullFidelity));
   resize->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
 
+  qvx::cli::BatchCommandOptions batch_options;
+  CLI::App* batch = app.add_subcommand("batch", "Compress lists and folders of pictures with a profile");
+  qvx::cli::AddBatchOptions(*batch, batch_options);
+  batch->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
   }
 
   if (*compress) return qvx::cli::RunCompress(compress_in, compress_out, compress_options, common);
+  if (*batch) return qvx::cli::RunBatch(batch_options, common);
   if (*info) return qvx::cli::RunInfo(info_file, common);
   if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
   if (*resize) {
