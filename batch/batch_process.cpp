@@ -1,5 +1,7 @@
 #include "batch/batch_process.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -59,6 +61,11 @@ int64_t FileSizeOf(const std::string& path) {
 }
 
 }  // namespace
+
+bool KeepPictureBuffersAcrossFiles() {
+  // Blocks up to 1 GiB come from the heap, which keeps them after a free.
+  return ::mallopt(M_MMAP_THRESHOLD, 1 << 30) == 1;
+}
 
 TRect DrawBatchThumbnail(const TBitmap& picture, TBitmap& thumbnail) {
   constexpr int kBox = kBatchThumbnailSize - 2;

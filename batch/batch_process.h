@@ -64,6 +64,13 @@ inline constexpr int kBatchThumbnailSize = 30;
 // the picture's rectangle.
 TRect DrawBatchThumbnail(const TBitmap& picture, TBitmap& thumbnail);
 
+// Lets freed picture-sized blocks stay in the process for the next file
+// instead of going back to the system: a run allocates buffers of the same
+// large sizes file after file, and on virtual machines every first touch of
+// a fresh page is costly. Programs call it once at start-up; it changes the
+// C library's allocator for the whole process. False when refused.
+bool KeepPictureBuffersAcrossFiles();
+
 class TBatchProcess {
  public:
   using TNotify = std::function<void(const TBatchProcess&)>;

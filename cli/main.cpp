@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "batch/batch_process.h"
 #include "cli/batch_command.h"
 #include "cli/commands.h"
 #include "cli/compress_options.h"
@@ -71,7 +72,10 @@ int main(int argc, char** argv) {
   }
 
   if (*compress) return qvx::cli::RunCompress(compress_in, compress_out, compress_options, common);
-  if (*batch) return qvx::cli::RunBatch(batch_options, common);
+  if (*batch) {
+    qvx::KeepPictureBuffersAcrossFiles();
+    return qvx::cli::RunBatch(batch_options, common);
+  }
   if (*info) return qvx::cli::RunInfo(info_file, common);
   if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
   if (*resize) {
