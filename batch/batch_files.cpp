@@ -54,11 +54,12 @@ std::vector<std::string> AllSupportedPatterns() {
 }
 
 std::vector<std::string> SelectAllFiles(const std::string& folder,
-                                        const std::vector<std::string>& patterns,
-                                        bool this_folder, bool subfolders) {
+                                        const std::vector<std::string>& patterns, bool this_folder,
+                                        bool subfolders) {
   std::vector<std::string> files;
   std::string base = WithTrailingSlash(folder.empty() ? std::string("./") : folder);
-  for (const std::string& pattern : patterns) Collect(base, pattern, this_folder, subfolders, files);
+  for (const std::string& pattern : patterns)
+    Collect(base, pattern, this_folder, subfolders, files);
   return files;
 }
 

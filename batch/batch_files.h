@@ -14,8 +14,8 @@ namespace qvx {
 // without regard to case; "*.*" matches every name. Symbolic links to
 // folders are not followed, so a loop of links cannot trap the search.
 std::vector<std::string> SelectAllFiles(const std::string& folder,
-                                        const std::vector<std::string>& patterns,
-                                        bool this_folder, bool subfolders);
+                                        const std::vector<std::string>& patterns, bool this_folder,
+                                        bool subfolders);
 
 // The patterns of the open dialog's first filter entry, "All supported
 // formats", in their order.

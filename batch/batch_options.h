@@ -15,18 +15,18 @@ namespace qvx {
 enum TNamePartKind : uint8_t { kNamePartNone = 0, kNamePartText = 1, kNamePartNumber = 2 };
 
 struct TBatchProcOptions {
-  std::string SourceFolder;    // the run's folder; only finds a file's sub-folder below it
-  std::string DestFolder;      // ends in "/"; empty: next to each source file
-  std::string ProfileFile;     // full path of the ".jcp" file
+  std::string SourceFolder;  // the run's folder; only finds a file's sub-folder below it
+  std::string DestFolder;    // ends in "/"; empty: next to each source file
+  std::string ProfileFile;   // full path of the ".jcp" file
   bool KeepOriginalName = true;
   uint8_t PrefixKind = kNamePartNone;
   uint8_t SuffixKind = kNamePartNone;
   std::string PrefixText;
   std::string SuffixText;
-  int32_t PrefixNumber = 1;    // the number the next file gets
+  int32_t PrefixNumber = 1;  // the number the next file gets
   int32_t SuffixNumber = 1;
   bool LeadingZeros = false;
-  int32_t DigitCount = 4;      // 2..8
+  int32_t DigitCount = 4;  // 2..8
   bool Foreground = true;
   bool MinimizeMain = false;
   bool ForceJpegExtension = false;  // set per file by the batch run
@@ -52,11 +52,11 @@ std::string ResultNameExample(const TBatchProcOptions& options);
 // The OK checks of the options dialog, in their order.
 enum class TBatchOptionsVerdict {
   kAccepted,
-  kNoProfile,              // refused
-  kProfileMissing,         // refused
-  kNoDestination,          // refused; later checks are skipped
-  kNamesWillNotDiffer,     // refused
-  kConfirmOverwrite,       // accepted only when the user confirms
+  kNoProfile,           // refused
+  kProfileMissing,      // refused
+  kNoDestination,       // refused; later checks are skipped
+  kNamesWillNotDiffer,  // refused
+  kConfirmOverwrite,    // accepted only when the user confirms
 };
 
 struct TBatchOptionsCheck {

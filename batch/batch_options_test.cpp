@@ -49,8 +49,8 @@ TEST(BuildResultFileName, NamingRules) {
       {"no extension gets .jpg", "/a/README", plain, "/a/README.jpg"},
       {"only the last extension goes", "/a/my.photo.png",
        With(plain, [](auto& o) { o.ForceJpegExtension = true; }), "/a/my.photo.jpg"},
-      {"empty prefix text", "/a/x.png",
-       With(plain, [](auto& o) { o.PrefixKind = kNamePartText; }), "/a/x.png"},
+      {"empty prefix text", "/a/x.png", With(plain, [](auto& o) { o.PrefixKind = kNamePartText; }),
+       "/a/x.png"},
       {"numbers only", "/a/x.jpg",
        With(plain,
             [](auto& o) {

@@ -89,8 +89,8 @@ TRect DrawBatchThumbnail(const TBitmap& picture, TBitmap& thumbnail) {
     StretchCopy(picture, 0, 0, w, h, shrunk, 0, 0, sw, sh);
     source = &shrunk;
   }
-  StretchCopy(*source, 0, 0, source->Width(), source->Height(), thumbnail, rect.left, rect.top,
-              tw, th);
+  StretchCopy(*source, 0, 0, source->Width(), source->Height(), thumbnail, rect.left, rect.top, tw,
+              th);
   FrameRect(thumbnail, {rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1}, kWhite);
   return rect;
 }
@@ -330,15 +330,17 @@ void TBatchProcess::RunSteps(FileWork& work, ResultOrder& order) {
     TBitmap target = CreateTargetBitmap(resize, w, h);
     auto started = std::chrono::steady_clock::now();
     Notify(work, TBatchStage::kResampling, 0);
-    Resample(image.Bitmap(), target, resize.Method,
-             [&](float fraction) {
-               CheckStop();
-               Notify(work, TBatchStage::kResampling, RoundToInt(fraction * 100.0f));
-             },
-             resize.Fidelity);
+    Resample(
+        image.Bitmap(), target, resize.Method,
+        [&](float fraction) {
+          CheckStop();
+          Notify(work, TBatchStage::kResampling, RoundToInt(fraction * 100.0f));
+        },
+        resize.Fidelity);
     image.Bitmap() = std::move(target);
-    AddTiming(true, std::chrono::duration<double, std::milli>(
-                        std::chrono::steady_clock::now() - started).count());
+    AddTiming(true,
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                  .count());
   }
 
   CheckStop();
@@ -351,8 +353,9 @@ void TBatchProcess::RunSteps(FileWork& work, ResultOrder& order) {
     throw EGraphicCompression(
         "There are not enough free resources in the system to proceed the current operation. ");
   image.Bitmap() = TBitmap();
-  AddTiming(false, std::chrono::duration<double, std::milli>(
-                       std::chrono::steady_clock::now() - started).count());
+  AddTiming(false,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count());
 
   work.description = SavingDescription(source, work.result);
   Notify(work, TBatchStage::kSaving, 0);
@@ -367,7 +370,8 @@ void TBatchProcess::RunSteps(FileWork& work, ResultOrder& order) {
   std::error_code time_error;
   auto source_time = fs::last_write_time(source, time_error);
   image.SaveToFile(work.result);
-  if (Settings.KeepOrigDatetime && !time_error) fs::last_write_time(result, source_time, time_error);
+  if (Settings.KeepOrigDatetime && !time_error)
+    fs::last_write_time(result, source_time, time_error);
   Notify(work, TBatchStage::kSaving, 100);
 }
 

@@ -28,11 +28,11 @@ namespace qvx {
 
 // What a run takes over from the program's settings.
 struct TBatchSettings {
-  int RatioTolerance = 5;        // "ComprRatioMaxDiff"
-  int MaxAttempts = 10;          // "ComprRatioMaxNumAppr", 1..100
-  bool ExtraOptimization = true; // "ExtraOptimization"
-  bool KeepOrigDatetime = true;  // "KeepOrigDatetime": results get the source's time
-  int Priority = 2;              // "ComprPriority" level of the worker threads
+  int RatioTolerance = 5;         // "ComprRatioMaxDiff"
+  int MaxAttempts = 10;           // "ComprRatioMaxNumAppr", 1..100
+  bool ExtraOptimization = true;  // "ExtraOptimization"
+  bool KeepOrigDatetime = true;   // "KeepOrigDatetime": results get the source's time
+  int Priority = 2;               // "ComprPriority" level of the worker threads
   // Files in work at once, each on its own engine. Results, numbering and
   // the log are those of a run of one file after another.
   int Jobs = 1;

@@ -37,7 +37,8 @@ class BatchRunTest : public ::testing::TestWithParam<int> {
     fs::path path = folder_.Path() / "in" / name;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path.string();
   }
   std::string Bmp(const std::string& name, int width = 16, int height = 8) {
@@ -124,8 +125,9 @@ TEST_P(BatchRunTest, ProfileResizing) {
       "[ Main ]\r\nMatchMask=65535\r\nResamplingPurpose=1\r\nResamplingWidth=8\r\n"
       "ResamplingHeight=8\r\nResamplingMethod=3\r\n";
   double resampling_weight = 0;
-  auto run = Run({Bmp("a.bmp", 32, 16), Bmp("b.bmp", 32, 16)}, Options(thumbnail),
-                 [&](const TBatchProcess& p) { resampling_weight = p.Progress().ResamplingWeight; });
+  auto run =
+      Run({Bmp("a.bmp", 32, 16), Bmp("b.bmp", 32, 16)}, Options(thumbnail),
+          [&](const TBatchProcess& p) { resampling_weight = p.Progress().ResamplingWeight; });
   EXPECT_EQ(run->ErrorCount(), 0) << JoinLog(run->Log());
   JpegHeaderFacts facts = FactsOf(Dest() + "a.jpg");
   EXPECT_EQ(facts.width, 8);
@@ -160,11 +162,10 @@ TEST_P(BatchRunTest, AStoppedSaveLeavesTheOldFile) {
   TBatchProcOptions o = Options();
   o.DestFolder.clear();
   TBatchProcess* self = nullptr;
-  auto run = std::make_unique<TBatchProcess>(std::vector{source}, DirectCall,
-                                             [&](const TBatchProcess& p) {
-                                               if (p.Progress().Stage == TBatchStage::kSaving)
-                                                 self->Terminate();
-                                             });
+  auto run =
+      std::make_unique<TBatchProcess>(std::vector{source}, DirectCall, [&](const TBatchProcess& p) {
+        if (p.Progress().Stage == TBatchStage::kSaving) self->Terminate();
+      });
   self = run.get();
   run->Options = o;
   run->Execute();
@@ -234,9 +235,7 @@ TEST(BatchProcess, SeveralRunsAtOnce) {
     std::vector<std::string> files;
     for (int f = 0; f < 3; ++f)
       files.push_back(
-          folder.Write(Named("r", r) + Named("f", f, ".bmp"),
-                       test::MakeBmp(16 + r, 8))
-              .string());
+          folder.Write(Named("r", r) + Named("f", f, ".bmp"), test::MakeBmp(16 + r, 8)).string());
     runs.push_back(std::make_unique<TBatchProcess>(files));
     runs.back()->Options.ProfileFile = profile;
     runs.back()->Options.DestFolder = (folder.Path() / Named("out", r)).string();

@@ -42,8 +42,8 @@ int OverallPercent(int index, int file_count, double within_file) {
 std::string FormatBatchTime(int64_t seconds) {
   char text[64];
   if (seconds > 59)
-    std::snprintf(text, sizeof text, "%lld %s %lld %s", static_cast<long long>(seconds / 60),
-                  "min", static_cast<long long>(seconds % 60), "sec");
+    std::snprintf(text, sizeof text, "%lld %s %lld %s", static_cast<long long>(seconds / 60), "min",
+                  static_cast<long long>(seconds % 60), "sec");
   else
     std::snprintf(text, sizeof text, "%lld %s", static_cast<long long>(seconds), "sec");
   return text;

@@ -2,7 +2,6 @@
 // against a loop of libjpeg-turbo's `cjpeg -optimize` over the same files at
 // the same quality, measured in the same run. Counters give files per second.
 #include <benchmark/benchmark.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -66,11 +65,16 @@ void BM_BatchCorpus(benchmark::State& state) {
     if (run.ErrorCount() != 0) state.SkipWithError(run.Log().front().c_str());
     files += run.FileCount();
   }
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(files),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BatchCorpus)->ArgName("jobs")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->MinTime(4);
+BENCHMARK(BM_BatchCorpus)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4);
 
 int RunProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -96,8 +100,8 @@ void BM_CjpegLoop(benchmark::State& state) {
       ++files;
     }
   }
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(files),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CjpegLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
 
