@@ -281,6 +281,8 @@ void TBatchProcess::RunSteps(FileWork& work, ResultOrder& order) {
   image.settings.RatioTolerance = Settings.RatioTolerance;
   image.settings.MaxAttempts = std::clamp(Settings.MaxAttempts, 1, 100);
   image.settings.MaxOptimization = Settings.ExtraOptimization;
+  // Files side by side already keep the cores busy.
+  if (Settings.Jobs > 1) image.CodecThreads = 1;
   auto* jpeg = dynamic_cast<TJpegGraphic*>(picture.Graphic());
   if (jpeg) {
     std::span<const uint8_t> bytes = jpeg->Bytes();
