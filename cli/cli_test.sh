@@ -116,5 +116,34 @@ check watermark-missing-image 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg"
 check watermark-no-content 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg" --opacity 50
 [ ! -e "$tmp/w3.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed watermark compress left a file"; }
 
+# Batch: a folder of good and broken files, numbered results below --dest.
+b="$tmp/batch"
+mkdir -p "$b/in/sub" "$b/in/skip"
+printf '[ Main ]\r\nLumCompressionLevel=30\r\n' >"$tmp/web.jcp"
+cp "$tmp/a.bmp" "$b/in/one.bmp"
+cp "$data/jpeg/gray_8x8.jpg" "$b/in/two.jpeg"
+printf 'not a picture' >"$b/in/broken.bmp"
+cp "$tmp/a.bmp" "$b/in/sub/three.bmp"
+printf 'ignored' >"$b/in/notes.txt"
+check batch-mixed 1 "$qvx" batch -q -r --profile "$tmp/web.jcp" --dest "$b/out" \
+  --prefix-number 1 --digits 3 --suffix _web "$b/in"
+grep -q '^1 errors encountered during batch processing.$' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log heading"; cat "$tmp/err"; }
+grep -q '^Successfully processed 3 image(s) of 4$' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log count"; }
+grep -q "broken.bmp  \[ --> $b/out/.*_web.jpg\]" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log entry"; }
+n=$(find "$b/out" -name '*_web.*' | wc -l)
+[ "$n" = 3 ] || { fail=$((fail + 1)); echo "FAIL batch wrote $n results, wanted 3"; }
+[ -e "$b/out/sub/003three_web.jpg" ] || [ -e "$b/out/sub/002three_web.jpg" ] || { fail=$((fail + 1)); echo "FAIL batch sub-folder result"; ls -R "$b/out"; }
+ls "$b/out" | grep -q '_web.jpeg$' || { fail=$((fail + 1)); echo "FAIL batch .jpeg kept"; }
+check batch-good 0 "$qvx" batch -q -j 2 --profile "$tmp/web.jcp" --dest "$b/out2" "$b/in/one.bmp" "$b/in/sub/three.bmp"
+[ -e "$b/out2/one.jpg" ] && [ -e "$b/out2/sub/three.jpg" ] || { fail=$((fail + 1)); echo "FAIL batch files"; ls -R "$b/out2"; }
+check batch-plain-lines 0 "$qvx" batch --profile "$tmp/web.jcp" --dest "$b/out3" "$b/in/one.bmp"
+grep -q "one.bmp -> $b/out3/one.jpg" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch progress line"; cat "$tmp/err"; }
+check batch-missing-profile 2 "$qvx" batch --profile "$tmp/none.jcp" "$b/in/one.bmp"
+grep -q "Cannot load file $tmp/none.jcp" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch profile message"; }
+check batch-same-names 2 "$qvx" batch --profile "$tmp/web.jcp" --no-original-name "$b/in/one.bmp"
+grep -q 'Resulting file names will not differ' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch names message"; }
+check batch-two-prefixes 2 "$qvx" batch --profile "$tmp/web.jcp" --prefix a --prefix-number 1 "$b/in/one.bmp"
+check batch-no-profile 2 "$qvx" batch "$b/in/one.bmp"
+
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "batch/batch_process.h"
+#include "cli/batch_command.h"
 #include "cli/commands.h"
 #include "cli/compress_options.h"
 #include "imaging/resampler.h"
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
                                                  : "expected KIND:LEVEL[:RADIUS], not " + s;
       });
   prefilter->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  qvx::cli::BatchCommandOptions batch_options;
+  CLI::App* batch = app.add_subcommand("batch", "Compress lists and folders of pictures with a profile");
+  qvx::cli::AddBatchOptions(*batch, batch_options);
+  batch->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
 
   try {
     app.parse(argc, argv);
@@ -92,6 +98,10 @@ int main(int argc, char** argv) {
 
   if (*compress) return qvx::cli::RunCompress(compress_in, compress_out, compress_options, common);
   if (*profile_save) return qvx::cli::RunProfileSave(profile_out, profile_options, common);
+  if (*batch) {
+    qvx::KeepPictureBuffersAcrossFiles();
+    return qvx::cli::RunBatch(batch_options, common);
+  }
   if (*info) return qvx::cli::RunInfo(info_file, common);
   if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
   if (*resize) {

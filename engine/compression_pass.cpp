@@ -74,6 +74,7 @@ void SetUpCodec(TCompressParams& params, const TJPEGImage& engine, const TBitmap
   params.image_width = source.Width();
   params.image_height = source.Height();
   params.SetDefaults();
+  params.max_threads = engine.CodecThreads;
   InstallQuantTables(params, engine);
   params.smoothing_factor = 0;
   params.dct_method = TDctMethod::kIntegerSlow;

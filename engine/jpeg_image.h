@@ -165,6 +165,9 @@ class TJPEGImage {
   TProgressHandler OnProgress;
   // Least time between two progress reports of a pass or a decode.
   std::chrono::milliseconds ProgressInterval{120};
+  // Threads one pass may use: 0 the codec's choice, else at most this many
+  // (a batch that compresses several files at once asks for 1).
+  int CodecThreads = 0;
 
   TWorkingSettings settings;
   int SuggestedRatio = 20;

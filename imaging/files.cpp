@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "imaging/errors.h"
@@ -24,6 +25,25 @@ struct FdCloser {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// Creates ".NAME.XXXXXX" (six random letters) in `folder` and returns its
+// descriptor, or -1 with errno set. Unlike mkstemp, the file gets the usual
+// 0666 less the umask from the kernel, so no thread has to change the
+// process's umask to learn it.
+int CreateTemporaryBeside(const std::filesystem::path& folder, const std::string& name,
+                          std::string& temp_path) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp_name = "." + name + ".";
+    for (int i = 0; i < 6; ++i) temp_name += kLetters[random() % (sizeof kLetters - 1)];
+    temp_path = (folder / temp_name).string();
+    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -55,11 +75,8 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t m
 
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  std::string temp_name(1, '.');
-  temp_name += path.filename().string();
-  temp_name += ".XXXXXX";
-  std::string pattern = (folder / temp_name).string();
-  int fd = ::mkstemp(pattern.data());
+  std::string pattern;
+  int fd = CreateTemporaryBeside(folder, path.filename().string(), pattern);
   if (fd < 0) throw EFCreateError("Cannot create file " + Describe(path));
   bool ok = true;
   {
@@ -71,10 +88,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint
       if (n <= 0) ok = false;
       else done += static_cast<size_t>(n);
     }
-    // New files get the usual permissions, not mkstemp's private 0600.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (ok) ok = ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
+    if (ok) ok = ::fsync(fd) == 0;
   }
   if (!ok) {
     int saved = errno;

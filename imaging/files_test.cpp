@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "imaging/errors.h"
 
@@ -26,6 +30,28 @@ TEST(FilesTest, WriteThenReadAndReplace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_THROW(ReadWholeFile(dir / "missing"), EFOpenError);
   EXPECT_THROW(WriteFileAtomically(dir / "no" / "such" / "x", one), EFCreateError);
+  fs::remove_all(dir);
+}
+
+// Files written from several threads at once get the usual permissions and
+// leave the process's umask as it was.
+TEST(FilesTest, ParallelWritesKeepTheUmask) {
+  fs::path dir = fs::temp_directory_path() / ("qvx_files_umask_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  mode_t mask = ::umask(022);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&dir, t] {
+      std::vector<uint8_t> bytes(100, static_cast<uint8_t>(t));
+      for (int i = 0; i < 50; ++i) WriteFileAtomically(dir / std::to_string(t), bytes);
+    });
+  for (std::thread& w : writers) w.join();
+  EXPECT_EQ(::umask(mask), 022);
+  for (int t = 0; t < 4; ++t)
+    EXPECT_EQ(fs::status(dir / std::to_string(t)).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
   fs::remove_all(dir);
 }
 

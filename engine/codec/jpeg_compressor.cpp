@@ -40,8 +40,9 @@ void CheckFrame(const TCompressParams& params,
     if (max_h % g.h != 0 || max_v % g.v != 0) ThrowLibraryError(JERR_FRACT_SAMPLE_NOTIMPL);
 }
 
-int FrontEndThreads() {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
+int FrontEndThreads(const TCompressParams& params) {
+  int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
+  return params.max_threads > 0 ? std::min(threads, params.max_threads) : threads;
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ void TJPEGCompressor::Start() {
   s.writer = std::make_unique<TCoefficientWriter>(s.params, s.components, library_progress);
   s.writer->Start();
   s.front_end = std::make_unique<TFrontEnd>(s.params.image_width, s.params.image_height,
-                                            s.components, true, FrontEndThreads());
+                                            s.components, true, FrontEndThreads(s.params));
   s.front_end->SetProgress(
       [this](int rows) { state_->Report(rows, state_->params.image_height); });
   s.started = true;
@@ -167,7 +168,7 @@ std::vector<uint8_t> TJPEGCompressor::Finish() {
       }
     }
   };
-  if (FrontEndThreads() > 1 && coefficients->planes[0].size() > 64 * 4096) {
+  if (FrontEndThreads(s.params) > 1 && coefficients->planes[0].size() > 64 * 4096) {
     std::thread lower(quantize_rows, true);
     quantize_rows(false);
     lower.join();

@@ -49,6 +49,10 @@ class TCompressParams {
   // halves away from zero, no chroma rule), so files can be compared with
   // the library's own.
   bool library_rounding = false;
+  // Threads of the front end and the quantization: 0 the codec's choice (up
+  // to two), else at most this many. A caller that compresses several
+  // pictures at once asks for 1. The output does not depend on it.
+  int max_threads = 0;
 
   // As jpeg_set_defaults: YCbCr 2x2/1x1/1x1, standard Huffman tables, no
   // restarts, JFIF header with unit 0 and density 1:1, sequential, and

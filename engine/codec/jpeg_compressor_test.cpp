@@ -42,6 +42,15 @@ TEST(JPEGCompressorTest, OneCallAndRowByRowGiveTheSameFile) {
   }
 }
 
+// Large enough for the two-thread front end and quantization.
+TEST(JPEGCompressorTest, OneThreadGivesTheSameFile) {
+  const TTestImage image = MakePhotoImage(640, 520, 3);
+  TCompressParams p = ParamsFor(image);
+  const std::vector<uint8_t> default_threads = CompressWithUs(p, image);
+  p.max_threads = 1;
+  EXPECT_EQ(CompressWithUs(p, image), default_threads);
+}
+
 TEST(JPEGCompressorTest, BottomUpRowsEqualTopDownRows) {
   const TTestImage image = MakePhotoImage(40, 23, 8);
   TTestImage flipped = image;

@@ -1,0 +1,447 @@
+#include "batch/batch_process.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "engine/profile_binding.h"
+#include "engine/profile_file.h"
+#include "imaging/errors.h"
+#include "imaging/resample_params.h"
+#include "imaging/resampler.h"
+#include "imaging/rounding.h"
+#include "io/format_registry.h"
+#include "io/jpeg_graphic.h"
+#include "io/picture_loader.h"
+
+namespace qvx {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr TColor kWindowColor = RGBColor(240, 240, 240);
+constexpr TColor kWhite = RGBColor(255, 255, 255);
+// The thumbnail area cleared while a file loads (right and bottom exclusive).
+constexpr TRect kLoadingRect{3, 8, 28, 24};
+
+void FillRect(TBitmap& bitmap, const TRect& r, TColor color) {
+  uint32_t raw = PackColor(bitmap.PixelFormat(), color);
+  for (int y = std::max(r.top, 0); y < std::min(r.bottom, bitmap.Height()); ++y)
+    for (int x = std::max(r.left, 0); x < std::min(r.right, bitmap.Width()); ++x)
+      bitmap.SetRawPixel(x, y, raw);
+}
+
+void FrameRect(TBitmap& bitmap, const TRect& r, TColor color) {
+  FillRect(bitmap, {r.left, r.top, r.right, r.top + 1}, color);
+  FillRect(bitmap, {r.left, r.bottom - 1, r.right, r.bottom}, color);
+  FillRect(bitmap, {r.left, r.top, r.left + 1, r.bottom}, color);
+  FillRect(bitmap, {r.right - 1, r.top, r.right, r.bottom}, color);
+}
+
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+std::string FolderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+std::string LoadingDescription(const std::string& source, const std::string& result) {
+  return source + "  [ --> " + result + "]";
+}
+std::string SavingDescription(const std::string& source, const std::string& result) {
+  return "[" + source + " --> ]  " + result;
+}
+
+int64_t FileSizeOf(const std::string& path) {
+  std::error_code error;
+  auto size = fs::file_size(path, error);
+  return error ? 0 : static_cast<int64_t>(size);
+}
+
+}  // namespace
+
+bool KeepPictureBuffersAcrossFiles() {
+  // Blocks up to 1 GiB come from the heap, which keeps them after a free.
+  return ::mallopt(M_MMAP_THRESHOLD, 1 << 30) == 1;
+}
+
+TRect DrawBatchThumbnail(const TBitmap& picture, TBitmap& thumbnail) {
+  constexpr int kBox = kBatchThumbnailSize - 2;
+  thumbnail.Fill(kWindowColor);
+  const int w = picture.Width(), h = picture.Height();
+  if (w <= 0 || h <= 0) return {};
+  double scale = std::min(static_cast<double>(kBox) / w, static_cast<double>(kBox) / h);
+  int tw = std::clamp(RoundToInt(w * scale), 1, kBox);
+  int th = std::clamp(RoundToInt(h * scale), 1, kBox);
+  TRect rect{(kBox - tw) / 2 + 1, (kBox - th) / 2 + 1, 0, 0};
+  rect.right = rect.left + tw;
+  rect.bottom = rect.top + th;
+  const TBitmap* source = &picture;
+  TBitmap shrunk;
+  // A large picture is first reduced to a sixteenth, so the final stretch
+  // samples a picture close to the thumbnail's size.
+  if (w > 16 * tw || h > 16 * th) {
+    int sw = std::max(1, RoundToInt(w / 16.0));
+    int sh = std::max(1, RoundToInt(h / 16.0));
+    shrunk = TBitmap(sw, sh, TPixelFormat::pf24bit);
+    StretchCopy(picture, 0, 0, w, h, shrunk, 0, 0, sw, sh);
+    source = &shrunk;
+  }
+  StretchCopy(*source, 0, 0, source->Width(), source->Height(), thumbnail, rect.left, rect.top, tw,
+              th);
+  FrameRect(thumbnail, {rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1}, kWhite);
+  return rect;
+}
+
+// Keeps the numbering and the order of writes those of a run of one file
+// after another. Every file passes in list order once its load has ended
+// (well or not), which fixes how many files loaded before it; a file that
+// loaded claims its result path then, and a later file with the same result
+// path saves only after the earlier one is done, so the later one wins.
+class TBatchProcess::ResultOrder {
+ public:
+  // Waits for the files before `index` (zero-based) to pass, then passes.
+  // Returns how many files loaded before it; when `loaded`, `claim` gets
+  // that count and returns the result path to claim.
+  int Pass(int index, bool loaded, const std::function<std::string(int)>& claim) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return next_ == index; });
+    int before = loaded_;
+    if (loaded) {
+      pending_.emplace(claim(before), index);
+      ++loaded_;
+    }
+    ++next_;
+    changed_.notify_all();
+    return before;
+  }
+
+  // Files loaded so far among those that passed.
+  int LoadedSoFar() {
+    std::lock_guard lock(mutex_);
+    return loaded_;
+  }
+
+  // Waits until no earlier file still has a claim on `path`.
+  void WaitForEarlierWriters(int index, const std::string& path) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      auto [first, last] = pending_.equal_range(path);
+      return std::none_of(first, last, [&](const auto& claim) { return claim.second < index; });
+    });
+  }
+
+  void Release(int index, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto [first, last] = pending_.equal_range(path);
+    for (auto it = first; it != last; ++it) {
+      if (it->second == index) {
+        pending_.erase(it);
+        break;
+      }
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int next_ = 0;
+  int loaded_ = 0;
+  std::multimap<std::string, int> pending_;
+};
+
+// One file in work.
+struct TBatchProcess::FileWork {
+  int index = 0;  // zero-based
+  std::string source;
+  std::string result;
+  std::string description;
+  TBatchProcOptions options;
+  bool passed = false;   // went through ResultOrder::Pass
+  bool claimed = false;  // holds a claim on `result`
+  TBatchStage stage = TBatchStage::kLoading;
+  TFileFormatList* formats = nullptr;
+};
+
+TBatchProcess::TBatchProcess(std::vector<std::string> files, TSyncCall sync, TNotify notify)
+    : files_(std::move(files)),
+      sync_(sync ? std::move(sync) : TSyncCall(DirectCall)),
+      notify_(std::move(notify)),
+      thumbnail_(kBatchThumbnailSize, kBatchThumbnailSize, TPixelFormat::pf24bit) {
+  sizes_.reserve(files_.size());
+  bytes_through_.reserve(files_.size() + 1);
+  bytes_through_.push_back(0);
+  for (const std::string& file : files_) {
+    sizes_.push_back(FileSizeOf(file));
+    total_bytes_ += sizes_.back();
+    bytes_through_.push_back(total_bytes_);
+  }
+  progress_.FileCount = FileCount();
+}
+
+TBatchProcess::~TBatchProcess() {
+  Terminate();
+  WaitFor();
+}
+
+void TBatchProcess::Start() {
+  thread_ = std::thread([this] {
+    SetCurrentThreadPriority(Settings.Priority);
+    Execute();
+  });
+}
+
+void TBatchProcess::WaitFor() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TBatchProcess::Execute() {
+  start_ = std::chrono::steady_clock::now();
+  entries_.assign(files_.size(), {});
+  ResultOrder order;
+  int jobs = std::clamp(Settings.Jobs, 1, std::max(1, FileCount()));
+  std::vector<std::thread> helpers;
+  for (int k = 1; k < jobs; ++k)
+    helpers.emplace_back([this, &order] {
+      SetCurrentThreadPriority(Settings.Priority);
+      RunWorker(order);
+    });
+  RunWorker(order);
+  for (std::thread& helper : helpers) helper.join();
+
+  int loaded = order.LoadedSoFar();
+  Options.PrefixNumber += loaded;
+  Options.SuffixNumber += loaded;
+  for (std::string& entry : entries_)
+    if (!entry.empty()) log_.push_back(std::move(entry));
+  entries_.clear();
+  finished_ = true;
+  if (OnTerminate) OnMainThread([this] { OnTerminate(*this); });
+}
+
+void TBatchProcess::RunWorker(ResultOrder& order) {
+  TFileFormatList formats = MakeStandardFormatList();
+  while (!StopRequested()) {
+    int index = next_file_.fetch_add(1);
+    if (index >= FileCount()) return;
+    FileWork work;
+    work.index = index;
+    work.source = files_[static_cast<size_t>(index)];
+    work.options = Options;
+    work.formats = &formats;
+    try {
+      RunSteps(work, order);
+    } catch (const EAbort&) {
+      // A stop drops the file in work without a word.
+    } catch (const std::exception& e) {
+      if (!work.passed) {
+        // The load failed: the file takes no number, and its entry names the
+        // result it would have had.
+        int before = order.Pass(index, false, {});
+        work.passed = true;
+        work.options.PrefixNumber = Options.PrefixNumber + before;
+        work.options.SuffixNumber = Options.SuffixNumber + before;
+        work.options.ForceJpegExtension = true;
+        work.description =
+            LoadingDescription(work.source, BuildResultFileName(work.source, work.options));
+      }
+      entries_[static_cast<size_t>(index)] = work.description + "\r\n" + e.what() + "\r\n";
+      ++error_count_;
+    }
+    // Every file passes exactly once, so later files never wait for ever.
+    if (!work.passed) order.Pass(index, false, {});
+    if (work.claimed) order.Release(index, work.result);
+  }
+}
+
+void TBatchProcess::RunSteps(FileWork& work, ResultOrder& order) {
+  TBatchProcOptions& opts = work.options;
+  const std::string& source = work.source;
+  // The numbers before the load are a guess when files run side by side;
+  // they are fixed once the file passes in list order.
+  int before = order.LoadedSoFar();
+  opts.PrefixNumber = Options.PrefixNumber + before;
+  opts.SuffixNumber = Options.SuffixNumber + before;
+  opts.ForceJpegExtension = true;
+  work.result = BuildResultFileName(source, opts);
+  work.description = LoadingDescription(source, work.result);
+  {
+    std::lock_guard lock(thumbnail_lock_);
+    FillRect(thumbnail_, kLoadingRect, kWhite);
+  }
+  Notify(work, TBatchStage::kLoading, 0);
+
+  TPicture picture;
+  TImageFileInfo info;
+  LoadPictureFile(*work.formats, picture, source, info);
+  TJPEGImage image;
+  image.settings.RatioTolerance = Settings.RatioTolerance;
+  image.settings.MaxAttempts = std::clamp(Settings.MaxAttempts, 1, 100);
+  image.settings.MaxOptimization = Settings.ExtraOptimization;
+  // Files side by side already keep the cores busy.
+  if (Settings.Jobs > 1) image.CodecThreads = 1;
+  auto* jpeg = dynamic_cast<TJpegGraphic*>(picture.Graphic());
+  if (jpeg) {
+    std::span<const uint8_t> bytes = jpeg->Bytes();
+    image.LoadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  } else {
+    image.AssignBitmap(picture.Graphic()->Bitmap());
+  }
+  opts.ForceJpegExtension = jpeg == nullptr;
+  order.Pass(work.index, true, [&](int loaded_before) {
+    opts.PrefixNumber = Options.PrefixNumber + loaded_before;
+    opts.SuffixNumber = Options.SuffixNumber + loaded_before;
+    work.result = BuildResultFileName(source, opts);
+    return work.result;
+  });
+  work.passed = work.claimed = true;
+  work.description = LoadingDescription(source, work.result);
+  Notify(work, TBatchStage::kLoading, 100);
+
+  // Decoding: a JPEG source becomes its picture; others already are.
+  picture.Clear();
+  image.OnProgress = [this, &work](TProgressStage, int percent, bool, const TRect&) {
+    CheckStop();
+    Notify(work, work.stage, percent);
+  };
+  Notify(work, TBatchStage::kDecompressing, 0);
+  image.DecodeResult();
+  CheckStop();
+  if (image.Bitmap().Empty()) throw EInvalidGraphic("The picture is empty");
+  OnMainThread([&] {
+    std::lock_guard lock(thumbnail_lock_);
+    progress_.ThumbnailRect = DrawBatchThumbnail(image.Bitmap(), thumbnail_);
+  });
+
+  // The profile is read again for every file, so a changed file counts from
+  // the next file on.
+  work.description = opts.ProfileFile;
+  OnMainThread([&] {
+    TProfileFile file = LoadProfile(opts.ProfileFile, CaptureProfile(image));
+    ApplyProfile(image, file.Profile);
+  });
+  work.description = LoadingDescription(source, work.result);
+
+  const ResampleSettings& resize = image.settings.Resample;
+  const int w = image.Bitmap().Width(), h = image.Bitmap().Height();
+  if (!ResampleNotNeeded(resize, w, h)) {
+    CheckStop();
+    TBitmap target = CreateTargetBitmap(resize, w, h);
+    auto started = std::chrono::steady_clock::now();
+    Notify(work, TBatchStage::kResampling, 0);
+    Resample(
+        image.Bitmap(), target, resize.Method,
+        [&](float fraction) {
+          CheckStop();
+          Notify(work, TBatchStage::kResampling, RoundToInt(fraction * 100.0f));
+        },
+        resize.Fidelity);
+    image.Bitmap() = std::move(target);
+    AddTiming(true,
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                  .count());
+  }
+
+  CheckStop();
+  auto started = std::chrono::steady_clock::now();
+  Notify(work, TBatchStage::kCompressing, 0);
+  image.CompressHeld();
+  CheckStop();
+  // An empty result is a failure, never an empty file over a good one.
+  if (!image.HasJPEGData())
+    throw EGraphicCompression(
+        "There are not enough free resources in the system to proceed the current operation. ");
+  image.Bitmap() = TBitmap();
+  AddTiming(false,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count());
+
+  work.description = SavingDescription(source, work.result);
+  Notify(work, TBatchStage::kSaving, 0);
+  CheckStop();
+  order.WaitForEarlierWriters(work.index, work.result);
+  fs::path result(work.result);
+  if (result.has_parent_path()) {
+    std::error_code ignored;  // a folder that cannot be made fails the save below
+    fs::create_directories(result.parent_path(), ignored);
+  }
+  // The source's time is read first: the result may replace the source.
+  std::error_code time_error;
+  auto source_time = fs::last_write_time(source, time_error);
+  image.SaveToFile(work.result);
+  if (Settings.KeepOrigDatetime && !time_error)
+    fs::last_write_time(result, source_time, time_error);
+  Notify(work, TBatchStage::kSaving, 100);
+}
+
+void TBatchProcess::CheckStop() const {
+  if (StopRequested()) throw EAbort();
+}
+
+int64_t TBatchProcess::ElapsedMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start_)
+      .count();
+}
+
+void TBatchProcess::AddTiming(bool resampling, double ms) {
+  std::lock_guard lock(notify_lock_);
+  if (resampling) {
+    // The first resized file gives resizing its share of a file's progress.
+    if (resampled_files_ == 0) progress_.CompressionWeight = progress_.ResamplingWeight = 0.5;
+    resampling_ms_ += ms;
+    ++resampled_files_;
+    return;
+  }
+  compression_ms_ += ms;
+  ++compressed_files_;
+  double compression = std::max(1.0, compression_ms_ / compressed_files_);
+  double resize = resampled_files_ > 0 ? resampling_ms_ / resampled_files_ : 0.0;
+  progress_.CompressionWeight = compression / (compression + resize);
+  progress_.ResamplingWeight = 1 - progress_.CompressionWeight;
+}
+
+void TBatchProcess::Notify(FileWork& work, TBatchStage stage, int percent) {
+  work.stage = stage;
+  std::lock_guard lock(notify_lock_);
+  OnMainThread([&] { UpdateProgress(work, stage, percent); });
+}
+
+void TBatchProcess::UpdateProgress(const FileWork& work, TBatchStage stage, int percent) {
+  TBatchProgress& p = progress_;
+  int index = work.index + 1;
+  if (index != p.Index || stage == TBatchStage::kLoading) {
+    p.Index = std::max(p.Index, index);
+    if (stage == TBatchStage::kLoading && percent == 0) p.FileStartSeconds = p.ElapsedSeconds;
+  }
+  p.Stage = stage;
+  p.StagePercent = percent;
+  p.SourceName = FileNameOf(work.source);
+  p.SourceFolder = FolderOf(work.source);
+  p.ResultName = FileNameOf(work.result);
+  p.ResultFolder = FolderOf(work.result);
+  p.ElapsedSeconds = ElapsedSecondsOf(ElapsedMs());
+  p.EstimatedSeconds = EstimateTotalSeconds(
+      total_bytes_, bytes_through_[static_cast<size_t>(p.Index)], p.ElapsedSeconds);
+  p.FileProgress = WithinFileProgress(stage, percent, p.CompressionWeight, p.ResamplingWeight);
+  p.OverallPercent = OverallPercent(p.Index, p.FileCount, p.FileProgress);
+  if (notify_) notify_(*this);
+}
+
+void TBatchProcess::OnMainThread(const std::function<void()>& f) {
+  // The owner's thread cannot pass an exception back; carry it over.
+  std::exception_ptr failure;
+  sync_([&] {
+    try {
+      f();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace qvx

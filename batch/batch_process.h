@@ -1,0 +1,156 @@
+// TBatchProcess: the worker of one batch run. Each source file is loaded,
+// given the run's compression profile (read again for every file), resized
+// when the profile asks for it, compressed and saved under the name
+// BuildResultFileName gives. A file that fails adds one entry to the log and
+// the run goes on; a stop request drops only the file in work.
+//
+// Display updates, the thumbnail and the profile load run through the
+// owner's synchronous call, so the published fields are read only while the
+// worker waits. Several runs may be active at once; each owns its state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/batch_options.h"
+#include "batch/batch_progress.h"
+#include "engine/jpeg_image.h"
+#include "imaging/bitmap.h"
+#include "imaging/thread_support.h"
+
+namespace qvx {
+
+// What a run takes over from the program's settings.
+struct TBatchSettings {
+  int RatioTolerance = 5;         // "ComprRatioMaxDiff"
+  int MaxAttempts = 10;           // "ComprRatioMaxNumAppr", 1..100
+  bool ExtraOptimization = true;  // "ExtraOptimization"
+  bool KeepOrigDatetime = true;   // "KeepOrigDatetime": results get the source's time
+  int Priority = 2;               // "ComprPriority" level of the worker threads
+  // Files in work at once, each on its own engine. Results, numbering and
+  // the log are those of a run of one file after another.
+  int Jobs = 1;
+};
+
+// The fields the progress display reads.
+struct TBatchProgress {
+  int Index = 0;  // one-based; the newest file started
+  int FileCount = 0;
+  TBatchStage Stage = TBatchStage::kLoading;
+  int StagePercent = 0;
+  double FileProgress = 0;  // 0..1
+  int OverallPercent = 0;
+  int64_t ElapsedSeconds = 0;
+  int64_t FileStartSeconds = 0;
+  int64_t EstimatedSeconds = 0;
+  double CompressionWeight = 1;
+  double ResamplingWeight = 0;
+  std::string SourceName, SourceFolder, ResultName, ResultFolder;
+  TRect ThumbnailRect;
+};
+
+// The 30 × 30 picture of the current file.
+inline constexpr int kBatchThumbnailSize = 30;
+
+// Draws `picture` into the thumbnail: window-coloured background, the
+// picture fitted into 28 × 28 one pixel in from the corner (pictures more
+// than 16 times larger are first shrunk to 1/16), framed in white. Returns
+// the picture's rectangle.
+TRect DrawBatchThumbnail(const TBitmap& picture, TBitmap& thumbnail);
+
+// Lets freed picture-sized blocks stay in the process for the next file
+// instead of going back to the system: a run allocates buffers of the same
+// large sizes file after file, and on virtual machines every first touch of
+// a fresh page is costly. Programs call it once at start-up; it changes the
+// C library's allocator for the whole process. False when refused.
+bool KeepPictureBuffersAcrossFiles();
+
+class TBatchProcess {
+ public:
+  using TNotify = std::function<void(const TBatchProcess&)>;
+
+  // Copies the list and reads every file's size (0 for one that cannot be
+  // read). `sync` runs display work on the owner's thread; `notify` is the
+  // display update it runs.
+  explicit TBatchProcess(std::vector<std::string> files, TSyncCall sync = DirectCall,
+                         TNotify notify = {});
+  // Requests the stop and waits for the worker.
+  ~TBatchProcess();
+  TBatchProcess(const TBatchProcess&) = delete;
+  TBatchProcess& operator=(const TBatchProcess&) = delete;
+
+  // Set before Start.
+  TBatchProcOptions Options;
+  TBatchSettings Settings;
+  // Runs through `sync` when the run has ended, after Finished() is set.
+  std::function<void(TBatchProcess&)> OnTerminate;
+
+  // Starts the run on its own thread.
+  void Start();
+  // The whole run on the calling thread.
+  void Execute();
+  // Requests the stop; the run stops at its next check.
+  void Terminate() { stop_requested_ = true; }
+  bool StopRequested() const { return stop_requested_; }
+  // Waits until the thread started by Start has ended.
+  void WaitFor();
+
+  // Read after the run has ended.
+  bool Finished() const { return finished_; }
+  int ErrorCount() const { return error_count_; }
+  int FileCount() const { return static_cast<int>(files_.size()); }
+  const std::vector<std::string>& Log() const { return log_; }
+
+  int64_t TotalBytes() const { return total_bytes_; }
+  // Read during a notification.
+  const TBatchProgress& Progress() const { return progress_; }
+  const TBitmap& Thumbnail() const { return thumbnail_; }
+  // Held while the thumbnail is drawn; a display copying it holds it too.
+  std::mutex& ThumbnailLock() const { return thumbnail_lock_; }
+
+ private:
+  struct FileWork;
+  class ResultOrder;
+
+  void RunWorker(ResultOrder& order);
+  void ProcessFile(int index, ResultOrder& order);
+  void RunSteps(FileWork& work, ResultOrder& order);
+  void Notify(FileWork& work, TBatchStage stage, int percent);
+  void UpdateProgress(const FileWork& work, TBatchStage stage, int percent);
+  void OnMainThread(const std::function<void()>& f);
+  void CheckStop() const;
+  void AddTiming(bool resampling, double ms);
+  int64_t ElapsedMs() const;
+
+  std::vector<std::string> files_;
+  std::vector<int64_t> sizes_;
+  std::vector<int64_t> bytes_through_;  // bytes of files 1..i
+  int64_t total_bytes_ = 0;
+  TSyncCall sync_;
+  TNotify notify_;
+  std::thread thread_;
+
+  std::atomic<bool> stop_requested_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<int> error_count_{0};
+  std::atomic<int> next_file_{0};
+  std::vector<std::string> log_;
+  std::vector<std::string> entries_;  // per file; empty when the file went well
+
+  std::mutex notify_lock_;  // one notification at a time, from any worker
+  TBatchProgress progress_;
+  std::chrono::steady_clock::time_point start_;
+  double compression_ms_ = 0, resampling_ms_ = 0;
+  int compressed_files_ = 0, resampled_files_ = 0;
+
+  mutable std::mutex thumbnail_lock_;
+  TBitmap thumbnail_;
+};
+
+}  // namespace qvx

@@ -1,0 +1,270 @@
+#include "batch/batch_process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "imaging/files.h"
+#include "io/jpeg_graphic.h"
+#include "io/test_pictures.h"
+
+namespace qvx {
+namespace {
+namespace fs = std::filesystem;
+
+const uint8_t kBroken[] = {'B', 'M', 0, 1, 2, 3};
+const char kProfile[] = "[ Main ]\r\nMatchMask=65535\r\nLumCompressionLevel=30\r\n";
+
+std::span<const uint8_t> Text(const char* text) {
+  return {reinterpret_cast<const uint8_t*>(text), std::char_traits<char>::length(text)};
+}
+
+// "r" + number without GCC 12's false -Wrestrict alarm on literal + string.
+std::string Named(const char* head, int number, const char* tail = "") {
+  std::string text = head;
+  text += std::to_string(number);
+  text += tail;
+  return text;
+}
+
+JpegHeaderFacts FactsOf(const fs::path& file) { return ReadJpegHeaderFacts(ReadWholeFile(file)); }
+
+// A folder of sources, a profile and a destination folder.
+class BatchRunTest : public ::testing::TestWithParam<int> {
+ protected:
+  std::string Source(const std::string& name, std::span<const uint8_t> bytes) {
+    fs::path path = folder_.Path() / "in" / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+  std::string Bmp(const std::string& name, int width = 16, int height = 8) {
+    return Source(name, test::MakeBmp(width, height));
+  }
+  std::string Jpeg(const std::string& name, int width = 16, int height = 8) {
+    return Source(name, test::MakeJpeg(width, height, 3));
+  }
+  std::string Dest() const { return (folder_.Path() / "out").string() + "/"; }
+
+  TBatchProcOptions Options(const char* profile = kProfile) {
+    TBatchProcOptions o;
+    o.ProfileFile = folder_.Write("p.jcp", Text(profile)).string();
+    o.SourceFolder = (folder_.Path() / "in").string();
+    o.DestFolder = Dest();
+    return o;
+  }
+
+  std::unique_ptr<TBatchProcess> Run(std::vector<std::string> files, const TBatchProcOptions& o,
+                                     TBatchProcess::TNotify notify = {}) {
+    auto run = std::make_unique<TBatchProcess>(std::move(files), DirectCall, std::move(notify));
+    run->Options = o;
+    run->Settings.Jobs = GetParam();
+    run->Start();
+    run->WaitFor();
+    EXPECT_TRUE(run->Finished());
+    return run;
+  }
+
+  test::ScratchFolder folder_;
+};
+
+TEST_P(BatchRunTest, AFileThatFailsToLoadTakesNoNumber) {
+  TBatchProcOptions o = Options();
+  o.KeepOriginalName = false;
+  o.PrefixKind = kNamePartNumber;
+  std::vector<std::string> files = {Bmp("a.bmp"), Source("b.bmp", kBroken), Jpeg("c.jpg"),
+                                    Bmp("d.bmp")};
+  auto run = Run(files, o);
+  EXPECT_EQ(run->ErrorCount(), 1);
+  ASSERT_EQ(run->Log().size(), 1u);
+  const std::string& entry = run->Log()[0];
+  EXPECT_EQ(entry.substr(0, entry.find("\r\n")), files[1] + "  [ --> " + Dest() + "2.jpg]");
+  EXPECT_TRUE(entry.ends_with("\r\n"));
+  EXPECT_GT(entry.size(), entry.find("\r\n") + 4) << "the message follows the description";
+  EXPECT_TRUE(fs::exists(Dest() + "1.jpg"));
+  EXPECT_TRUE(fs::exists(Dest() + "2.jpg"));
+  EXPECT_TRUE(fs::exists(Dest() + "3.jpg"));
+  EXPECT_FALSE(fs::exists(Dest() + "4.jpg"));
+  EXPECT_EQ(run->Options.PrefixNumber, 4);
+}
+
+TEST_P(BatchRunTest, ExtensionsAndSubFolders) {
+  std::vector<std::string> files = {Jpeg("a.jpeg"), Bmp("sub/deeper/b.bmp"), Jpeg("noext")};
+  auto run = Run(files, Options());
+  EXPECT_EQ(run->ErrorCount(), 0) << JoinLog(run->Log());
+  EXPECT_EQ(FactsOf(Dest() + "a.jpeg").width, 16);
+  EXPECT_EQ(FactsOf(Dest() + "sub/deeper/b.jpg").width, 16);
+  EXPECT_TRUE(fs::exists(Dest() + "noext.jpg"));
+}
+
+TEST_P(BatchRunTest, TheLaterOfTwoSourcesWithOneResultWins) {
+  TBatchProcOptions o = Options();
+  o.SourceFolder = (folder_.Path() / "in" / "one").string();
+  // The second file lies outside the run's folder, so both map to out/x.jpg.
+  std::vector<std::string> files = {Bmp("one/x.bmp", 64, 8), Bmp("two/x.bmp", 24, 8)};
+  auto run = Run(files, o);
+  EXPECT_EQ(run->ErrorCount(), 0);
+  EXPECT_EQ(FactsOf(Dest() + "x.jpg").width, 24);
+}
+
+TEST_P(BatchRunTest, AMissingProfileFailsEveryFile) {
+  TBatchProcOptions o = Options();
+  fs::remove(o.ProfileFile);
+  auto run = Run({Bmp("a.bmp"), Bmp("b.bmp")}, o);
+  EXPECT_EQ(run->ErrorCount(), 2);
+  ASSERT_EQ(run->Log().size(), 2u);
+  EXPECT_TRUE(run->Log()[1].starts_with(o.ProfileFile + "\r\n")) << run->Log()[1];
+  EXPECT_FALSE(fs::exists(Dest()));
+}
+
+TEST_P(BatchRunTest, ProfileResizing) {
+  const char* thumbnail =
+      "[ Main ]\r\nMatchMask=65535\r\nResamplingPurpose=1\r\nResamplingWidth=8\r\n"
+      "ResamplingHeight=8\r\nResamplingMethod=3\r\n";
+  double resampling_weight = 0;
+  auto run =
+      Run({Bmp("a.bmp", 32, 16), Bmp("b.bmp", 32, 16)}, Options(thumbnail),
+          [&](const TBatchProcess& p) { resampling_weight = p.Progress().ResamplingWeight; });
+  EXPECT_EQ(run->ErrorCount(), 0) << JoinLog(run->Log());
+  JpegHeaderFacts facts = FactsOf(Dest() + "a.jpg");
+  EXPECT_EQ(facts.width, 8);
+  EXPECT_EQ(facts.height, 4);
+  EXPECT_GT(resampling_weight, 0);
+}
+
+TEST_P(BatchRunTest, AStopDropsTheFileInWorkAndAllAfterIt) {
+  std::vector<std::string> files;
+  for (char c = 'a'; c <= 'e'; ++c) files.push_back(Bmp(std::string(1, c) + ".bmp", 64, 64));
+  TBatchProcess* self = nullptr;
+  auto run = std::make_unique<TBatchProcess>(files, DirectCall, [&](const TBatchProcess& p) {
+    if (p.Progress().Index == 3 && p.Progress().Stage == TBatchStage::kCompressing)
+      self->Terminate();
+  });
+  self = run.get();
+  run->Options = Options();
+  run->Settings.Jobs = 1;  // "file 3 in work" needs one file at a time
+  run->Execute();
+  EXPECT_TRUE(run->Finished());
+  EXPECT_EQ(run->ErrorCount(), 0);
+  EXPECT_TRUE(run->Log().empty());
+  EXPECT_TRUE(fs::exists(Dest() + "a.jpg"));
+  EXPECT_TRUE(fs::exists(Dest() + "b.jpg"));
+  for (const char* name : {"c.jpg", "d.jpg", "e.jpg"}) EXPECT_FALSE(fs::exists(Dest() + name));
+}
+
+TEST_P(BatchRunTest, AStoppedSaveLeavesTheOldFile) {
+  // The result replaces its own source; a stop at the last moment keeps it.
+  std::string source = Jpeg("keep.jpg");
+  std::vector<uint8_t> before = ReadWholeFile(source);
+  TBatchProcOptions o = Options();
+  o.DestFolder.clear();
+  TBatchProcess* self = nullptr;
+  auto run =
+      std::make_unique<TBatchProcess>(std::vector{source}, DirectCall, [&](const TBatchProcess& p) {
+        if (p.Progress().Stage == TBatchStage::kSaving) self->Terminate();
+      });
+  self = run.get();
+  run->Options = o;
+  run->Execute();
+  EXPECT_EQ(ReadWholeFile(source), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(source).parent_path()),
+                          fs::directory_iterator()),
+            1);
+}
+
+TEST_P(BatchRunTest, AResultOverItsSourceIsWrittenWhole) {
+  std::string source = Jpeg("same.jpg", 40, 8);
+  fs::last_write_time(source, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  TBatchProcOptions o = Options();
+  o.DestFolder.clear();
+  std::vector<uint8_t> before = ReadWholeFile(source);
+  auto run = Run({source}, o);
+  EXPECT_EQ(run->ErrorCount(), 0);
+  EXPECT_NE(ReadWholeFile(source), before);
+  EXPECT_EQ(FactsOf(source).width, 40);
+  EXPECT_LT(fs::last_write_time(source), fs::file_time_type::clock::now() - std::chrono::hours(47));
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(source).parent_path()),
+                          fs::directory_iterator()),
+            1);
+}
+
+TEST_P(BatchRunTest, AFailedSaveIsLoggedAndDestroysNothing) {
+  std::string source = Bmp("x.bmp");
+  fs::create_directories(Dest() + "x.jpg/inside");  // a folder where the result goes
+  auto run = Run({source, Bmp("y.bmp")}, Options());
+  EXPECT_EQ(run->ErrorCount(), 1);
+  ASSERT_EQ(run->Log().size(), 1u);
+  EXPECT_TRUE(run->Log()[0].starts_with("[" + source + " --> ]  " + Dest() + "x.jpg\r\n"));
+  EXPECT_TRUE(fs::is_directory(Dest() + "x.jpg/inside"));
+  EXPECT_TRUE(fs::exists(Dest() + "y.jpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, BatchRunTest, ::testing::Values(1, 3),
+                         [](const auto& info) { return Named("j", info.param); });
+
+TEST(BatchProcess, ProgressFollowsTheStages) {
+  test::ScratchFolder folder;
+  std::string profile = folder.Write("p.jcp", Text(kProfile)).string();
+  std::vector<std::string> files = {folder.Write("a.bmp", test::MakeBmp(8, 8)).string(),
+                                    folder.Write("b.bmp", test::MakeBmp(8, 8)).string()};
+  std::vector<std::pair<TBatchStage, int>> seen;
+  std::vector<int> overall;
+  TBatchProcess run(files, DirectCall, [&](const TBatchProcess& p) {
+    seen.emplace_back(p.Progress().Stage, p.Progress().StagePercent);
+    overall.push_back(p.Progress().OverallPercent);
+  });
+  run.Options.ProfileFile = profile;
+  run.Options.DestFolder = (folder.Path() / "out").string();
+  run.Execute();
+  ASSERT_EQ(run.ErrorCount(), 0) << JoinLog(run.Log());
+  EXPECT_EQ(seen.front(), std::make_pair(TBatchStage::kLoading, 0));
+  EXPECT_EQ(seen.back(), std::make_pair(TBatchStage::kSaving, 100));
+  EXPECT_TRUE(std::is_sorted(overall.begin(), overall.end()));
+  EXPECT_EQ(overall.back(), 100);
+  EXPECT_EQ(run.TotalBytes(), 2 * static_cast<int64_t>(fs::file_size(files[0])));
+}
+
+TEST(BatchProcess, SeveralRunsAtOnce) {
+  test::ScratchFolder folder;
+  std::string profile = folder.Write("p.jcp", Text(kProfile)).string();
+  std::vector<std::unique_ptr<TBatchProcess>> runs;
+  for (int r = 0; r < 3; ++r) {
+    std::vector<std::string> files;
+    for (int f = 0; f < 3; ++f)
+      files.push_back(
+          folder.Write(Named("r", r) + Named("f", f, ".bmp"), test::MakeBmp(16 + r, 8)).string());
+    runs.push_back(std::make_unique<TBatchProcess>(files));
+    runs.back()->Options.ProfileFile = profile;
+    runs.back()->Options.DestFolder = (folder.Path() / Named("out", r)).string();
+  }
+  for (auto& run : runs) run->Start();
+  for (int r = 0; r < 3; ++r) {
+    runs[r]->WaitFor();
+    EXPECT_EQ(runs[r]->ErrorCount(), 0);
+    EXPECT_EQ(FactsOf(folder.Path() / Named("out", r) / Named("r", r, "f2.jpg")).width, 16 + r);
+  }
+}
+
+TEST(DrawBatchThumbnail, FitsAndFrames) {
+  struct Case {
+    int w, h;
+    TRect rect;
+  };
+  for (Case c : {Case{100, 50, {1, 8, 29, 22}}, Case{1000, 500, {1, 8, 29, 22}},
+                 Case{10, 20, {8, 1, 22, 29}}, Case{1, 1, {1, 1, 29, 29}}}) {
+    TBitmap picture(c.w, c.h, TPixelFormat::pf24bit);
+    picture.Fill(RGBColor(255, 0, 0));
+    TBitmap thumbnail(kBatchThumbnailSize, kBatchThumbnailSize, TPixelFormat::pf24bit);
+    TRect rect = DrawBatchThumbnail(picture, thumbnail);
+    EXPECT_EQ(rect, c.rect) << c.w << " x " << c.h;
+    EXPECT_EQ(thumbnail.PixelColor(rect.left, rect.top), RGBColor(255, 0, 0));
+    EXPECT_EQ(thumbnail.PixelColor(rect.right - 1, rect.bottom - 1), RGBColor(255, 0, 0));
+    EXPECT_EQ(thumbnail.PixelColor(rect.left - 1, rect.top - 1), RGBColor(255, 255, 255));
+  }
+}
+
+}  // namespace
+}  // namespace qvx

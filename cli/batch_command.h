@@ -1,0 +1,47 @@
+// qvx batch: the batch processor on the command line. Sources are files or
+// folders (a folder gives its picture files, -r its sub-folders too, in the
+// order of the desktop program's "Select all"); results are named by the
+// batch naming rules; failures are listed at the end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/batch_options.h"
+
+namespace CLI {
+class App;
+}
+
+namespace qvx::cli {
+
+struct CommonOptions;
+
+struct BatchCommandOptions {
+  std::string profile;
+  std::string dest;  // empty: next to each source
+  std::optional<std::string> prefix, suffix;
+  std::optional<int> prefix_number, suffix_number;
+  std::optional<int> digits;  // leading zeros up to this many digits
+  bool no_original_name = false;
+  bool recursive = false;
+  bool keep_time = true;
+  int jobs = 0;  // 0: one per core
+  std::vector<std::string> inputs;
+};
+
+// Declares the options on the "batch" subcommand.
+void AddBatchOptions(CLI::App& app, BatchCommandOptions& options);
+
+// The run's sources in order: files as given, folders expanded.
+std::vector<std::string> ExpandBatchInputs(const std::vector<std::string>& inputs, bool recursive);
+
+// The run's options from the command line; the run's folder is the first
+// input when it is a folder, else the first source's folder.
+TBatchProcOptions MakeBatchProcOptions(const BatchCommandOptions& options,
+                                       const std::vector<std::string>& sources);
+
+int RunBatch(const BatchCommandOptions& options, const CommonOptions& common);
+
+}  // namespace qvx::cli
