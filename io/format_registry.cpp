@@ -6,6 +6,7 @@
 #include "imaging/errors.h"
 #include "imaging/files.h"
 #include "io/bitmap_graphic.h"
+#include "io/formats/gif_reader.h"
 #include "io/formats/png_reader.h"
 #include "io/jpeg_graphic.h"
 #include "io/messages.h"
@@ -27,6 +28,7 @@ std::string LowerCase(std::string_view text) {
 const TGraphicClass* const kBuiltInClasses[] = {
     &BitmapGraphicClass(),
     &JpegGraphicClass(),
+    &GifGraphicClass(),
     &PngGraphicClass(),
 };
 
