@@ -7,6 +7,7 @@
 #include "imaging/files.h"
 #include "io/bitmap_graphic.h"
 #include "io/formats/gif_reader.h"
+#include "io/formats/pcx_reader.h"
 #include "io/formats/png_reader.h"
 #include "io/jpeg_graphic.h"
 #include "io/messages.h"
@@ -28,6 +29,7 @@ std::string LowerCase(std::string_view text) {
 const TGraphicClass* const kBuiltInClasses[] = {
     &BitmapGraphicClass(),
     &JpegGraphicClass(),
+    &PcxGraphicClass(),
     &GifGraphicClass(),
     &PngGraphicClass(),
 };
