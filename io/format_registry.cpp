@@ -9,6 +9,7 @@
 #include "io/formats/gif_reader.h"
 #include "io/formats/pcx_reader.h"
 #include "io/formats/png_reader.h"
+#include "io/formats/psd_reader.h"
 #include "io/jpeg_graphic.h"
 #include "io/messages.h"
 
@@ -30,6 +31,7 @@ const TGraphicClass* const kBuiltInClasses[] = {
     &BitmapGraphicClass(),
     &JpegGraphicClass(),
     &PcxGraphicClass(),
+    &PsdGraphicClass(),
     &GifGraphicClass(),
     &PngGraphicClass(),
 };
