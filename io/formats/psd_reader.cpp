@@ -154,8 +154,10 @@ bool TPSDGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   p.color_scheme = SchemeOf(mode_, p.samples_per_pixel);
   p.has_alpha = p.color_scheme == ColorScheme::kRGBA;
   const uint32_t compression = ReadU16(data, pos);
+  // 2 and 3 are ZIP without and with prediction: Deflate, which we do not read.
   p.compression = compression == 0   ? TCompressionKind::kNone
                   : compression == 1 ? TCompressionKind::kPackBits
+                  : compression <= 3 ? TCompressionKind::kDeflate
                                      : TCompressionKind::kUndefined;
   return true;
 }
@@ -211,7 +213,8 @@ void TPSDGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   if (scheme == ColorScheme::kUndefined || !depth_fits || p.samples_per_pixel < planes ||
       (mode_ == kBitmap && depth != 1))
     RaiseInvalidColorFormat(kName);
-  if (p.compression == TCompressionKind::kUndefined) RaiseUnsupportedCompression(kName);
+  if (p.compression != TCompressionKind::kNone && p.compression != TCompressionKind::kPackBits)
+    RaiseUnsupportedCompression(kName);
   ConfigureColors(data, options.limits);
 
   StartStage(ProgressStage::kTransferring);
