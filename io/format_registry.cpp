@@ -10,6 +10,7 @@
 #include "io/formats/pcx_reader.h"
 #include "io/formats/png_reader.h"
 #include "io/formats/psd_reader.h"
+#include "io/formats/psp_reader.h"
 #include "io/jpeg_graphic.h"
 #include "io/messages.h"
 
@@ -33,6 +34,7 @@ const TGraphicClass* const kBuiltInClasses[] = {
     &PcxGraphicClass(),
     &PsdGraphicClass(),
     &GifGraphicClass(),
+    &PspGraphicClass(),
     &PngGraphicClass(),
 };
 
