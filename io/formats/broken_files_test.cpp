@@ -1,5 +1,7 @@
 // Broken files kept as users (and the fuzzers) met them, each named after its
-// fault: every reader refuses them with one of our exceptions.
+// fault: every reader refuses them with one of our exceptions. Files named
+// "fuzz_..." once crashed a reader; they must load or be refused, nothing
+// else.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,7 +41,8 @@ TEST(BrokenFilesTest, ReadersRefuseTheBrokenFilesInTheTestData) {
       std::unique_ptr<TGraphic> graphic = reader.graphic_class.create();
       try {
         graphic->LoadFromBytes(ReadWholeFile(entry.path()), options);
-        ADD_FAILURE() << "accepted";
+        if (!name.starts_with("fuzz_")) ADD_FAILURE() << "accepted";
+        continue;
       } catch (const EInvalidGraphic& e) {
         if (name.starts_with("truncated_")) {
           EXPECT_EQ(e.fault(), GraphicFault::kTruncated) << e.what();

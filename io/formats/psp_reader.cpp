@@ -314,15 +314,20 @@ void TPSPGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   const int layer_width = static_cast<int>(saved.Width());
   StartStage(ProgressStage::kLoadingData);
   const size_t sample_bits = rgb ? 8 : static_cast<size_t>(depth);
-  std::vector<std::vector<uint8_t>> planes;
-  size_t row_bytes = 0;
+  // Each channel with its own row length: padded or not, as it says.
+  struct Plane {
+    std::vector<uint8_t> bytes;
+    size_t row_bytes;
+  };
+  std::vector<Plane> planes;
   for (const std::optional<Channel>* channel :
        rgb ? std::vector<const std::optional<Channel>*>{&layer->red, &layer->green, &layer->blue,
                                                          &layer->alpha}
            : std::vector<const std::optional<Channel>*>{&layer->composite}) {
     if (!channel->has_value()) continue;
-    row_bytes = (static_cast<size_t>(layer_width) * sample_bits + 7) / 8;
-    planes.push_back(UnpackChannel(**channel, p.compression, saved.Height(), row_bytes));
+    size_t row_bytes = (static_cast<size_t>(layer_width) * sample_bits + 7) / 8;
+    std::vector<uint8_t> bytes = UnpackChannel(**channel, p.compression, saved.Height(), row_bytes);
+    planes.push_back({std::move(bytes), row_bytes});
   }
 
   StartStage(ProgressStage::kTransferring);
@@ -330,8 +335,9 @@ void TPSPGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   const size_t bits_per_pixel = static_cast<size_t>(BitsPerPixel());
   for (int64_t r = 0; r < saved.Height(); ++r) {
     std::vector<std::span<const uint8_t>> sources;
-    for (const std::vector<uint8_t>& plane : planes)
-      sources.push_back(std::span<const uint8_t>(plane).subspan(static_cast<size_t>(r) * row_bytes, row_bytes));
+    for (const Plane& plane : planes)
+      sources.push_back(std::span<const uint8_t>(plane.bytes)
+                            .subspan(static_cast<size_t>(r) * plane.row_bytes, plane.row_bytes));
     cm.ConvertRow(sources, 0xFF, layer_width, row);
     const int y = static_cast<int>(saved.top + r);
     if (bits_per_pixel >= 8) {
