@@ -33,7 +33,6 @@ void BM_PngDecodeOurs(benchmark::State& state) {
 
 void BM_PngDecodeLibpng(benchmark::State& state) {
   const std::vector<uint8_t>& png = CorpusPng();
-  std::vector<uint8_t> pixels;
   int64_t area = 0;
   for (auto _ : state) {
     png_image image{};
@@ -43,9 +42,9 @@ void BM_PngDecodeLibpng(benchmark::State& state) {
       return;
     }
     image.format = PNG_FORMAT_BGR;
-    // Rows padded to 4 bytes, as our bitmap's.
+    // A new picture each time, rows padded to 4 bytes, as our reader's bitmap.
     const png_int_32 stride = static_cast<png_int_32>((image.width * 3 + 3) & ~3u);
-    pixels.resize(static_cast<size_t>(stride) * image.height);
+    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * image.height);
     png_image_finish_read(&image, nullptr, pixels.data(), stride, nullptr);
     area = static_cast<int64_t>(image.width) * image.height;
     benchmark::DoNotOptimize(pixels.data());
