@@ -14,6 +14,11 @@
 #include "io/formats/sgi_reader.h"
 #include "io/formats/targa_reader.h"
 #include "io/formats/tiff_reader.h"
+#include "io/formats/gif_reader.h"
+#include "io/formats/pcx_reader.h"
+#include "io/formats/png_reader.h"
+#include "io/formats/psd_reader.h"
+#include "io/formats/psp_reader.h"
 #include "io/jpeg_graphic.h"
 #include "io/messages.h"
 
@@ -43,6 +48,11 @@ const TGraphicClass* const kBuiltInClasses[] = {
     &CUTGraphicClass(),
     &TIFFGraphicClass(),
     &EPSGraphicClass(),
+    &PcxGraphicClass(),
+    &PsdGraphicClass(),
+    &GifGraphicClass(),
+    &PspGraphicClass(),
+    &PngGraphicClass(),
 };
 
 struct FormatRow {

@@ -3,36 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include <zlib.h>
-
 #include "io/formats/reader_errors.h"
 #include "io/messages.h"
 
 namespace qvx {
-
-// ---- PackBits ----------------------------------------------------------------
-
-void TPackbitsRLEDecoder::DecodeBlock(std::span<const uint8_t>& source,
-                                      std::span<uint8_t>& target) {
-  size_t in = 0, out = 0;
-  while (in < source.size() && out < target.size()) {
-    const auto n = static_cast<int8_t>(source[in++]);
-    if (n >= 0) {  // n + 1 literal bytes
-      size_t present = std::min<size_t>(static_cast<size_t>(n) + 1, source.size() - in);
-      size_t count = std::min(present, target.size() - out);
-      std::memcpy(target.data() + out, source.data() + in, count);
-      in += present;
-      out += count;
-    } else if (n != -128) {  // the next byte 1 − n times; −128 is a no-op
-      if (in >= source.size()) break;
-      size_t count = std::min<size_t>(static_cast<size_t>(1 - n), target.size() - out);
-      std::memset(target.data() + out, source[in++], count);
-      out += count;
-    }
-  }
-  source = source.subspan(in);
-  target = target.subspan(out);
-}
 
 // ---- TIFF LZW ----------------------------------------------------------------
 
@@ -121,44 +95,6 @@ void TTIFFLZWDecoder::DecodeBlock(std::span<const uint8_t>& source, std::span<ui
     have_previous = true;
   }
   source = source.subspan(in_pos);
-  target = target.subspan(written);
-}
-
-// ---- Deflate -----------------------------------------------------------------
-
-struct TLZ77Decoder::Stream {
-  z_stream z{};
-  bool ready = false;
-};
-
-TLZ77Decoder::TLZ77Decoder() : stream_(std::make_unique<Stream>()) {
-  if (inflateInit(&stream_->z) != Z_OK) RaiseDecoderError(messages::kLz77Error);
-  stream_->ready = true;
-}
-
-TLZ77Decoder::~TLZ77Decoder() {
-  if (stream_->ready) inflateEnd(&stream_->z);
-}
-
-void TLZ77Decoder::DecodeBlock(std::span<const uint8_t>& source, std::span<uint8_t>& target) {
-  z_stream& z = stream_->z;
-  if (inflateReset(&z) != Z_OK) RaiseDecoderError(messages::kLz77Error);
-  // zlib counts in 32-bit units; a strip never comes near that.
-  z.next_in = const_cast<Bytef*>(source.data());
-  z.avail_in = static_cast<uInt>(std::min<size_t>(source.size(), UINT32_MAX));
-  z.next_out = target.data();
-  z.avail_out = static_cast<uInt>(std::min<size_t>(target.size(), UINT32_MAX));
-  // One call with Z_FINISH: a strip is one whole stream, and zlib then skips
-  // copying the output into its sliding window. Z_BUF_ERROR only says the
-  // output filled up or the data ran out first; what was decoded stays.
-  if (z.avail_out > 0 && z.avail_in > 0) {
-    int status = inflate(&z, Z_FINISH);
-    if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR)
-      RaiseDecoderError(messages::kLz77Error);
-  }
-  size_t read = source.size() - z.avail_in;
-  size_t written = static_cast<size_t>(z.next_out - target.data());
-  source = source.subspan(read);
   target = target.subspan(written);
 }
 

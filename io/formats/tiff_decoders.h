@@ -1,7 +1,7 @@
-// The byte-oriented decompressors of TIFF 6.0 strips (also used by other
-// readers): PackBits, TIFF LZW, Deflate and ThunderScan 4-bit. Each
-// DecodeBlock call takes one whole packed block (a TIFF strip): LZW and
-// Deflate streams start afresh in every call.
+// The byte-oriented decompressors of TIFF 6.0 strips: TIFF LZW and
+// ThunderScan 4-bit here, PackBits and Deflate from their own headers (other
+// readers use them too). The reader begins and ends decoding around every
+// strip, so each strip is a stream of its own.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,10 @@
 #include <vector>
 
 #include "io/formats/decoder.h"
+#include "io/formats/lz77_decoder.h"
+#include "io/formats/packbits_decoder.h"
 
 namespace qvx {
-
-// PackBits (TIFF 6.0 section 9, Apple's MacPaint run-length scheme).
-class TPackbitsRLEDecoder : public TDecoder {
- public:
-  void DecodeBlock(std::span<const uint8_t>& source, std::span<uint8_t>& target) override;
-};
 
 // TIFF LZW (TIFF 6.0 section 13): codes of 9 to 12 bits, most significant
 // bit first, Clear 256, EndOfInformation 257, the code width growing one code
@@ -35,19 +31,6 @@ class TTIFFLZWDecoder : public TDecoder {
     uint32_t length;
   };
   std::vector<StringPlace> strings_;
-};
-
-// Deflate (zlib streams, TIFF compression 8 and 32946) through zlib's inflate.
-// Any zlib failure raises "LZ77 decompression error.".
-class TLZ77Decoder : public TDecoder {
- public:
-  TLZ77Decoder();
-  ~TLZ77Decoder() override;
-  void DecodeBlock(std::span<const uint8_t>& source, std::span<uint8_t>& target) override;
-
- private:
-  struct Stream;
-  std::unique_ptr<Stream> stream_;
 };
 
 // ThunderScan 4-bit data (TIFF compression 32809): packed 4-bit gray pixels

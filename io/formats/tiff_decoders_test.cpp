@@ -15,6 +15,7 @@ std::vector<uint8_t> Decode(TDecoder& decoder, std::vector<uint8_t> packed, size
   std::vector<uint8_t> out(unpacked, 0xEE);
   std::span<const uint8_t> source = packed;
   std::span<uint8_t> target = out;
+  DecodingScope scope(decoder);  // as the reader does around every strip
   decoder.DecodeBlock(source, target);
   out.resize(out.size() - target.size());
   if (left_over) *left_over = source.size();

@@ -1,0 +1,50 @@
+#include "io/formats/lz77_decoder.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "io/formats/reader_errors.h"
+#include "io/messages.h"
+
+namespace qvx {
+
+TLZ77Decoder::~TLZ77Decoder() { EndDecoding(); }
+
+void TLZ77Decoder::BeginDecoding() {
+  EndDecoding();
+  stream_ = z_stream{};
+  if (inflateInit(&stream_) != Z_OK) RaiseDecoderError(messages::kLz77Error);
+  started_ = true;
+  ended_ = false;
+}
+
+void TLZ77Decoder::EndDecoding() {
+  if (!started_) return;
+  inflateEnd(&stream_);
+  started_ = false;
+}
+
+void TLZ77Decoder::DecodeBlock(std::span<const uint8_t>& source, std::span<uint8_t>& target) {
+  if (!started_) BeginDecoding();
+  constexpr size_t kMaxStep = std::numeric_limits<uInt>::max();
+  while (!ended_ && !source.empty() && !target.empty()) {
+    const size_t in = std::min(source.size(), kMaxStep);
+    const size_t out = std::min(target.size(), kMaxStep);
+    stream_.next_in = const_cast<Bytef*>(source.data());
+    stream_.avail_in = static_cast<uInt>(in);
+    stream_.next_out = target.data();
+    stream_.avail_out = static_cast<uInt>(out);
+    const int status = inflate(&stream_, Z_NO_FLUSH);
+    const size_t read = in - stream_.avail_in;
+    const size_t written = out - stream_.avail_out;
+    source = source.subspan(read);
+    target = target.subspan(written);
+    if (status == Z_STREAM_END) {
+      ended_ = true;
+    } else if (status != Z_OK || (read == 0 && written == 0)) {
+      RaiseDecoderError(messages::kLz77Error);
+    }
+  }
+}
+
+}  // namespace qvx
