@@ -28,24 +28,24 @@ struct SourceSpec {
 };
 
 // A JPEG file made directly with the codec, carrying the given markers.
-std::vector<uint8_t> MakeJpeg(const SourceSpec& spec) {
-  TBitmap picture = MakePhotoLike(spec.width, spec.height, RowOrder::kTopDown);
+std::vector<uint8_t> MakeJpeg(const SourceSpec& layout) {
+  TBitmap picture = MakePhotoLike(layout.width, layout.height, RowOrder::kTopDown);
   TCompressParams params;
-  params.image_width = spec.width;
-  params.image_height = spec.height;
+  params.image_width = layout.width;
+  params.image_height = layout.height;
   params.SetDefaults();
-  params.density_unit = spec.density_unit;
-  params.x_density = spec.x_density;
-  params.y_density = spec.y_density;
-  params.progressive = spec.progressive;
-  params.grayscale = spec.gray;
-  params.restart_interval = spec.restart;
+  params.density_unit = layout.density_unit;
+  params.x_density = layout.x_density;
+  params.y_density = layout.y_density;
+  params.progressive = layout.progressive;
+  params.grayscale = layout.gray;
+  params.restart_interval = layout.restart;
   TJPEGCompressor codec(params);
   codec.Start();
-  for (const auto& [marker, data] : spec.markers)
+  for (const auto& [marker, data] : layout.markers)
     codec.WriteMarker(marker, std::span<const uint8_t>(
                                   reinterpret_cast<const uint8_t*>(data.data()), data.size()));
-  codec.WriteScanlines(picture.ScanLine(0), picture.RowDistance(), spec.height);
+  codec.WriteScanlines(picture.ScanLine(0), picture.RowDistance(), layout.height);
   return codec.Finish();
 }
 

@@ -98,12 +98,12 @@ TEST(BmpFileTest, BottomUpAndTopDownGiveTheSamePixels) {
   // 2 x 2, 24 bits; rows are 8 bytes with padding. Picture: red green / blue white.
   const std::vector<uint8_t> top_row = {0, 0, 255, 0, 255, 0, 0, 0};
   const std::vector<uint8_t> bottom_row = {255, 0, 0, 255, 255, 255, 0, 0};
-  BmpSpec spec{.width = 2, .height = 2};
-  spec.pixels = Bytes().Append(bottom_row).Append(top_row).v;
-  TBitmap up = ReadBmp(MakeBmp(spec));
-  spec.height = -2;
-  spec.pixels = Bytes().Append(top_row).Append(bottom_row).v;
-  std::vector<uint8_t> top_down_file = MakeBmp(spec);
+  BmpSpec layout{.width = 2, .height = 2};
+  layout.pixels = Bytes().Append(bottom_row).Append(top_row).v;
+  TBitmap up = ReadBmp(MakeBmp(layout));
+  layout.height = -2;
+  layout.pixels = Bytes().Append(top_row).Append(bottom_row).v;
+  std::vector<uint8_t> top_down_file = MakeBmp(layout);
   TBitmap down = ReadBmp(top_down_file);
 
   EXPECT_EQ(up.Order(), RowOrder::kBottomUp);
@@ -131,11 +131,11 @@ TEST(BmpFileTest, IndexedDepthsKeepIndicesAndPalette) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
-    BmpSpec spec{.width = 3, .height = 1, .bits = c.bits};
-    spec.palette = {kBlue, kRed};
-    spec.colors_used = 2;
-    spec.pixels = c.row;
-    TBitmap b = ReadBmp(MakeBmp(spec));
+    BmpSpec layout{.width = 3, .height = 1, .bits = c.bits};
+    layout.palette = {kBlue, kRed};
+    layout.colors_used = 2;
+    layout.pixels = c.row;
+    TBitmap b = ReadBmp(MakeBmp(layout));
     EXPECT_EQ(b.PixelFormat(), c.format);
     EXPECT_EQ(b.RawPixel(0, 0), 1u);
     EXPECT_EQ(b.RawPixel(1, 0), 0u);
@@ -216,13 +216,13 @@ TEST(BmpFileTest, ThirtyTwoBitLayouts) {
   // Stored B, G, R, X: kept byte for byte, also through a v4 or v5 header.
   for (uint32_t header : {40u, 108u, 124u}) {
     SCOPED_TRACE(header);
-    BmpSpec spec{.header_size = header, .width = 1, .height = 1, .bits = 32};
-    spec.pixels = {10, 20, 30, 40};
+    BmpSpec layout{.header_size = header, .width = 1, .height = 1, .bits = 32};
+    layout.pixels = {10, 20, 30, 40};
     if (header > 40) {
-      spec.compression = kBitFields;
-      spec.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+      layout.compression = kBitFields;
+      layout.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
     }
-    TBitmap b = ReadBmp(MakeBmp(spec));
+    TBitmap b = ReadBmp(MakeBmp(layout));
     EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf32bit);
     EXPECT_EQ(b.RawPixel(0, 0), 10u | (20u << 8) | (30u << 16) | (40u << 24));
   }
@@ -248,15 +248,15 @@ TEST(BmpFileTest, ThirtyTwoBitLayouts) {
 }
 
 TEST(BmpFileTest, Rle8) {
-  BmpSpec spec{.width = 6, .height = 3, .bits = 8, .compression = kRle8, .colors_used = 4};
-  spec.palette = {kBlack, kRed, kGreen, kBlue};
+  BmpSpec layout{.width = 6, .height = 3, .bits = 8, .compression = kRle8, .colors_used = 4};
+  layout.palette = {kBlack, kRed, kGreen, kBlue};
   // Bottom row: 3 red, absolute (green, blue, green), end of line.
-  spec.pixels = {3, 1, 0, 3, 2, 3, 2, 0, 0, 0,
+  layout.pixels = {3, 1, 0, 3, 2, 3, 2, 0, 0, 0,
                  // Middle row: delta (2, 1) skips to the top row, column 2.
                  0, 2, 2, 1,
                  // Top row from column 2: 4 blue, then end of bitmap.
                  4, 3, 0, 1};
-  TBitmap b = ReadBmp(MakeBmp(spec));
+  TBitmap b = ReadBmp(MakeBmp(layout));
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf8bit);
   ExpectColors(b, {{kBlack, kBlack, kBlue, kBlue, kBlue, kBlue},
                    {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack},
@@ -264,23 +264,23 @@ TEST(BmpFileTest, Rle8) {
 }
 
 TEST(BmpFileTest, Rle4) {
-  BmpSpec spec{.width = 5, .height = 2, .bits = 4, .compression = kRle4, .colors_used = 4};
-  spec.palette = {kBlack, kRed, kGreen, kBlue};
+  BmpSpec layout{.width = 5, .height = 2, .bits = 4, .compression = kRle4, .colors_used = 4};
+  layout.palette = {kBlack, kRed, kGreen, kBlue};
   // Bottom: a run of 3 alternating 1, 2; a run of 2 alternating 3, 1; end of
   // line. Top: absolute 3 pixels (2,2,3) in two bytes (word-aligned already); end
   // of bitmap leaves the rest at index 0.
-  spec.pixels = {3, 0x12, 2, 0x31, 0, 0, 0, 3, 0x22, 0x30, 0, 1};
-  TBitmap b = ReadBmp(MakeBmp(spec));
+  layout.pixels = {3, 0x12, 2, 0x31, 0, 0, 0, 3, 0x22, 0x30, 0, 1};
+  TBitmap b = ReadBmp(MakeBmp(layout));
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf4bit);
   ExpectColors(b, {{kGreen, kGreen, kBlue, kBlack, kBlack},
                    {kRed, kGreen, kRed, kBlue, kRed}});
 }
 
 TEST(BmpFileTest, RleWithoutEndOfBitmapIsCompleteAfterTheLastRow) {
-  BmpSpec spec{.width = 2, .height = 1, .bits = 8, .compression = kRle8, .colors_used = 2};
-  spec.palette = {kBlack, kWhite};
-  spec.pixels = {2, 1, 0, 0};
-  ExpectColors(ReadBmp(MakeBmp(spec)), {{kWhite, kWhite}});
+  BmpSpec layout{.width = 2, .height = 1, .bits = 8, .compression = kRle8, .colors_used = 2};
+  layout.palette = {kBlack, kWhite};
+  layout.pixels = {2, 1, 0, 0};
+  ExpectColors(ReadBmp(MakeBmp(layout)), {{kWhite, kWhite}});
 }
 
 // Pixels of every format, varied enough that a swapped channel, row or nibble shows.
@@ -347,9 +347,9 @@ struct BadCase {
   GraphicFault fault;
 };
 
-std::vector<uint8_t> With(BmpSpec spec, void (*change)(BmpSpec&)) {
-  change(spec);
-  return MakeBmp(spec);
+std::vector<uint8_t> With(BmpSpec layout, void (*change)(BmpSpec&)) {
+  change(layout);
+  return MakeBmp(layout);
 }
 
 std::vector<BadCase> BadCases() {
@@ -444,10 +444,10 @@ TEST(BmpFileTest, RefusesBadFiles) {
 }
 
 TEST(BmpFileTest, HeaderCheckAppliesTheCallersPixelLimit) {
-  BmpSpec spec{.width = 100, .height = 100, .pixels = std::vector<uint8_t>(30000, 0)};
+  BmpSpec layout{.width = 100, .height = 100, .pixels = std::vector<uint8_t>(30000, 0)};
   ImageLimits small;
   small.max_pixels = 9999;
-  std::vector<uint8_t> file = MakeBmp(spec);
+  std::vector<uint8_t> file = MakeBmp(layout);
   EXPECT_EQ(ReadBmpHeader(file).width, 100);
   try {
     ReadBmpHeader(file, small);

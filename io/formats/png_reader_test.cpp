@@ -57,59 +57,59 @@ struct PngSpec {
   std::vector<std::pair<std::string, Bytes>> chunks_before_data;  // e.g. PLTE, gAMA
 };
 
-PngSpec Spec(int width, int height, int depth, int color_type,
+PngSpec Layout(int width, int height, int depth, int color_type,
              std::vector<std::pair<std::string, Bytes>> chunks = {}) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.depth = depth;
-  spec.color_type = color_type;
-  spec.chunks_before_data = std::move(chunks);
-  return spec;
+  PngSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.depth = depth;
+  layout.color_type = color_type;
+  layout.chunks_before_data = std::move(chunks);
+  return layout;
 }
 
 int SamplesOf(int color_type) {
   return color_type == 2 ? 3 : color_type == 4 ? 2 : color_type == 6 ? 4 : 1;
 }
 
-Bytes PackRow(const PngSpec& spec, const std::vector<int>& xs, int y) {
-  const int samples = SamplesOf(spec.color_type);
-  const uint32_t max = (1u << spec.depth) - 1;
+Bytes PackRow(const PngSpec& layout, const std::vector<int>& xs, int y) {
+  const int samples = SamplesOf(layout.color_type);
+  const uint32_t max = (1u << layout.depth) - 1;
   Bytes out;
   int bit = 0;
   for (int x : xs)
     for (int s = 0; s < samples; ++s) {
-      const uint32_t v = spec.sample(x, y, s) & max;
-      if (spec.depth == 16) {
+      const uint32_t v = layout.sample(x, y, s) & max;
+      if (layout.depth == 16) {
         out.push_back(static_cast<uint8_t>(v >> 8));
         out.push_back(static_cast<uint8_t>(v));
-      } else if (spec.depth == 8) {
+      } else if (layout.depth == 8) {
         out.push_back(static_cast<uint8_t>(v));
       } else {
         if (bit % 8 == 0) out.push_back(0);
-        out.back() |= static_cast<uint8_t>(v << (8 - spec.depth - bit % 8));
-        bit += spec.depth;
+        out.back() |= static_cast<uint8_t>(v << (8 - layout.depth - bit % 8));
+        bit += layout.depth;
       }
     }
   return out;
 }
 
-Bytes MakePng(const PngSpec& spec) {
+Bytes MakePng(const PngSpec& layout) {
   Bytes filtered;
-  const size_t bpp = std::max(1, spec.depth * SamplesOf(spec.color_type) / 8);
+  const size_t bpp = std::max(1, layout.depth * SamplesOf(layout.color_type) / 8);
   struct P { int x0, y0, dx, dy; };
-  const std::vector<P> passes = spec.interlaced
+  const std::vector<P> passes = layout.interlaced
       ? std::vector<P>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
       : std::vector<P>{{0, 0, 1, 1}};
   int filter = 0;
   for (const P& p : passes) {
     std::vector<int> xs;
-    for (int x = p.x0; x < spec.width; x += p.dx) xs.push_back(x);
+    for (int x = p.x0; x < layout.width; x += p.dx) xs.push_back(x);
     if (xs.empty()) continue;
     Bytes prior;
-    for (int y = p.y0; y < spec.height; y += p.dy) {
-      Bytes raw = PackRow(spec, xs, y);
+    for (int y = p.y0; y < layout.height; y += p.dy) {
+      Bytes raw = PackRow(layout, xs, y);
       if (prior.empty()) prior.assign(raw.size(), 0);
       Bytes row = FilterRow(filter++ % 5, raw, prior, bpp);
       filtered.insert(filtered.end(), row.begin(), row.end());
@@ -123,12 +123,12 @@ Bytes MakePng(const PngSpec& spec) {
 
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes ihdr;
-  PutU32(ihdr, static_cast<uint32_t>(spec.width));
-  PutU32(ihdr, static_cast<uint32_t>(spec.height));
-  ihdr.insert(ihdr.end(), {static_cast<uint8_t>(spec.depth), static_cast<uint8_t>(spec.color_type),
-                           0, 0, static_cast<uint8_t>(spec.interlaced ? 1 : 0)});
+  PutU32(ihdr, static_cast<uint32_t>(layout.width));
+  PutU32(ihdr, static_cast<uint32_t>(layout.height));
+  ihdr.insert(ihdr.end(), {static_cast<uint8_t>(layout.depth), static_cast<uint8_t>(layout.color_type),
+                           0, 0, static_cast<uint8_t>(layout.interlaced ? 1 : 0)});
   PutChunk(png, "IHDR", ihdr);
-  for (const auto& [type, body] : spec.chunks_before_data) PutChunk(png, type, body);
+  for (const auto& [type, body] : layout.chunks_before_data) PutChunk(png, type, body);
   // Two IDAT chunks, to cross a chunk boundary inside the stream.
   const size_t half = packed.size() / 2;
   PutChunk(png, "IDAT", Bytes(packed.begin(), packed.begin() + static_cast<ptrdiff_t>(half)));
@@ -155,14 +155,14 @@ std::string LoadError(const Bytes& png) {
 }
 
 TEST(PngReaderTest, SixteenBitRgbaBecomes32BitBgraWith8BitSamples) {
-  PngSpec spec = Spec(3, 2, 16, 6);
-  spec.sample = [](int x, int y, int s) { return static_cast<uint32_t>(x * 20000 + y * 300 + s * 5000); };
+  PngSpec layout = Layout(3, 2, 16, 6);
+  layout.sample = [](int x, int y, int s) { return static_cast<uint32_t>(x * 20000 + y * 300 + s * 5000); };
   TPNGGraphic g;
-  g.LoadFromBytes(MakePng(spec), {});
+  g.LoadFromBytes(MakePng(layout), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf32bit);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) {
-      auto eight = [&](int s) { return spec.sample(x, y, s) * 255 / 65535; };
+      auto eight = [&](int s) { return layout.sample(x, y, s) * 255 / 65535; };
       EXPECT_EQ(g.RawPixel(x, y), eight(2) | eight(1) << 8 | eight(0) << 16 | eight(3) << 24)
           << x << "," << y;
     }
@@ -171,10 +171,10 @@ TEST(PngReaderTest, SixteenBitRgbaBecomes32BitBgraWith8BitSamples) {
 }
 
 TEST(PngReaderTest, TwoBitGrayBecomesFourBitBitmap) {
-  PngSpec spec = Spec(5, 2, 2, 0);
-  spec.sample = [](int x, int y, int) { return static_cast<uint32_t>((x + y) % 4); };
+  PngSpec layout = Layout(5, 2, 2, 0);
+  layout.sample = [](int x, int y, int) { return static_cast<uint32_t>((x + y) % 4); };
   TPNGGraphic g;
-  g.LoadFromBytes(MakePng(spec), {});
+  g.LoadFromBytes(MakePng(layout), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf4bit);
   ASSERT_EQ(g.Palette().size(), 4u);
   EXPECT_EQ(g.Palette()[3], RGBColor(255, 255, 255));
@@ -185,11 +185,11 @@ TEST(PngReaderTest, GammaChunkPassesColoursThroughTheGammaTable) {
   // A file gamma of 1.0 against the display's 2.2: value^(1/2.2).
   Bytes gama;
   PutU32(gama, 100000);
-  PngSpec spec = Spec(2, 1, 8, 2);
-  spec.chunks_before_data = {{"gAMA", gama}};
-  spec.sample = [](int x, int, int s) { return static_cast<uint32_t>(x * 64 + s * 30); };
+  PngSpec layout = Layout(2, 1, 8, 2);
+  layout.chunks_before_data = {{"gAMA", gama}};
+  layout.sample = [](int x, int, int s) { return static_cast<uint32_t>(x * 64 + s * 30); };
   TPNGGraphic g;
-  g.LoadFromBytes(MakePng(spec), {});
+  g.LoadFromBytes(MakePng(layout), {});
   EXPECT_FLOAT_EQ(g.Properties().file_gamma, 1.0f);
   auto expected = [](double v) { return std::lround(std::pow(v / 255, 1 / 2.2) * 255); };
   const TColor c = g.PixelColor(1, 0);
@@ -198,8 +198,8 @@ TEST(PngReaderTest, GammaChunkPassesColoursThroughTheGammaTable) {
   EXPECT_EQ(BlueOf(c), expected(124));
 
   // Gray pictures take the curve through their palette.
-  spec.color_type = 0;
-  g.LoadFromBytes(MakePng(spec), {});
+  layout.color_type = 0;
+  g.LoadFromBytes(MakePng(layout), {});
   EXPECT_EQ(RedOf(g.Palette()[64]), expected(64));
 }
 
@@ -208,13 +208,13 @@ TEST(PngReaderTest, InterlacedEqualsNonInterlaced) {
   const Case cases[] = {{2, 8, 13, 11}, {0, 1, 9, 10}, {3, 4, 17, 9}, {6, 16, 7, 5},
                         {4, 8, 3, 2},  {0, 16, 1, 1}, {3, 2, 10, 3}, {2, 16, 8, 8}};
   for (const Case& c : cases) {
-    PngSpec spec = Spec(c.width, c.height, c.depth, c.color_type);
-    if (c.color_type == 3) spec.chunks_before_data = {{"PLTE", GrayPalette16()}};
-    spec.sample = [](int x, int y, int s) { return static_cast<uint32_t>(x * 37 + y * 101 + s * 59); };
+    PngSpec layout = Layout(c.width, c.height, c.depth, c.color_type);
+    if (c.color_type == 3) layout.chunks_before_data = {{"PLTE", GrayPalette16()}};
+    layout.sample = [](int x, int y, int s) { return static_cast<uint32_t>(x * 37 + y * 101 + s * 59); };
     TPNGGraphic plain, interlaced;
-    plain.LoadFromBytes(MakePng(spec), {});
-    spec.interlaced = true;
-    interlaced.LoadFromBytes(MakePng(spec), {});
+    plain.LoadFromBytes(MakePng(layout), {});
+    layout.interlaced = true;
+    interlaced.LoadFromBytes(MakePng(layout), {});
     SCOPED_TRACE(testing::Message() << "type " << c.color_type << " depth " << c.depth);
     ASSERT_EQ(plain.PixelFormat(), interlaced.PixelFormat());
     EXPECT_TRUE(interlaced.Properties().interlaced);
@@ -225,11 +225,11 @@ TEST(PngReaderTest, InterlacedEqualsNonInterlaced) {
 }
 
 TEST(PngReaderTest, IndexedPictureUsesThePaletteChunk) {
-  PngSpec spec = Spec(4, 4, 4, 3);
-  spec.chunks_before_data = {{"PLTE", GrayPalette16()}, {"tRNS", {0, 128}}, {"bKGD", {3}}};
-  spec.sample = [](int x, int y, int) { return static_cast<uint32_t>(x + 4 * y); };
+  PngSpec layout = Layout(4, 4, 4, 3);
+  layout.chunks_before_data = {{"PLTE", GrayPalette16()}, {"tRNS", {0, 128}}, {"bKGD", {3}}};
+  layout.sample = [](int x, int y, int) { return static_cast<uint32_t>(x + 4 * y); };
   TPNGGraphic g;
-  g.LoadFromBytes(MakePng(spec), {});
+  g.LoadFromBytes(MakePng(layout), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf4bit);
   EXPECT_EQ(g.PixelColor(2, 3), RGBColor(14 * 16, 14 * 8, 255 - 14));
   EXPECT_EQ(g.Transparency(), (Bytes{0, 128}));
@@ -237,14 +237,14 @@ TEST(PngReaderTest, IndexedPictureUsesThePaletteChunk) {
 }
 
 TEST(PngReaderTest, DamagedFilesFailWithTheirMessages) {
-  const Bytes good = MakePng(Spec(4, 3, 8, 2));
+  const Bytes good = MakePng(Layout(4, 3, 8, 2));
   Bytes bad_crc = good;
   bad_crc[bad_crc.size() - 20] ^= 1;  // inside the second IDAT
-  Bytes critical = MakePng(Spec(4, 3, 8, 2, {{"QVXq", {1, 2}}}));
-  Bytes bad_palette = MakePng(Spec(4, 3, 8, 3, {{"PLTE", Bytes(10, 0)}}));
-  Bytes no_palette = MakePng(Spec(4, 3, 8, 3));
+  Bytes critical = MakePng(Layout(4, 3, 8, 2, {{"QVXq", {1, 2}}}));
+  Bytes bad_palette = MakePng(Layout(4, 3, 8, 3, {{"PLTE", Bytes(10, 0)}}));
+  Bytes no_palette = MakePng(Layout(4, 3, 8, 3));
   Bytes truncated(good.begin(), good.end() - 30);
-  Bytes odd_depth = MakePng(Spec(4, 3, 8, 2));
+  Bytes odd_depth = MakePng(Layout(4, 3, 8, 2));
   odd_depth[24] = 4;  // RGB at 4 bits
   {
     // Fix the IHDR CRC after changing the depth.
@@ -260,11 +260,11 @@ TEST(PngReaderTest, DamagedFilesFailWithTheirMessages) {
   EXPECT_EQ(LoadError(Bytes(good.begin(), good.begin() + 20)),
             "Cannot load image. Invalid or unexpected PNG image format.");
   // An unknown ancillary chunk is skipped.
-  EXPECT_EQ(LoadError(MakePng(Spec(4, 3, 8, 2, {{"qvXq", {1}}}))), "");
+  EXPECT_EQ(LoadError(MakePng(Layout(4, 3, 8, 2, {{"qvXq", {1}}}))), "");
 }
 
 TEST(PngReaderTest, HugeWidthFailsBeforeAllocating) {
-  Bytes png = MakePng(Spec(1, 1, 16, 6));
+  Bytes png = MakePng(Layout(1, 1, 16, 6));
   png[16] = 0x7F, png[17] = 0xFF, png[18] = 0xFF, png[19] = 0xFF;
   const uLong crc = crc32(0L, png.data() + 12, 17);
   for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
@@ -279,7 +279,7 @@ TEST(PngReaderTest, HugeWidthFailsBeforeAllocating) {
 }
 
 TEST(PngReaderTest, CorruptDeflateDataRaisesTheDecoderError) {
-  Bytes png = MakePng(Spec(40, 40, 8, 2));
+  Bytes png = MakePng(Layout(40, 40, 8, 2));
   // Overwrite the zlib header of the first IDAT (at 8 + 25 + 8).
   png[41] = 0xFF;
   const uint32_t length = (uint32_t{png[33]} << 24) | (png[34] << 16) | (png[35] << 8) | png[36];
@@ -290,7 +290,7 @@ TEST(PngReaderTest, CorruptDeflateDataRaisesTheDecoderError) {
 
 TEST(PngReaderTest, RegistryFindsPngByContent) {
   const TFileFormatList list = MakeStandardFormatList();
-  const TGraphicClass* found = list.ClassForStream(MakePng(Spec(4, 3, 8, 2)));
+  const TGraphicClass* found = list.ClassForStream(MakePng(Layout(4, 3, 8, 2)));
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->name, "TPNGGraphic");
 }

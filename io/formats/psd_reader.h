@@ -1,5 +1,5 @@
 // TPSDGraphic: the merged image of Adobe Photoshop files (PSD, PDD; Adobe
-// "Photoshop File Formats Specification"): bitmap, gray, duotone, indexed,
+// Photoshop file format document): bitmap, gray, duotone, indexed,
 // RGB(A), CMYK, multichannel and Lab at 1, 8 or 16 bits per channel, raw or
 // PackBits. Image resources and layers are skipped. Data is big-endian and
 // stored plane by plane; rows are gathered from each plane as they are needed.

@@ -87,12 +87,12 @@ Bytes Wide(const Bytes& plane) {
 
 TEST(PsdReaderTest, CmykChannelsAreStoredInverted) {
   // Inks (C, M, Y, K): none; full cyan; full black; (100, 50, 0, 20).
-  const PsdSpec spec{4, 4, 1, 8, 4,
+  const PsdSpec layout{4, 4, 1, 8, 4,
                      {{255, 0, 255, 155}, {255, 255, 255, 205}, {255, 255, 255, 255},
                       {255, 255, 0, 235}}};
   for (bool packbits : {false, true})
     for (int depth : {8, 16}) {
-      PsdSpec s = spec;
+      PsdSpec s = layout;
       s.packbits = packbits;
       s.depth = depth;
       if (depth == 16)

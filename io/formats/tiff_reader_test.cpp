@@ -130,8 +130,8 @@ TEST(TiffReader, TiledPictureStaysEmpty) {
 // ---- Files built byte by byte --------------------------------------------------
 
 TEST(TiffReader, MinIsWhiteGrayShowsWhiteForZero) {
-  TiffSpec spec{false, BasicFields(3, 1, 8, 1, 1, 0, 1), {{0, 128, 255}}};
-  TTIFFGraphic g = Load(BuildTiff(spec));
+  TiffSpec layout{false, BasicFields(3, 1, 8, 1, 1, 0, 1), {{0, 128, 255}}};
+  TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(255, 255, 255));
   EXPECT_EQ(g.PixelColor(2, 0), RGBColor(0, 0, 0));
 }
@@ -141,8 +141,8 @@ TEST(TiffReader, SixteenBitSamplesScaleInTheirByteOrder) {
     // 0xFF00 → 65280 × 255 ÷ 65535 = 254; 65535 → 255.
     std::vector<uint8_t> strip = big ? std::vector<uint8_t>{0xFF, 0x00, 0xFF, 0xFF, 0, 0}
                                      : std::vector<uint8_t>{0x00, 0xFF, 0xFF, 0xFF, 0, 0};
-    TiffSpec spec{big, BasicFields(1, 1, 16, 3, 1, 2, 1), {strip}};
-    TTIFFGraphic g = Load(BuildTiff(spec));
+    TiffSpec layout{big, BasicFields(1, 1, 16, 3, 1, 2, 1), {strip}};
+    TTIFFGraphic g = Load(BuildTiff(layout));
     EXPECT_EQ(g.PixelColor(0, 0), RGBColor(254, 255, 0)) << big;
   }
 }
@@ -152,8 +152,8 @@ TEST(TiffReader, PaletteComesFromTheColorMap) {
   // Four entries: red values, then green, then blue (16-bit).
   fields.push_back({320, 3, {0xFFFF, 0, 0, 0x8080, /*g*/ 0, 0xFFFF, 0, 0x8080,
                              /*b*/ 0, 0, 0xFFFF, 0x8080}});
-  TiffSpec spec{true, fields, {{0b00011011}}};
-  TTIFFGraphic g = Load(BuildTiff(spec));
+  TiffSpec layout{true, fields, {{0b00011011}}};
+  TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(255, 0, 0));
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(0, 255, 0));
   EXPECT_EQ(g.PixelColor(2, 0), RGBColor(0, 0, 255));
@@ -197,16 +197,16 @@ TEST(TiffReader, SubsampledYCbCrIsNotTakenForATruncatedFile) {
 }
 
 TEST(TiffReader, CmykWhiteAndBlack) {
-  TiffSpec spec{false, BasicFields(2, 1, 8, 4, 1, 5, 1), {{0, 0, 0, 0, 255, 255, 255, 255}}};
-  TTIFFGraphic g = Load(BuildTiff(spec));
+  TiffSpec layout{false, BasicFields(2, 1, 8, 4, 1, 5, 1), {{0, 0, 0, 0, 255, 255, 255, 255}}};
+  TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(255, 255, 255));
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(0, 0, 0));
 }
 
 TEST(TiffReader, LabPixelsAgainstHandComputedValues) {
   // L* 255 → 100 (white); L* 128 → 50.2 with a* 40 and b* −30.
-  TiffSpec spec{false, BasicFields(2, 1, 8, 3, 1, 8, 1), {{255, 0, 0, 128, 40, 0xE2}}};
-  TTIFFGraphic g = Load(BuildTiff(spec));
+  TiffSpec layout{false, BasicFields(2, 1, 8, 3, 1, 8, 1), {{255, 0, 0, 128, 40, 0xE2}}};
+  TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(255, 255, 255));
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(90, 28, 102));
 }
@@ -214,9 +214,9 @@ TEST(TiffReader, LabPixelsAgainstHandComputedValues) {
 TEST(TiffReader, StripShorterThanItsByteCountLoadsTheRowsItHolds) {
   // Two PackBits strips; the second claims 50 bytes more than the file has and
   // holds only its first row.
-  TiffSpec spec{false, BasicFields(2, 4, 8, 1, 32773, 1, 2),
+  TiffSpec layout{false, BasicFields(2, 4, 8, 1, 32773, 1, 2),
                 {{0x01, 10, 20, 0x01, 30, 40}, {0xFF, 50}}, 50};
-  TTIFFGraphic g = Load(BuildTiff(spec));
+  TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(1, 1), RGBColor(40, 40, 40));
   EXPECT_EQ(g.PixelColor(1, 2), RGBColor(50, 50, 50));
   EXPECT_EQ(g.PixelColor(1, 3), RGBColor(0, 0, 0));
@@ -228,8 +228,8 @@ TEST(TiffReader, ModifiedHuffmanRowsAreByteOrWordAligned) {
   const std::vector<uint8_t> byte_aligned = {0b10011000, 0b01111010, 0b00000000};
   const std::vector<uint8_t> word_aligned = {0b10011000, 0, 0b01111010, 0b00000000};
   for (auto [compression, strip] : {std::pair{2u, byte_aligned}, std::pair{32771u, word_aligned}}) {
-    TiffSpec spec{false, BasicFields(8, 2, 1, 1, compression, 0, 2), {strip}};
-    TTIFFGraphic g = Load(BuildTiff(spec));
+    TiffSpec layout{false, BasicFields(8, 2, 1, 1, compression, 0, 2), {strip}};
+    TTIFFGraphic g = Load(BuildTiff(layout));
     for (int x = 0; x < 8; ++x) {
       bool black = x >= 2 && x < 5;
       EXPECT_EQ(g.PixelColor(x, 0), RGBColor(255, 255, 255)) << compression;
@@ -240,9 +240,9 @@ TEST(TiffReader, ModifiedHuffmanRowsAreByteOrWordAligned) {
 
 TEST(TiffReader, ThunderScanFourBitGray) {
   // Raw 15, run of 2, 2-bit deltas (−1, skip, +1), 3-bit deltas (−3, 0).
-  TiffSpec spec{false, BasicFields(7, 1, 4, 1, 32809, 1, 1),
+  TiffSpec layout{false, BasicFields(7, 1, 4, 1, 32809, 1, 1),
                 {{0xCF, 0x02, 0x40 | 0b111001, 0x80 | 0b101000}}};
-  TTIFFGraphic g = Load(BuildTiff(spec));
+  TTIFFGraphic g = Load(BuildTiff(layout));
   const int expected[] = {15, 15, 15, 14, 15, 12, 12};
   for (int x = 0; x < 7; ++x) {
     int v = expected[x] * 17;

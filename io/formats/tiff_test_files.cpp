@@ -42,20 +42,20 @@ class Writer {
 
 }  // namespace
 
-std::vector<uint8_t> BuildTiff(const TiffSpec& spec) {
-  Writer w(spec.big_endian);
-  w.U8(spec.big_endian ? 'M' : 'I');
-  w.U8(spec.big_endian ? 'M' : 'I');
+std::vector<uint8_t> BuildTiff(const TiffSpec& layout) {
+  Writer w(layout.big_endian);
+  w.U8(layout.big_endian ? 'M' : 'I');
+  w.U8(layout.big_endian ? 'M' : 'I');
   w.U16(42);
   w.U32(0);  // first directory, patched below
   std::vector<uint32_t> offsets, counts;
-  for (const auto& strip : spec.strips) {
+  for (const auto& strip : layout.strips) {
     offsets.push_back(static_cast<uint32_t>(w.Bytes().size()));
-    counts.push_back(static_cast<uint32_t>(strip.size()) + spec.extra_byte_count);
+    counts.push_back(static_cast<uint32_t>(strip.size()) + layout.extra_byte_count);
     w.Bytes().insert(w.Bytes().end(), strip.begin(), strip.end());
   }
-  std::vector<TiffField> fields = spec.fields;
-  if (!spec.strips.empty()) {
+  std::vector<TiffField> fields = layout.fields;
+  if (!layout.strips.empty()) {
     fields.push_back({273, 4, offsets});
     fields.push_back({279, 4, counts});
   }

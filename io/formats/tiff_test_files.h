@@ -23,7 +23,7 @@ struct TiffSpec {
   uint32_t extra_byte_count = 0;
 };
 
-std::vector<uint8_t> BuildTiff(const TiffSpec& spec);
+std::vector<uint8_t> BuildTiff(const TiffSpec& layout);
 
 // The usual fields of a picture: width, height, bits, samples, compression,
 // photometric, rows per strip.
