@@ -9,7 +9,8 @@
 namespace qvx {
 
 TResampleEngine::TResampleEngine(const TBitmap& source, DoneHandler on_done, ProgressEvent progress,
-                                 int fidelity, int method, TBitmap& destination, SyncCall sync)
+                                 int fidelity, int method, TBitmap& destination, SyncCall sync,
+                                 int priority)
     : source_(source),
       destination_(destination),
       on_done_(std::move(on_done)),
@@ -17,6 +18,7 @@ TResampleEngine::TResampleEngine(const TBitmap& source, DoneHandler on_done, Pro
       sync_(sync ? std::move(sync) : SyncCall([](const std::function<void()>& f) { f(); })),
       fidelity_(fidelity),
       method_(method),
+      priority_(priority),
       thread_([this] { Run(); }) {}
 
 TResampleEngine::~TResampleEngine() {
@@ -29,6 +31,7 @@ void TResampleEngine::WaitFor() {
 }
 
 void TResampleEngine::Run() {
+  SetCurrentThreadPriority(priority_);
   last_report_.reset();
   try {
     Resample(

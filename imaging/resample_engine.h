@@ -30,9 +30,10 @@ class TResampleEngine {
   // Runs through `sync` once the run has ended; the flags are final by then.
   using DoneHandler = std::function<void(TResampleEngine&)>;
 
-  // Starts the thread at once.
+  // Starts the thread at once, at `priority` (the levels of
+  // SetCurrentThreadPriority, 2 normal).
   TResampleEngine(const TBitmap& source, DoneHandler on_done, ProgressEvent progress, int fidelity,
-                  int method, TBitmap& destination, SyncCall sync);
+                  int method, TBitmap& destination, SyncCall sync, int priority = 2);
   // Asks the run to stop and waits for it. Must not be called from inside
   // `sync` while the worker waits there (destroy the engine after the done
   // handler has returned).
@@ -63,6 +64,7 @@ class TResampleEngine {
   SyncCall sync_;
   int fidelity_;
   int method_;
+  int priority_;
 
   std::atomic<bool> terminate_requested_{false};
   std::atomic<bool> aborted_{false};
