@@ -1,29 +1,12 @@
-// Arbitrary bytes into the ThunderScan decoder: it may refuse them, never crash or write
-// past the expected output size.
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <vector>
+// Arbitrary bytes into the ThunderScan decoder: it may refuse them, never crash or write past
+// the expected output size.
+#include <memory>
 
-#include "imaging/errors.h"
+#include "fuzz/decoder_fuzz.h"
 #include "io/formats/tiff_decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
-  // The first bytes choose the settings, the rest is the packed block.
-  const int width = 1 + ((data[0] << 8 | data[1]) % 4096);
-  const uint8_t flags = data[2];
-  const size_t unpacked = 1 + static_cast<size_t>(data[3]) * 1024;
-  (void)width;
-  (void)flags;
-  std::vector<uint8_t> out(unpacked);
-  std::span<const uint8_t> source(data + 4, size - 4);
-  std::span<uint8_t> target(out);
-  try {
-    qvx::TThunderDecoder decoder(width);
-    qvx::DecodingScope scope(decoder);
-    decoder.DecodeBlock(source, target);
-  } catch (const qvx::EQvxError&) {
-  }
-  return 0;
+  return qvx::fuzz::FuzzDecoder(data, size, []([[maybe_unused]] const qvx::fuzz::DecoderSettings& s) {
+    return std::make_unique<qvx::TThunderDecoder>(s.width);
+  });
 }
