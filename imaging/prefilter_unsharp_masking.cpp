@@ -21,43 +21,10 @@ float UnsharpStrength(int level) {
   return static_cast<float>(k);
 }
 
-namespace {
-
-class UnsharpMaskingKernel final : public PrefilterKernel {
- public:
-  UnsharpMaskingKernel(const DiscShape& disc, int level)
-      : disc_(disc),
-        inverse_(static_cast<float>(1.0L / disc.size)),
-        strength_(UnsharpStrength(level)) {}
-
-  void Run(const RegionJob& job) override {
-    for (int row = 0; row < job.rows; ++row) {
-      const uint8_t* centre = job.centre + row * job.stride;
-      uint8_t* out = job.out + row * job.out_stride;
-      sums_.Compute(disc_, centre, job.stride, job.columns);
-      const int32_t* sums = sums_.Sums();
-      const size_t n = static_cast<size_t>(job.columns) * 3;
-      uint8_t* values = values_.Get(n);
-      for (size_t j = 0; j < n; ++j) {
-        const double mean = sums[j] * inverse_, pixel = centre[j];
-        values[j] = static_cast<uint8_t>(RoundNonNegativeToInt(pixel + (mean - pixel) * strength_));
-      }
-      WriteSelected(values, job, row, out);
-    }
-  }
-
- private:
-  const DiscShape& disc_;
-  const double inverse_;  // 1 / N held in single precision
-  const double strength_;
-  DiscRowSums sums_;
-  Scratch<uint8_t> values_;  // one row of results, selected or not
-};
-
-}  // namespace
-
 std::unique_ptr<PrefilterKernel> MakeUnsharpMaskingKernel(const DiscShape& disc, int level) {
-  return std::make_unique<UnsharpMaskingKernel>(disc, level);
+  const double strength = UnsharpStrength(level);
+  auto blend = [strength](double mean, double pixel) { return pixel + (mean - pixel) * strength; };
+  return std::make_unique<DiscMeanKernel<decltype(blend)>>(disc, blend);
 }
 
 }  // namespace qvx::prefilter_internal

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/prefilter_internal.h"
+#include "imaging/rounding.h"
 
 namespace qvx::prefilter_internal {
 
@@ -51,6 +52,37 @@ class DiscRowSums {
 // output column) to `out`, the output row `row` of `job`.
 void WriteSelected(const uint8_t* values, const RegionJob& job, int row, uint8_t* out);
 
+// A kernel that blends every sample with its disc mean: Blend(mean, sample)
+// gives the new sample as a real number, rounded here. Smoothing and
+// unsharp masking differ only in the blend.
+template <typename Blend>
+class DiscMeanKernel final : public PrefilterKernel {
+ public:
+  DiscMeanKernel(const DiscShape& disc, Blend blend)
+      : disc_(disc), inverse_(static_cast<float>(1.0L / disc.size)), blend_(blend) {}
+
+  void Run(const RegionJob& job) override {
+    for (int row = 0; row < job.rows; ++row) {
+      const uint8_t* centre = job.centre + row * job.stride;
+      uint8_t* out = job.out + row * job.out_stride;
+      sums_.Compute(disc_, centre, job.stride, job.columns);
+      const int32_t* sums = sums_.Sums();
+      const size_t n = static_cast<size_t>(job.columns) * 3;
+      uint8_t* values = values_.Get(n);
+      for (size_t j = 0; j < n; ++j)
+        values[j] = static_cast<uint8_t>(RoundNonNegativeToInt(blend_(sums[j] * inverse_, centre[j])));
+      WriteSelected(values, job, row, out);
+    }
+  }
+
+ private:
+  const DiscShape& disc_;
+  const double inverse_;  // 1 / N held in single precision
+  const Blend blend_;
+  DiscRowSums sums_;
+  Scratch<uint8_t> values_;  // one row of results, selected or not
+};
+
 // The k-th largest of a multiset of byte values kept as a histogram; values
 // come and go one at a time and the rank value is found again lazily from
 // where it was, which for neighbouring discs is a short walk.
@@ -76,11 +108,7 @@ class RankTracker {
     ++bins_[entering];
     above_ += (entering > value_) - (leaving > value_);
   }
-  // Copies the selected pixels of one row of results (3 bytes each, one per
-// output column) to `out`, the output row `row` of `job`.
-void WriteSelected(const uint8_t* values, const RegionJob& job, int row, uint8_t* out);
-
-// The k-th largest value; 0 when fewer than k values are held.
+  // The k-th largest value; 0 when fewer than k values are held.
   int Value() {
     while (above_ >= k_) above_ -= bins_[++value_];
     while (value_ > 0 && above_ + static_cast<int>(bins_[value_]) < k_) above_ += bins_[value_--];
