@@ -96,6 +96,10 @@ struct TextRun {
   friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
+// The document status bar's hint: no tooltip, the rest for the main status bar.
+inline constexpr const char* kDocumentStatusHint =
+    "|File sizes of source and result (compressed) images and the compression ratio";
+
 inline constexpr int kPanelTextLeft = 20;    // the text's start, right of the icon
 inline constexpr int kRatioTextOffset = 19;  // the ratio's start, right of the ratio icon
 

@@ -54,7 +54,7 @@ TEST(ZoomSlider, MapsZoomsToPositions) {
   const std::pair<int, int> cases[] = {
       {300, 0}, {250, 10}, {200, 20}, {199, 20}, {150, 35}, {100, 50},
       {99, 50},   // 105.5 − 55 = 50.5, to even
-      {81, 60},   // 105.5 − 45 = 60.5, to even; 81 ÷ 1.8 in binary would give 61
+      {81, 60},   // 105.5 − 45 = 60.5, to even
       {75, 64}, {10, 100}, {5, 100}, {900, 0},
   };
   for (auto [zoom, position] : cases) EXPECT_EQ(ZoomToSlider(zoom), position) << zoom;
@@ -258,6 +258,33 @@ TEST(PaintedSource, CopiesExactlyTheVisiblePart) {
       {"no bitmap", {0, 0}, {50, 50, 100, 50, 0, 0}, std::nullopt},
   };
   for (const PaintCase& c : cases) EXPECT_EQ(PaintedSource(c.bitmap, c.view), c.expected) << c.label;
+}
+
+TEST(PaintedSource, StaysOnThePictureAtEveryZoomAndScroll) {
+  const PixelSize bitmap{397, 211};
+  for (int zoom : {9, 11, 33, 50, 99, 100, 150, 299, 300}) {
+    const PixelSize image = ZoomedSize(bitmap, zoom);
+    for (int scroll_x = 0; scroll_x < image.width; scroll_x += 7) {
+      for (int scroll_y = 0; scroll_y < image.height; scroll_y += 5) {
+        ViewMetrics view{120, 90, image.width, image.height, scroll_x, scroll_y};
+        std::optional<PaintedPart> part = PaintedSource(bitmap, view);
+        ASSERT_TRUE(part) << zoom << " " << scroll_x << "," << scroll_y;
+        EXPECT_EQ(part->dest.width, std::min(120, image.width - scroll_x));
+        EXPECT_EQ(part->dest.height, std::min(90, image.height - scroll_y));
+        // Within the bitmap, up to the one sample two rounded halves may add.
+        EXPECT_GE(part->source.x, 0);
+        EXPECT_GE(part->source.y, 0);
+        EXPECT_LE(part->source.x + part->source.width, bitmap.width + 1);
+        EXPECT_LE(part->source.y + part->source.height, bitmap.height + 1);
+        // The scale is the zoom's, within a sample of rounding.
+        EXPECT_NEAR(part->source.width, part->dest.width * 100.0 / zoom, 1.0 + 100.0 / zoom);
+        if (zoom == 100) {
+          EXPECT_EQ(part->source,
+                    (ViewRect{scroll_x, scroll_y, part->dest.width, part->dest.height}));
+        }
+      }
+    }
+  }
 }
 
 TEST(DocumentTitle, AppendsTheZoom) {
