@@ -180,6 +180,12 @@ struct ProgressPanelState {
   int batch_progress = 0;               // the last batch's progress
 };
 
+// Filled bars are navy; their label is white over the bars and black
+// beside them, on a transparent background.
+inline constexpr TColor kProgressFillColour = kNavy;
+inline constexpr TColor kProgressLabelOnBars = kWhite;
+inline constexpr TColor kProgressLabelBesideBars = kBlack;
+
 struct ProgressPanelContent {
   bool bars = false;    // draw progress bars
   bool filled = false;  // filled and labelled; else a raised outline of the primary bar

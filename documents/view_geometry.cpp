@@ -84,10 +84,12 @@ std::optional<int> FitZoom(PixelSize source, PixelSize result, int client_width,
                            int client_height) {
   int width = std::max(source.width, result.width);
   int height = std::max(source.height, result.height);
-  if (width <= 0 || height <= 0) return std::nullopt;
+  if (width <= 0 || height <= 0 || client_width <= 0 || client_height <= 0) return std::nullopt;
   double by_height = static_cast<double>(int64_t{client_height} * 100) / height;
   double by_width = static_cast<double>(int64_t{client_width} * 100) / width;
-  return ClampToInt(Round(std::min(by_height, by_width)));
+  // A picture over 200 times the view's size would round to 0 %, which no
+  // view can show; 1 % is as far as fitting goes.
+  return ClampToInt(std::max<int64_t>(1, Round(std::min(by_height, by_width))));
 }
 
 int SliderToZoom(int position) {

@@ -72,8 +72,8 @@ PixelSize ZoomedSize(PixelSize picture, int zoom);
 std::optional<int> InitialZoom(PixelSize picture, int client_width, int client_height);
 
 // Zoom to Fit: the zoom at which the larger of source and result fits the
-// result view. None when either side of that size is 0. The result may be 0
-// for a view without room, which setting the zoom ignores.
+// result view, at least 1. None when either side of that size is 0 or the
+// view has no room.
 std::optional<int> FitZoom(PixelSize source, PixelSize result, int client_width, int client_height);
 
 // A document counts as fitted when there is nothing to fit or the zoom is

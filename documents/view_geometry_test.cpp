@@ -97,6 +97,8 @@ TEST(FitZoom, TakesTheLargerPictureAndTheTighterSide) {
   EXPECT_EQ(FitZoom({800, 600}, {0, 0}, 400, 400), 50);     // no result yet
   EXPECT_EQ(FitZoom({800, 600}, {1000, 500}, 400, 400), 40);  // result wider
   EXPECT_EQ(FitZoom({0, 0}, {0, 0}, 400, 400), std::nullopt);
+  EXPECT_EQ(FitZoom({65500, 65500}, {0, 0}, 300, 300), 1);  // 0.46 % is no zoom
+  EXPECT_EQ(FitZoom({800, 600}, {0, 0}, 0, 400), std::nullopt);  // no room to fit into
   EXPECT_TRUE(IsFitted(10, FitZoom({4000, 3000}, {0, 0}, 400, 300)));
   EXPECT_FALSE(IsFitted(11, FitZoom({4000, 3000}, {0, 0}, 400, 300)));
   EXPECT_TRUE(IsFitted(77, std::nullopt));
