@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -28,7 +29,9 @@ int ClampToInt(int64_t v) {
 // The scroll position along one axis that puts `fraction` of the image at
 // the middle of the client area.
 int ScrollAlong(int image_extent, int client_extent, float fraction) {
-  int64_t centre = Round(static_cast<double>(image_extent) * static_cast<double>(fraction));
+  if (!std::isfinite(fraction)) fraction = 0.5f;
+  double exact = static_cast<double>(image_extent) * static_cast<double>(fraction);
+  int64_t centre = Round(std::clamp(exact, double{INT_MIN}, double{INT_MAX}));
   return ClampToInt(std::max<int64_t>(0, centre - client_extent / 2));
 }
 
@@ -110,6 +113,13 @@ int ZoomToSlider(int zoom) {
 CentreFractions CentreOf(const ViewMetrics& view) {
   return {FractionAlong(view.image_width, view.client_width, view.scroll_x),
           FractionAlong(view.image_height, view.client_height, view.scroll_y)};
+}
+
+CentreFractions PointerFractions(const ViewMetrics& view, int x, int y) {
+  auto along = [](int position, int extent) {
+    return extent > 0 ? static_cast<float>(static_cast<double>(position) / extent) : 0.5f;
+  };
+  return {along(x, view.image_width), along(y, view.image_height)};
 }
 
 ScrollPosition ScrollToCentre(const ViewMetrics& view, CentreFractions centre) {

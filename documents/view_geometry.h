@@ -105,8 +105,13 @@ struct ScrollPosition {
 // image control's size (0.5 for an empty control).
 CentreFractions CentreOf(const ViewMetrics& view);
 
+// A pointer at (x, y) in image control coordinates as fractions of the
+// control's size (0.5 along an empty side): the zoom tool's target.
+CentreFractions PointerFractions(const ViewMetrics& view, int x, int y);
+
 // The scroll position that puts `centre` at the middle of the view; never
-// negative (the scroll bar clamps the far end to its range).
+// negative (the scroll bar clamps the far end to its range). A fraction
+// that is not a number counts as the middle.
 ScrollPosition ScrollToCentre(const ViewMetrics& view, CentreFractions centre);
 
 // --- Mouse tools ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace qvx {
@@ -124,6 +125,19 @@ TEST(CentreFractions, ScrollPutsTheFractionInTheMiddle) {
   EXPECT_EQ(ScrollToCentre(view, {0.5f, 0.5f}), (ScrollPosition{200, 150}));  // 401 ÷ 2 = 200
   EXPECT_EQ(ScrollToCentre(view, {0.0f, 0.1f}), (ScrollPosition{0, 0}));     // never negative
   EXPECT_EQ(ScrollToCentre(view, {1.0f, 1.0f}), (ScrollPosition{600, 450}));
+}
+
+TEST(CentreFractions, PointerTargetsAndOddFractions) {
+  ViewMetrics view{400, 300, 800, 600, 0, 0};
+  CentreFractions target = PointerFractions(view, 200, 450);
+  EXPECT_FLOAT_EQ(target.x, 0.25f);
+  EXPECT_FLOAT_EQ(target.y, 0.75f);
+  ViewMetrics empty{400, 300, 0, 0, 0, 0};
+  EXPECT_FLOAT_EQ(PointerFractions(empty, 10, 10).x, 0.5f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(ScrollToCentre(view, {nan, inf}), (ScrollPosition{200, 150}));
+  EXPECT_EQ(ScrollToCentre(view, {1e30f, -1e30f}).y, 0);
 }
 
 TEST(CentreFractions, ZoomingKeepsTheCentre) {
