@@ -206,6 +206,13 @@ std::optional<std::vector<std::string>> DecodeHandOver(std::span<const uint8_t> 
 
 std::string NoNameFileName(int number) { return "NoName" + std::to_string(number); }
 
+std::string ResampledFileName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const size_t dot = path.find('.', name_start + 1);
+  return std::string(path.substr(0, dot));
+}
+
 // --- Timer ----------------------------------------------------------------------------------------
 
 TimerTickResult MainTimerRule::Tick(TimerDocument* active, bool automatic_mode) {

@@ -117,6 +117,11 @@ enum class TDocumentSource : uint8_t {
 // The file name a document without a file gets: "NoName" + number.
 std::string NoNameFileName(int number);
 
+// The file name of a resized copy: the other document's path with its file
+// name cut at the first "." (folders keep their dots, and the dot that
+// starts a hidden file's name is part of the name).
+std::string ResampledFileName(std::string_view path);
+
 // --- Program-wide flags -----------------------------------------------------------------------
 
 struct TGlobalFlags {

@@ -310,6 +310,20 @@ TEST_F(WorkspaceTest, NoNameNumbersAdvanceForSourcesWithoutAFileDialog) {
   EXPECT_EQ(DocumentTitle(NoNameFileName(12), 100), "NoName12  [zoom:100%]");
 }
 
+TEST(DocumentNames, AResizedCopyDropsEverythingFromTheFirstDotOfItsName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/ann/photo.jpg", "/home/ann/photo"},
+      {"/home/ann/photo.v2.jpg", "/home/ann/photo"},
+      {"/home/ann/2024.05/photo.jpg", "/home/ann/2024.05/photo"},
+      {"/home/ann/.cache/.hidden.png", "/home/ann/.cache/.hidden"},
+      {"/home/ann/noextension", "/home/ann/noextension"},
+      {"NoName3", "NoName3"},
+      {"a.b", "a"},
+      {"", ""},
+  };
+  for (auto [path, name] : cases) EXPECT_EQ(ResampledFileName(path), name) << path;
+}
+
 // --- Temporary files ------------------------------------------------------------------------
 
 TEST_F(WorkspaceTest, TemporaryFilesAreAllTriedAtExit) {
