@@ -198,6 +198,8 @@ struct TCommandStates {
 
   const TCommandState& operator[](TCommand command) const { return commands[IndexOf(command)]; }
   TCommandState& operator[](TCommand command) { return commands[IndexOf(command)]; }
+  // Equal states need no update of the actions.
+  friend bool operator==(const TCommandStates&, const TCommandStates&) = default;
 };
 
 // The state of every command for the active document (none: no document

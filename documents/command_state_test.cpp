@@ -230,6 +230,14 @@ TEST(CommandStates, CompressButtonCarriesStopWhileAWorkerCanBeStopped) {
   }
 }
 
+TEST(CommandStates, EqualInputsGiveEqualStates) {
+  TDocumentFacts d = IdleWithResult();
+  EXPECT_EQ(For(d), For(d));
+  d.zoom = 300;
+  EXPECT_NE(For(d), For(IdleWithResult()));
+  EXPECT_NE(CommandStates(std::nullopt, true, {}), CommandStates(std::nullopt, false, {}));
+}
+
 TEST(CommandStates, AResultClaimedWhileBusyIsNotOffered) {
   TDocumentFacts d = IdleWithResult();
   d.busy = true;
