@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "imaging/errors.h"
-#include "imaging/resample_params.h"
 #include "imaging/rounding.h"
 #include "io/format_registry.h"
 
@@ -351,8 +350,7 @@ void TBatchProcess::ApplyRunProfile(FileWork& work, TPictureWorkflow& flow) {
 
 void TBatchProcess::ResizeSource(FileWork& work, TPictureWorkflow& flow) {
   work.step = TBatchStep::kResizing;
-  const ResampleSettings& resize = flow.Image().settings.Resample;
-  if (ResampleNotNeeded(resize, flow.Source().Width(), flow.Source().Height())) return;
+  if (!flow.ResizeNeeded()) return;
   CheckStop();
   auto started = std::chrono::steady_clock::now();
   Notify(work, TBatchStage::kResampling, 0);

@@ -1,8 +1,10 @@
-// TBatchProcess: the worker of one batch run. Each source file is loaded,
-// given the run's compression profile (read again for every file), resized
-// when the profile asks for it, compressed and saved under the name
-// BuildResultFileName gives. A file that fails adds one entry to the log and
-// the run goes on; a stop request drops only the file in work.
+// TBatchProcess: the worker of one batch run. Each source file goes the
+// picture workflow's way on a fresh engine: loaded, given the run's
+// compression profile (read again for every file), resized when the profile
+// asks for it, compressed and saved under the name BuildResultFileName
+// gives. A file that fails adds one record to the log and the run goes on;
+// the codec's warnings about a file are logged too; a stop request drops
+// only the file in work.
 //
 // Display updates, the thumbnail and the profile load run through the
 // owner's synchronous call, so the published fields are read only while the

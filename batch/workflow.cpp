@@ -62,9 +62,14 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& messag
 
 }  // namespace
 
-TPictureWorkflow::TPictureWorkflow(const TFileFormatList& formats) : formats_(formats) {
-  overlays_.LoadPicture = MakeOverlayPictureLoader(formats_);
-  image_.OverlayContext = &overlays_;
+TPictureWorkflow::TPictureWorkflow(const TFileFormatList& formats,
+                                   const TOverlayContext* overlays)
+    : formats_(formats) {
+  if (!overlays) {
+    own_overlays_.LoadPicture = MakeOverlayPictureLoader(formats_);
+    overlays = &own_overlays_;
+  }
+  image_.OverlayContext = overlays;
   image_.SetPreparedSource(&source_);
 }
 
@@ -120,11 +125,14 @@ void TPictureWorkflow::ApplyProfileFile(const fs::path& profile) {
   qvx::ApplyProfileFile(image_, profile);
 }
 
+bool TPictureWorkflow::ResizeNeeded() const {
+  return !ResampleNotNeeded(image_.settings.Resample, source_.Width(), source_.Height());
+}
+
 bool TPictureWorkflow::ResizeIfAsked(const ResampleProgress& progress) {
+  if (!ResizeNeeded()) return false;
   const ResampleSettings& resize = image_.settings.Resample;
-  const int w = source_.Width(), h = source_.Height();
-  if (ResampleNotNeeded(resize, w, h)) return false;
-  TBitmap target = CreateTargetBitmap(resize, w, h, image_.Limits);
+  TBitmap target = CreateTargetBitmap(resize, source_.Width(), source_.Height(), image_.Limits);
   Resample(source_, target, resize.Method, progress, resize.Fidelity);
   source_ = std::move(target);
   return true;

@@ -38,9 +38,11 @@ struct TSaveOptions {
 
 class TPictureWorkflow {
  public:
-  // `formats` must outlive the workflow: it loads the source and the
-  // pictures of graphic watermarks.
-  explicit TPictureWorkflow(const TFileFormatList& formats);
+  // `formats` must outlive the workflow: it loads the source and, unless
+  // the program passes its own `overlays` (fonts and picture loader, which
+  // must then outlive the workflow too), the pictures of graphic watermarks.
+  explicit TPictureWorkflow(const TFileFormatList& formats,
+                            const TOverlayContext* overlays = nullptr);
   TPictureWorkflow(const TPictureWorkflow&) = delete;
   TPictureWorkflow& operator=(const TPictureWorkflow&) = delete;
 
@@ -64,8 +66,9 @@ class TPictureWorkflow {
   // Reads a profile file over Image()'s settings and applies it. Throws the
   // profile's errors with Image() unchanged.
   void ApplyProfileFile(const std::filesystem::path& profile);
-  // Resizes the source when Image()'s resize settings ask for another size;
-  // true when it did. Throws EAbort when `progress` stopped it (the source
+  // True when Image()'s resize settings ask for another size than the source's.
+  bool ResizeNeeded() const;
+  // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped it (the source
   // is then unchanged), the resampler's errors otherwise.
   bool ResizeIfAsked(const ResampleProgress& progress = {});
   // Compresses the source with Image()'s settings, holding the ratio when
@@ -90,7 +93,7 @@ class TPictureWorkflow {
 
  private:
   const TFileFormatList& formats_;
-  TOverlayContext overlays_;
+  TOverlayContext own_overlays_;
   TPicture picture_;
   TImageFileInfo info_;
   std::optional<std::filesystem::file_time_type> source_time_;
