@@ -155,6 +155,7 @@ struct TBatchProcess::FileWork {
   TBatchStep step = TBatchStep::kLoading;  // where a failure would be logged
   size_t decode_warnings = 0;              // the workflow's warnings from the decode
 };
+
 TBatchProcess::TBatchProcess(std::vector<std::string> files, TSyncCall sync, TNotify notify)
     : files_(std::move(files)),
       sync_(sync ? std::move(sync) : TSyncCall(DirectCall)),
@@ -232,7 +233,7 @@ void TBatchProcess::RunWorker(ResultOrder& order) {
     } catch (const std::exception& e) {
       if (!work.passed) NameUnloadedFile(work, order);
       AddWarnings(work, flow, entries);
-      entries.push_back(RecordOf(work, TBatchLogKind::kFailure, e.what()));
+      entries.push_back(RecordOf(work, TBatchLogKind::kFailure, work.step, e.what()));
       ++error_count_;
     }
     // Every file passes exactly once, so later files never wait for ever.
@@ -251,26 +252,24 @@ void TBatchProcess::NameUnloadedFile(FileWork& work, ResultOrder& order) {
 }
 
 TBatchLogRecord TBatchProcess::RecordOf(const FileWork& work, TBatchLogKind kind,
-                                        std::string message) const {
+                                        TBatchStep step, std::string message) const {
   TBatchLogRecord record;
   record.Kind = kind;
   record.File = work.source;
   record.Result = work.result;
   record.Profile = work.options.ProfileFile;
-  record.Step = work.step;
+  record.Step = step;
   record.Message = std::move(message);
   return record;
 }
 
-void TBatchProcess::AddWarnings(FileWork& work, const TPictureWorkflow& flow,
+void TBatchProcess::AddWarnings(const FileWork& work, const TPictureWorkflow& flow,
                                 std::vector<TBatchLogRecord>& entries) const {
   const std::vector<std::string>& warnings = flow.Warnings();
-  const TBatchStep failed_at = work.step;
   for (size_t i = 0; i < warnings.size(); ++i) {
-    work.step = i < work.decode_warnings ? TBatchStep::kDecoding : TBatchStep::kCompressing;
-    entries.push_back(RecordOf(work, TBatchLogKind::kWarning, warnings[i]));
+    TBatchStep step = i < work.decode_warnings ? TBatchStep::kDecoding : TBatchStep::kCompressing;
+    entries.push_back(RecordOf(work, TBatchLogKind::kWarning, step, warnings[i]));
   }
-  work.step = failed_at;
 }
 
 void TBatchProcess::RunSteps(FileWork& work, TPictureWorkflow& flow, ResultOrder& order) {

@@ -127,9 +127,10 @@ class TBatchProcess {
   // Gives a file that failed to load the number and result name it would
   // have had, without using up a number.
   void NameUnloadedFile(FileWork& work, ResultOrder& order);
-  TBatchLogRecord RecordOf(const FileWork& work, TBatchLogKind kind, std::string message) const;
+  TBatchLogRecord RecordOf(const FileWork& work, TBatchLogKind kind, TBatchStep step,
+                           std::string message) const;
   // Adds the workflow's warnings about the file to its log entries.
-  void AddWarnings(FileWork& work, const TPictureWorkflow& flow,
+  void AddWarnings(const FileWork& work, const TPictureWorkflow& flow,
                    std::vector<TBatchLogRecord>& entries) const;
 
   // One file's way, step by step. Each step throws to fail the file (EAbort
