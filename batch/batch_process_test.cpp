@@ -226,6 +226,18 @@ TEST_P(BatchRunTest, DecoderWarningsAreLoggedAndTheFileGoesThrough) {
   EXPECT_TRUE(fs::exists(Dest() + "cut.jpg"));
 }
 
+TEST_P(BatchRunTest, AFileResultDoesNotDependOnTheFilesBeforeIt) {
+  // A held ratio searches from the profile's levels for every file.
+  const char* held = "[ Main ]\r\nMatchMask=65535\r\nComprRatio=12\r\n";
+  std::string first = Bmp("a.bmp", 96, 64), second = Bmp("b.bmp", 40, 48);
+  TBatchProcOptions both = Options(held);
+  Run({first, second}, both);
+  std::vector<uint8_t> after_another = ReadWholeFile(Dest() + "b.jpg");
+  fs::remove_all(Dest());
+  Run({second}, both);
+  EXPECT_EQ(ReadWholeFile(Dest() + "b.jpg"), after_another);
+}
+
 INSTANTIATE_TEST_SUITE_P(Jobs, BatchRunTest, ::testing::Values(1, 3),
                          [](const auto& info) { return Named("j", info.param); });
 
