@@ -173,6 +173,8 @@ size=$(stat -c %s "$w/src.jpg")
 head -c $((size * 2 / 3)) "$w/src.jpg" >"$w/cut.jpg"
 check warning-truncated 0 "$qvx" compress "$w/cut.jpg" -o "$w/cut_out.jpg"
 grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL truncated-file warning"; cat "$tmp/err"; }
+check warning-truncated-decode 0 "$qvx" decode "$w/cut.jpg" "$w/cut.bmp"
+grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL decode truncated-file warning"; cat "$tmp/err"; }
 check warning-truncated-batch 0 "$qvx" batch --profile "$w/half.jcp" --dest "$w/out5" "$w/cut.jpg"
 grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch truncated-file warning"; cat "$tmp/err"; }
 

@@ -20,6 +20,7 @@
 #include "imaging/resampler.h"
 #include "io/bmp_file.h"
 #include "io/format_registry.h"
+#include "io/jpeg_graphic.h"
 #include "io/picture_loader.h"
 
 namespace qvx::cli {
@@ -44,6 +45,13 @@ struct LoadedPicture {
   TPicture container;
   TImageFileInfo info;
   TGraphic& graphic() { return *container.Graphic(); }
+  // The pixels (a JPEG is decoded now); the decoder's warnings are printed.
+  const TBitmap& Pixels(const std::string& file, const CommonOptions& common) {
+    const TBitmap& bitmap = graphic().Bitmap();
+    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&graphic()))
+      PrintWarnings(file, jpeg->Engine().MessageList, common);
+    return bitmap;
+  }
 };
 
 std::unique_ptr<LoadedPicture> LoadPicture(const std::string& file) {
@@ -206,11 +214,7 @@ int RunInfo(const std::string& file, const CommonOptions&) {
 
 int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common) {
   try {
-    const TFileFormatList formats = MakeStandardFormatList();
-    TPicture container;
-    TImageFileInfo info;
-    LoadPictureFile(formats, container, input, info);
-    TBitmap picture = container.Graphic()->Bitmap().To24Bit();
+    TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
     SaveBmpFile(picture, output);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x "
@@ -225,7 +229,7 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
               const CommonOptions& common) {
   try {
     std::unique_ptr<LoadedPicture> source = LoadPicture(input);
-    const TBitmap& picture = source->graphic().Bitmap();
+    const TBitmap& picture = source->Pixels(input, common);
     const int w = picture.Width(), h = picture.Height();
     if (ResampleNotNeeded(params, w, h)) {
       SaveBmpFile(picture.To24Bit(), output);
@@ -285,7 +289,7 @@ std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text) {
 int RunPrefilter(const std::string& input, const std::string& output,
                  const PrefilterOption& filter, const CommonOptions& common) {
   try {
-    TBitmap picture = LoadPicture(input)->graphic().Bitmap().To24Bit();
+    TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
     TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);
     SaveBmpFile(filtered, output);
     if (!common.quiet)
