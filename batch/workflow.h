@@ -54,10 +54,10 @@ class TPictureWorkflow {
   // the picture the source. Throws EInvalidGraphic for an empty picture,
   // EAbort when `progress` stopped the decode, the codec's errors otherwise.
   void Decode(const TStepProgress& progress = {});
-  // Hands a JPEG source's settings to Image(): with `adopt` (no profile was
-  // put on the result before), its marker texts, restart interval,
-  // progressive and gray flags and its precision; always its resolution.
-  // Other sources hand over nothing. Releases the loaded file.
+  // After Decode, hands a JPEG source's settings to Image(): with `adopt`
+  // (no profile was put on the result before), its marker texts, restart
+  // interval, progressive and gray flags and its precision; always its
+  // resolution. Other sources hand over nothing. Releases the loaded file.
   void TakeOverSourceSettings(bool adopt);
   // Load, Decode and TakeOverSourceSettings in one.
   void Open(const std::filesystem::path& file, bool adopt, const TStepProgress& progress = {});
