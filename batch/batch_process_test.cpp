@@ -238,6 +238,15 @@ TEST_P(BatchRunTest, AFileResultDoesNotDependOnTheFilesBeforeIt) {
   EXPECT_EQ(ReadWholeFile(Dest() + "b.jpg"), after_another);
 }
 
+TEST_P(BatchRunTest, AProfileWithAPictureWatermarkLoadsThePicture) {
+  std::string mark = Bmp("mark.bmp", 4, 4);
+  std::string profile = "[ Main ]\r\nMatchMask=65535\r\nNumOverlays=1\r\nOverlayType1=1\r\n"
+                        "OverlayOpacity1=50\r\nOverlayImageFileName1=" + mark + "\r\n";
+  auto run = Run({Bmp("a.bmp", 32, 16)}, Options(profile.c_str()));
+  EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
+  EXPECT_TRUE(fs::exists(Dest() + "a.jpg"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Jobs, BatchRunTest, ::testing::Values(1, 3),
                          [](const auto& info) { return Named("j", info.param); });
 
