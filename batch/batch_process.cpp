@@ -166,11 +166,10 @@ struct TBatchProcess::FileWork {
   TFileFormatList* formats = nullptr;
 };
 
-TBatchProcess::TBatchProcess(std::vector<std::string> files, TSyncCall sync, TNotify notify)
+TBatchProcess::TBatchProcess(std::vector<std::string> files, TOwnerThread& owner)
     : files_(std::move(files)),
-      sync_(sync ? std::move(sync) : TSyncCall(DirectCall)),
-      notify_(std::move(notify)),
-      thumbnail_(kBatchThumbnailSize, kBatchThumbnailSize, TPixelFormat::pf24bit) {
+      thumbnail_(kBatchThumbnailSize, kBatchThumbnailSize, TPixelFormat::pf24bit),
+      thread_(owner, [this] { Execute(); }, EndCallOf(*this, OnEnd)) {
   sizes_.reserve(files_.size());
   bytes_through_.reserve(files_.size() + 1);
   bytes_through_.push_back(0);
@@ -182,34 +181,31 @@ TBatchProcess::TBatchProcess(std::vector<std::string> files, TSyncCall sync, TNo
   progress_.FileCount = FileCount();
 }
 
-TBatchProcess::~TBatchProcess() {
-  Terminate();
-  WaitFor();
-}
-
-void TBatchProcess::Start() {
-  thread_ = std::thread([this] {
-    SetCurrentThreadPriority(Settings.Priority);
-    Execute();
-  });
-}
-
-void TBatchProcess::WaitFor() {
-  if (thread_.joinable()) thread_.join();
-}
-
 void TBatchProcess::Execute() {
   start_ = std::chrono::steady_clock::now();
   entries_.assign(files_.size(), {});
   ResultOrder order;
   int jobs = std::clamp(Settings.Jobs, 1, std::max(1, FileCount()));
+  // A failure outside the files ends the helper's share of the run; the
+  // first such failure becomes the run's.
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  auto run_worker = [&] {
+    try {
+      RunWorker(order);
+    } catch (...) {
+      std::lock_guard lock(failure_lock);
+      if (!failure) failure = std::current_exception();
+      Terminate();
+    }
+  };
   std::vector<std::thread> helpers;
   for (int k = 1; k < jobs; ++k)
-    helpers.emplace_back([this, &order] {
-      SetCurrentThreadPriority(Settings.Priority);
-      RunWorker(order);
+    helpers.emplace_back([&] {
+      SetCurrentThreadPriority(thread_.Priority());
+      run_worker();
     });
-  RunWorker(order);
+  run_worker();
   for (std::thread& helper : helpers) helper.join();
 
   int loaded = order.LoadedSoFar();
@@ -218,13 +214,14 @@ void TBatchProcess::Execute() {
   for (std::string& entry : entries_)
     if (!entry.empty()) log_.push_back(std::move(entry));
   entries_.clear();
-  finished_ = true;
-  if (OnTerminate) OnMainThread([this] { OnTerminate(*this); });
+  if (failure) std::rethrow_exception(failure);
+  // Stopped before the end: the run ends as aborted.
+  CheckStop();
 }
 
 void TBatchProcess::RunWorker(ResultOrder& order) {
   TFileFormatList formats = MakeStandardFormatList();
-  while (!StopRequested()) {
+  while (!Terminated()) {
     int index = next_file_.fetch_add(1);
     if (index >= FileCount()) return;
     FileWork work;
@@ -377,9 +374,7 @@ void TBatchProcess::RunSteps(FileWork& work, ResultOrder& order) {
   Notify(work, TBatchStage::kSaving, 100);
 }
 
-void TBatchProcess::CheckStop() const {
-  if (StopRequested()) throw EAbort();
-}
+void TBatchProcess::CheckStop() const { thread_.CheckStop(); }
 
 int64_t TBatchProcess::ElapsedMs() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -428,20 +423,9 @@ void TBatchProcess::UpdateProgress(const FileWork& work, TBatchStage stage, int 
       total_bytes_, bytes_through_[static_cast<size_t>(p.Index)], p.ElapsedSeconds);
   p.FileProgress = WithinFileProgress(stage, percent, p.CompressionWeight, p.ResamplingWeight);
   p.OverallPercent = OverallPercent(p.Index, p.FileCount, p.FileProgress);
-  if (notify_) notify_(*this);
+  if (OnProgress) OnProgress(*this, stage, percent);
 }
 
-void TBatchProcess::OnMainThread(const std::function<void()>& f) {
-  // The owner's thread cannot pass an exception back; carry it over.
-  std::exception_ptr failure;
-  sync_([&] {
-    try {
-      f();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  if (failure) std::rethrow_exception(failure);
-}
+void TBatchProcess::OnMainThread(const std::function<void()>& f) { thread_.CallOwner(f); }
 
 }  // namespace qvx

@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "imaging/progress.h"
+
 namespace qvx {
 
-// The stage of the file in work; the numbers are what the display reads.
-enum class TBatchStage : int {
-  kCompressing = 0,
-  kDecompressing = 1,
-  kResampling = 2,
-  kLoading = 3,
-  kSaving = 4,
-};
+// The stage of the file in work: the stages every worker reports.
+using TBatchStage = TWorkStage;
 
 // Whole seconds of a run that has lasted `elapsed_ms` milliseconds, rounded.
 int64_t ElapsedSecondsOf(int64_t elapsed_ms);
