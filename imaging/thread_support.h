@@ -40,9 +40,9 @@ class TOwnerThread {
 
  protected:
   // Runs `f` (which never throws) on the owner's thread and returns when it
-  // has run. Once `f` has run, the implementation touches nothing that the
-  // owner may have freed in the meantime: `f` may have destroyed the worker
-  // that called.
+  // has run. Once `f` has run, the calling side touches only the call's own
+  // state: `f` may have destroyed the worker that called, after which the
+  // owner may destroy this object too.
   virtual void RunOnOwner(const std::function<void()>& f) = 0;
 };
 

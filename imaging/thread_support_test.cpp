@@ -167,6 +167,21 @@ TEST(TWorkerThread, AStopEndsTheRunAtItsNextCheck) {
   EXPECT_TRUE(worker.Thread().Outcome().Aborted);
 }
 
+TEST(TWorkerThreadDeathTest, DestroyingInsideAProgressReportFailsLoudly) {
+  // The worker cannot end while the report that destroys it waits: fail at
+  // once rather than hang.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TCallQueue owner;
+        auto worker = std::make_unique<CountingWorker>(owner, 3);
+        worker->OnProgress = [&](CountingWorker&, TWorkStage, int) { worker.reset(); };
+        worker->Thread().Start();
+        owner.RunUntil([] { return false; });
+      },
+      "inside its own progress report");
+}
+
 TEST(TWorkerThread, AWorkerNeverStartedIsDestroyedQuietly) {
   TCallQueue owner;
   int ends = 0;
