@@ -95,9 +95,11 @@ class TWorkerThread {
                 std::function<void(const TWorkerOutcome&)> on_end);
   // Owner's thread only. A running worker is asked to stop and the owner's
   // calls are served until it has ended (its handlers are not run any more);
-  // inside the end notification the thread is let go, as it touches nothing
-  // of the worker after that call. Must not be called from inside a progress
-  // report of the same worker, which cannot end while the report waits.
+  // an ended worker's thread is joined, which at most waits for it to leave
+  // its end call; inside the end notification the thread is let go, as it
+  // touches nothing of the worker after that call. Must not be called from
+  // inside a progress report of the same worker, which cannot end while the
+  // report waits (the program stops with a message instead of hanging).
   ~TWorkerThread();
   TWorkerThread(const TWorkerThread&) = delete;
   TWorkerThread& operator=(const TWorkerThread&) = delete;
