@@ -52,16 +52,19 @@ class TCallQueue final : public TOwnerThread {
     std::promise<void> ran;
     std::future<void> waited = ran.get_future();
     {
+      // Notified under the lock: once the owner can take the call, this
+      // thread touches only its own stack (the call may destroy the queue's
+      // owner and the queue with it).
       std::lock_guard lock(mutex_);
       queue_.push_back(Entry{&f, std::move(ran)});
+      changed_.notify_all();
     }
-    changed_.notify_all();
-    waited.wait();  // after this only the caller's own stack is touched
+    waited.wait();
   }
 
  private:
   struct Entry {
-    const std::function<void()>* call;
+    const std::function<void()>* call = nullptr;
     std::promise<void> ran;
   };
 
