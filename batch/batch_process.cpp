@@ -63,8 +63,14 @@ int64_t FileSizeOf(const std::string& path) {
 }  // namespace
 
 bool KeepPictureBuffersAcrossFiles() {
-  // Blocks up to 1 GiB come from the heap, which keeps them after a free.
-  return ::mallopt(M_MMAP_THRESHOLD, 1 << 30) == 1;
+  // Blocks up to 1 GiB come from the heap, which keeps them after a free
+  // (no trimming below that), and every thread allocates from the one heap:
+  // a run lives on threads of its own, and a fresh thread's own heap would
+  // start from untouched pages again.
+  constexpr int kOneGiB = 1 << 30;
+  bool kept = ::mallopt(M_MMAP_THRESHOLD, kOneGiB) == 1;
+  kept = ::mallopt(M_TRIM_THRESHOLD, kOneGiB) == 1 && kept;
+  return ::mallopt(M_ARENA_MAX, 1) == 1 && kept;
 }
 
 TRect DrawBatchThumbnail(const TBitmap& picture, TBitmap& thumbnail) {
