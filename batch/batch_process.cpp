@@ -54,8 +54,14 @@ int64_t FileSizeOf(const std::string& path) {
 }  // namespace
 
 bool KeepPictureBuffersAcrossFiles() {
-  // Blocks up to 1 GiB come from the heap, which keeps them after a free.
-  return ::mallopt(M_MMAP_THRESHOLD, 1 << 30) == 1;
+  // Blocks up to 1 GiB come from the heap, which keeps them after a free
+  // (no trimming below that), and every thread allocates from the one heap:
+  // a run lives on threads of its own, and a fresh thread's own heap would
+  // start from untouched pages again.
+  constexpr int kOneGiB = 1 << 30;
+  bool kept = ::mallopt(M_MMAP_THRESHOLD, kOneGiB) == 1;
+  kept = ::mallopt(M_TRIM_THRESHOLD, kOneGiB) == 1 && kept;
+  return ::mallopt(M_ARENA_MAX, 1) == 1 && kept;
 }
 
 TRect DrawBatchThumbnail(const TBitmap& picture, TBitmap& thumbnail) {
@@ -156,11 +162,10 @@ struct TBatchProcess::FileWork {
   size_t decode_warnings = 0;              // the workflow's warnings from the decode
 };
 
-TBatchProcess::TBatchProcess(std::vector<std::string> files, TSyncCall sync, TNotify notify)
+TBatchProcess::TBatchProcess(std::vector<std::string> files, TOwnerThread& owner)
     : files_(std::move(files)),
-      sync_(sync ? std::move(sync) : TSyncCall(DirectCall)),
-      notify_(std::move(notify)),
-      thumbnail_(kBatchThumbnailSize, kBatchThumbnailSize, TPixelFormat::pf24bit) {
+      thumbnail_(kBatchThumbnailSize, kBatchThumbnailSize, TPixelFormat::pf24bit),
+      thread_(owner, [this] { Execute(); }, EndCallOf(*this, OnEnd)) {
   sizes_.reserve(files_.size());
   bytes_through_.reserve(files_.size() + 1);
   bytes_through_.push_back(0);
@@ -172,34 +177,31 @@ TBatchProcess::TBatchProcess(std::vector<std::string> files, TSyncCall sync, TNo
   progress_.FileCount = FileCount();
 }
 
-TBatchProcess::~TBatchProcess() {
-  Terminate();
-  WaitFor();
-}
-
-void TBatchProcess::Start() {
-  thread_ = std::thread([this] {
-    SetCurrentThreadPriority(Settings.Priority);
-    Execute();
-  });
-}
-
-void TBatchProcess::WaitFor() {
-  if (thread_.joinable()) thread_.join();
-}
-
 void TBatchProcess::Execute() {
   start_ = std::chrono::steady_clock::now();
   entries_.assign(files_.size(), {});
   ResultOrder order;
   int jobs = std::clamp(Settings.Jobs, 1, std::max(1, FileCount()));
+  // A failure outside the files ends the helper's share of the run; the
+  // first such failure becomes the run's.
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  auto run_worker = [&] {
+    try {
+      RunWorker(order);
+    } catch (...) {
+      std::lock_guard lock(failure_lock);
+      if (!failure) failure = std::current_exception();
+      Terminate();
+    }
+  };
   std::vector<std::thread> helpers;
   for (int k = 1; k < jobs; ++k)
-    helpers.emplace_back([this, &order] {
-      SetCurrentThreadPriority(Settings.Priority);
-      RunWorker(order);
+    helpers.emplace_back([&] {
+      SetCurrentThreadPriority(thread_.Priority());
+      run_worker();
     });
-  RunWorker(order);
+  run_worker();
   for (std::thread& helper : helpers) helper.join();
 
   int loaded = order.LoadedSoFar();
@@ -208,13 +210,14 @@ void TBatchProcess::Execute() {
   for (std::vector<TBatchLogRecord>& entries : entries_)
     for (TBatchLogRecord& record : entries) log_.push_back(std::move(record));
   entries_.clear();
-  finished_ = true;
-  if (OnTerminate) OnMainThread([this] { OnTerminate(*this); });
+  if (failure) std::rethrow_exception(failure);
+  // Stopped before the end: the run ends as aborted.
+  CheckStop();
 }
 
 void TBatchProcess::RunWorker(ResultOrder& order) {
   TFileFormatList formats = MakeStandardFormatList();
-  while (!StopRequested()) {
+  while (!Terminated()) {
     int index = next_file_.fetch_add(1);
     if (index >= FileCount()) return;
     FileWork work;
@@ -305,7 +308,7 @@ void TBatchProcess::StartFile(FileWork& work, ResultOrder& order) {
     std::lock_guard lock(thumbnail_lock_);
     FillRect(thumbnail_, kLoadingRect, kWhite);
   }
-  Notify(work, TBatchStage::kLoading, 0);
+  Notify(work, TWorkStage::kLoading, 0);
 }
 
 void TBatchProcess::LoadSource(FileWork& work, TPictureWorkflow& flow, ResultOrder& order) {
@@ -319,15 +322,15 @@ void TBatchProcess::LoadSource(FileWork& work, TPictureWorkflow& flow, ResultOrd
     return work.result;
   });
   work.passed = work.claimed = true;
-  Notify(work, TBatchStage::kLoading, 100);
+  Notify(work, TWorkStage::kLoading, 100);
 }
 
 void TBatchProcess::DecodeSource(FileWork& work, TPictureWorkflow& flow) {
   work.step = TBatchStep::kDecoding;
-  Notify(work, TBatchStage::kDecompressing, 0);
+  Notify(work, TWorkStage::kDecompressing, 0);
   flow.Decode([&](int percent) {
     CheckStop();
-    Notify(work, TBatchStage::kDecompressing, percent);
+    Notify(work, TWorkStage::kDecompressing, percent);
   });
   work.decode_warnings = flow.Warnings().size();
   CheckStop();
@@ -352,10 +355,10 @@ void TBatchProcess::ResizeSource(FileWork& work, TPictureWorkflow& flow) {
   if (!flow.ResizeNeeded()) return;
   CheckStop();
   auto started = std::chrono::steady_clock::now();
-  Notify(work, TBatchStage::kResampling, 0);
+  Notify(work, TWorkStage::kResampling, 0);
   flow.ResizeIfAsked([&](float fraction) {
     CheckStop();
-    Notify(work, TBatchStage::kResampling, RoundToInt(fraction * 100.0f));
+    Notify(work, TWorkStage::kResampling, RoundToInt(fraction * 100.0f));
   });
   AddTiming(true, MillisecondsSince(started));
 }
@@ -364,10 +367,10 @@ void TBatchProcess::CompressSource(FileWork& work, TPictureWorkflow& flow) {
   work.step = TBatchStep::kCompressing;
   CheckStop();
   auto started = std::chrono::steady_clock::now();
-  Notify(work, TBatchStage::kCompressing, 0);
+  Notify(work, TWorkStage::kCompressing, 0);
   flow.Compress([&](int percent) {
     CheckStop();
-    Notify(work, TBatchStage::kCompressing, percent);
+    Notify(work, TWorkStage::kCompressing, percent);
   });
   CheckStop();
   flow.ReleaseSource();
@@ -376,16 +379,14 @@ void TBatchProcess::CompressSource(FileWork& work, TPictureWorkflow& flow) {
 
 void TBatchProcess::SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrder& order) {
   work.step = TBatchStep::kSaving;
-  Notify(work, TBatchStage::kSaving, 0);
+  Notify(work, TWorkStage::kSaving, 0);
   CheckStop();
   order.WaitForEarlierWriters(work.index, work.result);
   flow.Save(work.result, {.CreateFolders = true, .KeepSourceTime = Settings.KeepOrigDatetime});
-  Notify(work, TBatchStage::kSaving, 100);
+  Notify(work, TWorkStage::kSaving, 100);
 }
 
-void TBatchProcess::CheckStop() const {
-  if (StopRequested()) throw EAbort();
-}
+void TBatchProcess::CheckStop() const { thread_.CheckStop(); }
 
 int64_t TBatchProcess::ElapsedMs() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -410,17 +411,17 @@ void TBatchProcess::AddTiming(bool resampling, double ms) {
   progress_.ResamplingWeight = 1 - progress_.CompressionWeight;
 }
 
-void TBatchProcess::Notify(FileWork& work, TBatchStage stage, int percent) {
+void TBatchProcess::Notify(FileWork& work, TWorkStage stage, int percent) {
   std::lock_guard lock(notify_lock_);
   OnMainThread([&] { UpdateProgress(work, stage, percent); });
 }
 
-void TBatchProcess::UpdateProgress(const FileWork& work, TBatchStage stage, int percent) {
+void TBatchProcess::UpdateProgress(const FileWork& work, TWorkStage stage, int percent) {
   TBatchProgress& p = progress_;
   int index = work.index + 1;
-  if (index != p.Index || stage == TBatchStage::kLoading) {
+  if (index != p.Index || stage == TWorkStage::kLoading) {
     p.Index = std::max(p.Index, index);
-    if (stage == TBatchStage::kLoading && percent == 0) p.FileStartSeconds = p.ElapsedSeconds;
+    if (stage == TWorkStage::kLoading && percent == 0) p.FileStartSeconds = p.ElapsedSeconds;
   }
   p.Stage = stage;
   p.StagePercent = percent;
@@ -433,20 +434,9 @@ void TBatchProcess::UpdateProgress(const FileWork& work, TBatchStage stage, int 
       total_bytes_, bytes_through_[static_cast<size_t>(p.Index)], p.ElapsedSeconds);
   p.FileProgress = WithinFileProgress(stage, percent, p.CompressionWeight, p.ResamplingWeight);
   p.OverallPercent = OverallPercent(p.Index, p.FileCount, p.FileProgress);
-  if (notify_) notify_(*this);
+  if (OnProgress) OnProgress(*this, stage, percent);
 }
 
-void TBatchProcess::OnMainThread(const std::function<void()>& f) {
-  // The owner's thread cannot pass an exception back; carry it over.
-  std::exception_ptr failure;
-  sync_([&] {
-    try {
-      f();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  if (failure) std::rethrow_exception(failure);
-}
+void TBatchProcess::OnMainThread(const std::function<void()>& f) { thread_.CallOwner(f); }
 
 }  // namespace qvx

@@ -36,7 +36,6 @@ struct TBatchSettings {
   int MaxAttempts = 10;           // "ComprRatioMaxNumAppr", 1..100
   bool ExtraOptimization = true;  // "ExtraOptimization"
   bool KeepOrigDatetime = true;   // "KeepOrigDatetime": results get the source's time
-  int Priority = 2;               // "ComprPriority" level of the worker threads
   // Files in work at once, each on its own engine. Results, numbering and
   // the log are those of a run of one file after another.
   int Jobs = 1;
@@ -46,7 +45,7 @@ struct TBatchSettings {
 struct TBatchProgress {
   int Index = 0;  // one-based; the newest file started
   int FileCount = 0;
-  TBatchStage Stage = TBatchStage::kLoading;
+  TWorkStage Stage = TWorkStage::kLoading;
   int StagePercent = 0;
   double FileProgress = 0;  // 0..1
   int OverallPercent = 0;
@@ -77,36 +76,32 @@ bool KeepPictureBuffersAcrossFiles();
 
 class TBatchProcess {
  public:
-  using TNotify = std::function<void(const TBatchProcess&)>;
-
   // Copies the list and reads every file's size (0 for one that cannot be
-  // read). `sync` runs display work on the owner's thread; `notify` is the
-  // display update it runs.
-  explicit TBatchProcess(std::vector<std::string> files, TSyncCall sync = DirectCall,
-                         TNotify notify = {});
-  // Requests the stop and waits for the worker.
-  ~TBatchProcess();
+  // read). No thread yet; Start runs it. Display work, the thumbnail and the
+  // profile load run on `owner`'s thread.
+  TBatchProcess(std::vector<std::string> files, TOwnerThread& owner);
   TBatchProcess(const TBatchProcess&) = delete;
   TBatchProcess& operator=(const TBatchProcess&) = delete;
 
   // Set before Start.
   TBatchProcOptions Options;
   TBatchSettings Settings;
-  // Runs through `sync` when the run has ended, after Finished() is set.
-  std::function<void(TBatchProcess&)> OnTerminate;
+  // The progress notification: the file's stage and its percentage, with
+  // the display fields (Progress()) already brought up to date.
+  TWorkerProgress<TBatchProcess> OnProgress;
+  // After the run; the log, the error count and the options' numbers are
+  // final by then. The outcome fails only for trouble outside the files.
+  TWorkerEnd<TBatchProcess> OnEnd;
 
-  // Starts the run on its own thread.
-  void Start();
-  // The whole run on the calling thread.
-  void Execute();
+  // Starts the run at `priority`, which files in work side by side share.
+  void Start(int priority = kNormalPriority) { thread_.Start(priority); }
   // Requests the stop; the run stops at its next check.
-  void Terminate() { stop_requested_ = true; }
-  bool StopRequested() const { return stop_requested_; }
-  // Waits until the thread started by Start has ended.
-  void WaitFor();
+  void Terminate() { thread_.Terminate(); }
+  bool Terminated() const { return thread_.Terminated(); }
+  bool HasEnded() const { return thread_.HasEnded(); }
+  const TWorkerOutcome& Outcome() const { return thread_.Outcome(); }
 
   // Read after the run has ended.
-  bool Finished() const { return finished_; }
   int ErrorCount() const { return error_count_; }
   int FileCount() const { return static_cast<int>(files_.size()); }
   // The failed files and the codec's warnings, file by file in list order.
@@ -123,6 +118,7 @@ class TBatchProcess {
   struct FileWork;
   class ResultOrder;
 
+  void Execute();
   void RunWorker(ResultOrder& order);
   // Gives a file that failed to load the number and result name it would
   // have had, without using up a number.
@@ -153,8 +149,8 @@ class TBatchProcess {
   // Writes the result whole, after any earlier file with the same result.
   void SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrder& order);
 
-  void Notify(FileWork& work, TBatchStage stage, int percent);
-  void UpdateProgress(const FileWork& work, TBatchStage stage, int percent);
+  void Notify(FileWork& work, TWorkStage stage, int percent);
+  void UpdateProgress(const FileWork& work, TWorkStage stage, int percent);
   void OnMainThread(const std::function<void()>& f);
   void CheckStop() const;
   void AddTiming(bool resampling, double ms);
@@ -164,12 +160,7 @@ class TBatchProcess {
   std::vector<int64_t> sizes_;
   std::vector<int64_t> bytes_through_;  // bytes of files 1..i
   int64_t total_bytes_ = 0;
-  TSyncCall sync_;
-  TNotify notify_;
-  std::thread thread_;
 
-  std::atomic<bool> stop_requested_{false};
-  std::atomic<bool> finished_{false};
   std::atomic<int> error_count_{0};
   std::atomic<int> next_file_{0};
   std::vector<TBatchLogRecord> log_;
@@ -183,6 +174,7 @@ class TBatchProcess {
 
   mutable std::mutex thumbnail_lock_;
   TBitmap thumbnail_;
+  TWorkerThread thread_;  // last: destroyed first, while the rest is alive
 };
 
 }  // namespace qvx

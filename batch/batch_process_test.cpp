@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "imaging/call_queue_for_test.h"
 #include "imaging/files.h"
 #include "io/jpeg_graphic.h"
 #include "io/test_pictures.h"
@@ -29,6 +31,12 @@ std::string Named(const char* head, int number, const char* tail = "") {
 }
 
 JpegHeaderFacts FactsOf(const fs::path& file) { return ReadJpegHeaderFacts(ReadWholeFile(file)); }
+
+// Starts `run` and serves its calls on this thread until it has ended.
+void RunToEnd(TBatchProcess& run, testing::TCallQueue& owner) {
+  run.Start();
+  owner.RunUntil([&] { return run.HasEnded(); });
+}
 
 // A folder of sources, a profile and a destination folder.
 class BatchRunTest : public ::testing::TestWithParam<int> {
@@ -58,17 +66,18 @@ class BatchRunTest : public ::testing::TestWithParam<int> {
   }
 
   std::unique_ptr<TBatchProcess> Run(std::vector<std::string> files, const TBatchProcOptions& o,
-                                     TBatchProcess::TNotify notify = {}) {
-    auto run = std::make_unique<TBatchProcess>(std::move(files), DirectCall, std::move(notify));
+                                     TWorkerProgress<TBatchProcess> progress = {}) {
+    auto run = std::make_unique<TBatchProcess>(std::move(files), owner_);
     run->Options = o;
     run->Settings.Jobs = GetParam();
-    run->Start();
-    run->WaitFor();
-    EXPECT_TRUE(run->Finished());
+    run->OnProgress = std::move(progress);
+    RunToEnd(*run, owner_);
+    EXPECT_FALSE(run->Outcome().Failed()) << run->Outcome().Error;
     return run;
   }
 
   test::ScratchFolder folder_;
+  testing::TCallQueue owner_;
 };
 
 TEST_P(BatchRunTest, AFileThatFailsToLoadTakesNoNumber) {
@@ -129,7 +138,9 @@ TEST_P(BatchRunTest, ProfileResizing) {
   double resampling_weight = 0;
   auto run =
       Run({Bmp("a.bmp", 32, 16), Bmp("b.bmp", 32, 16)}, Options(thumbnail),
-          [&](const TBatchProcess& p) { resampling_weight = p.Progress().ResamplingWeight; });
+          [&](TBatchProcess& p, TWorkStage, int) {
+            resampling_weight = p.Progress().ResamplingWeight;
+          });
   EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
   JpegHeaderFacts facts = FactsOf(Dest() + "a.jpg");
   EXPECT_EQ(facts.width, 8);
@@ -140,18 +151,19 @@ TEST_P(BatchRunTest, ProfileResizing) {
 TEST_P(BatchRunTest, AStopDropsTheFileInWorkAndAllAfterIt) {
   std::vector<std::string> files;
   for (char c = 'a'; c <= 'e'; ++c) files.push_back(Bmp(std::string(1, c) + ".bmp", 64, 64));
-  TBatchProcess* self = nullptr;
-  auto run = std::make_unique<TBatchProcess>(files, DirectCall, [&](const TBatchProcess& p) {
-    if (p.Progress().Index == 3 && p.Progress().Stage == TBatchStage::kCompressing)
-      self->Terminate();
-  });
-  self = run.get();
-  run->Options = Options();
-  run->Settings.Jobs = 1;  // "file 3 in work" needs one file at a time
-  run->Execute();
-  EXPECT_TRUE(run->Finished());
-  EXPECT_EQ(run->ErrorCount(), 0);
-  EXPECT_TRUE(run->Log().empty());
+  TBatchProcess run(files, owner_);
+  run.OnProgress = [&](TBatchProcess& p, TWorkStage stage, int) {
+    if (p.Progress().Index == 3 && stage == TWorkStage::kCompressing) p.Terminate();
+  };
+  TWorkerOutcome outcome;
+  run.OnEnd = [&](TBatchProcess&, const TWorkerOutcome& o) { outcome = o; };
+  run.Options = Options();
+  run.Settings.Jobs = 1;  // "file 3 in work" needs one file at a time
+  RunToEnd(run, owner_);
+  EXPECT_TRUE(outcome.Aborted);
+  EXPECT_FALSE(outcome.Failed()) << "a stop is not an error";
+  EXPECT_EQ(run.ErrorCount(), 0);
+  EXPECT_TRUE(run.Log().empty());
   EXPECT_TRUE(fs::exists(Dest() + "a.jpg"));
   EXPECT_TRUE(fs::exists(Dest() + "b.jpg"));
   for (const char* name : {"c.jpg", "d.jpg", "e.jpg"}) EXPECT_FALSE(fs::exists(Dest() + name));
@@ -163,14 +175,12 @@ TEST_P(BatchRunTest, AStoppedSaveLeavesTheOldFile) {
   std::vector<uint8_t> before = ReadWholeFile(source);
   TBatchProcOptions o = Options();
   o.DestFolder.clear();
-  TBatchProcess* self = nullptr;
-  auto run =
-      std::make_unique<TBatchProcess>(std::vector{source}, DirectCall, [&](const TBatchProcess& p) {
-        if (p.Progress().Stage == TBatchStage::kSaving) self->Terminate();
-      });
-  self = run.get();
-  run->Options = o;
-  run->Execute();
+  TBatchProcess run(std::vector{source}, owner_);
+  run.OnProgress = [&](TBatchProcess& p, TWorkStage stage, int) {
+    if (stage == TWorkStage::kSaving) p.Terminate();
+  };
+  run.Options = o;
+  RunToEnd(run, owner_);
   EXPECT_EQ(ReadWholeFile(source), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(source).parent_path()),
                           fs::directory_iterator()),
@@ -255,18 +265,25 @@ TEST(BatchProcess, ProgressFollowsTheStages) {
   std::string profile = folder.Write("p.jcp", Text(kProfile)).string();
   std::vector<std::string> files = {folder.Write("a.bmp", test::MakeBmp(8, 8)).string(),
                                     folder.Write("b.bmp", test::MakeBmp(8, 8)).string()};
-  std::vector<std::pair<TBatchStage, int>> seen;
+  std::vector<std::pair<TWorkStage, int>> seen;
   std::vector<int> overall;
-  TBatchProcess run(files, DirectCall, [&](const TBatchProcess& p) {
-    seen.emplace_back(p.Progress().Stage, p.Progress().StagePercent);
+  testing::TCallQueue owner;
+  TBatchProcess run(files, owner);
+  run.OnProgress = [&](TBatchProcess& p, TWorkStage stage, int percent) {
+    EXPECT_EQ(stage, p.Progress().Stage);
+    EXPECT_EQ(percent, p.Progress().StagePercent);
+    seen.emplace_back(stage, percent);
     overall.push_back(p.Progress().OverallPercent);
-  });
+  };
+  int errors_at_end = -1;
+  run.OnEnd = [&](TBatchProcess& p, const TWorkerOutcome&) { errors_at_end = p.ErrorCount(); };
   run.Options.ProfileFile = profile;
   run.Options.DestFolder = (folder.Path() / "out").string();
-  run.Execute();
+  RunToEnd(run, owner);
+  EXPECT_EQ(errors_at_end, 0);
   ASSERT_EQ(run.ErrorCount(), 0) << BatchLogText(run.Log());
-  EXPECT_EQ(seen.front(), std::make_pair(TBatchStage::kLoading, 0));
-  EXPECT_EQ(seen.back(), std::make_pair(TBatchStage::kSaving, 100));
+  EXPECT_EQ(seen.front(), std::make_pair(TWorkStage::kLoading, 0));
+  EXPECT_EQ(seen.back(), std::make_pair(TWorkStage::kSaving, 100));
   EXPECT_TRUE(std::is_sorted(overall.begin(), overall.end()));
   EXPECT_EQ(overall.back(), 100);
   EXPECT_EQ(run.TotalBytes(), 2 * static_cast<int64_t>(fs::file_size(files[0])));
@@ -275,22 +292,69 @@ TEST(BatchProcess, ProgressFollowsTheStages) {
 TEST(BatchProcess, SeveralRunsAtOnce) {
   test::ScratchFolder folder;
   std::string profile = folder.Write("p.jcp", Text(kProfile)).string();
+  TDirectOwner owner;
   std::vector<std::unique_ptr<TBatchProcess>> runs;
   for (int r = 0; r < 3; ++r) {
     std::vector<std::string> files;
     for (int f = 0; f < 3; ++f)
       files.push_back(
           folder.Write(Named("r", r) + Named("f", f, ".bmp"), test::MakeBmp(16 + r, 8)).string());
-    runs.push_back(std::make_unique<TBatchProcess>(files));
+    runs.push_back(std::make_unique<TBatchProcess>(files, owner));
     runs.back()->Options.ProfileFile = profile;
     runs.back()->Options.DestFolder = (folder.Path() / Named("out", r)).string();
   }
   for (auto& run : runs) run->Start();
+  owner.WaitUntil([&] {
+    return std::all_of(runs.begin(), runs.end(), [](auto& run) { return run->HasEnded(); });
+  });
   for (int r = 0; r < 3; ++r) {
-    runs[r]->WaitFor();
     EXPECT_EQ(runs[r]->ErrorCount(), 0);
     EXPECT_EQ(FactsOf(folder.Path() / Named("out", r) / Named("r", r, "f2.jpg")).width, 16 + r);
   }
+}
+
+TEST(BatchProcess, StopThenDestroyWithAReportWaiting) {
+  // The owner's thread stops the run and destroys it while the run waits for
+  // that thread to take a report: the destructor serves it, and the file in
+  // work and all after it are dropped.
+  test::ScratchFolder folder;
+  std::string profile = folder.Write("p.jcp", Text(kProfile)).string();
+  std::vector<std::string> files = {folder.Write("a.bmp", test::MakeBmp(8, 8)).string(),
+                                    folder.Write("b.bmp", test::MakeBmp(8, 8)).string()};
+  testing::TCallQueue owner;
+  int reports = 0, ends = 0;
+  {
+    TBatchProcess run(files, owner);
+    run.OnProgress = [&](TBatchProcess&, TWorkStage, int) { ++reports; };
+    run.OnEnd = [&](TBatchProcess&, const TWorkerOutcome&) { ++ends; };
+    run.Options.ProfileFile = profile;
+    run.Options.DestFolder = (folder.Path() / "out").string();
+    run.Start();
+    owner.WaitForPending();
+    run.Terminate();
+  }
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(ends, 0);
+  EXPECT_FALSE(fs::exists(folder.Path() / "out"));
+}
+
+TEST(BatchProcess, TheEndHandlerMayDestroyTheRun) {
+  test::ScratchFolder folder;
+  std::string profile = folder.Write("p.jcp", Text(kProfile)).string();
+  testing::TCallQueue owner;
+  auto run = std::make_unique<TBatchProcess>(
+      std::vector{folder.Write("a.bmp", test::MakeBmp(8, 8)).string()}, owner);
+  run->Options.ProfileFile = profile;
+  run->Options.DestFolder = (folder.Path() / "out").string();
+  int errors = -1;
+  run->OnEnd = [&](TBatchProcess& p, const TWorkerOutcome&) {
+    errors = p.ErrorCount();
+    run.reset();
+  };
+  run->Start();
+  owner.RunUntil([&] { return run == nullptr; });
+  EXPECT_EQ(errors, 0);
+  EXPECT_TRUE(fs::exists(folder.Path() / "out" / "a.jpg"));
 }
 
 TEST(DrawBatchThumbnail, FitsAndFrames) {

@@ -17,17 +17,17 @@ int64_t EstimateTotalSeconds(int64_t total_bytes, int64_t bytes_so_far, int64_t 
                static_cast<double>(elapsed_seconds));
 }
 
-double WithinFileProgress(TBatchStage stage, int stage_percent, double compression_weight,
+double WithinFileProgress(TWorkStage stage, int stage_percent, double compression_weight,
                           double resampling_weight) {
   switch (stage) {
-    case TBatchStage::kCompressing:
+    case TWorkStage::kCompressing:
       return stage_percent * compression_weight * 0.01 + resampling_weight;
-    case TBatchStage::kResampling:
+    case TWorkStage::kResampling:
       return stage_percent * resampling_weight * 0.01;
-    case TBatchStage::kSaving:
+    case TWorkStage::kSaving:
       return 1;
-    case TBatchStage::kLoading:
-    case TBatchStage::kDecompressing:
+    case TWorkStage::kLoading:
+    case TWorkStage::kDecompressing:
       break;
   }
   return 0;
@@ -49,17 +49,17 @@ std::string FormatBatchTime(int64_t seconds) {
   return text;
 }
 
-std::string StageText(TBatchStage stage, int stage_percent) {
+std::string StageText(TWorkStage stage, int stage_percent) {
   switch (stage) {
-    case TBatchStage::kCompressing:
+    case TWorkStage::kCompressing:
       return "Compressing";
-    case TBatchStage::kDecompressing:
+    case TWorkStage::kDecompressing:
       return "Decompressing";
-    case TBatchStage::kResampling:
+    case TWorkStage::kResampling:
       return "Resampling";
-    case TBatchStage::kLoading:
+    case TWorkStage::kLoading:
       return "Loading";
-    case TBatchStage::kSaving:
+    case TWorkStage::kSaving:
       return stage_percent == 0 ? "Saving" : "";
   }
   return {};

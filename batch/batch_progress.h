@@ -7,16 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace qvx {
+#include "imaging/progress.h"
 
-// The stage of the file in work; the numbers are what the display reads.
-enum class TBatchStage : int {
-  kCompressing = 0,
-  kDecompressing = 1,
-  kResampling = 2,
-  kLoading = 3,
-  kSaving = 4,
-};
+namespace qvx {
 
 // Whole seconds of a run that has lasted `elapsed_ms` milliseconds, rounded.
 int64_t ElapsedSecondsOf(int64_t elapsed_ms);
@@ -29,7 +22,7 @@ int64_t EstimateTotalSeconds(int64_t total_bytes, int64_t bytes_so_far, int64_t 
 // How far the current file is, 0..1. Compression fills the part after
 // resampling's share; loading and decoding count as not started, saving as
 // done.
-double WithinFileProgress(TBatchStage stage, int stage_percent, double compression_weight,
+double WithinFileProgress(TWorkStage stage, int stage_percent, double compression_weight,
                           double resampling_weight);
 
 // The run's percentage with file `index` (one-based) of `file_count` at
@@ -41,7 +34,7 @@ std::string FormatBatchTime(int64_t seconds);
 
 // "Compressing", "Decompressing", "Resampling", "Loading", "Saving"; saving
 // has no text once it reaches 100 %.
-std::string StageText(TBatchStage stage, int stage_percent);
+std::string StageText(TWorkStage stage, int stage_percent);
 
 // "%d file(s) of %d".
 std::string ProcessedCountText(int done, int file_count);

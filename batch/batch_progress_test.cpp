@@ -30,12 +30,12 @@ TEST(ElapsedSecondsOf, RoundsTiesToEven) {
 
 TEST(WithinFileProgress, ByStage) {
   // Without resizing, compression is the whole file.
-  EXPECT_DOUBLE_EQ(WithinFileProgress(TBatchStage::kCompressing, 50, 1, 0), 0.5);
-  EXPECT_DOUBLE_EQ(WithinFileProgress(TBatchStage::kCompressing, 50, 0.5, 0.5), 0.75);
-  EXPECT_DOUBLE_EQ(WithinFileProgress(TBatchStage::kResampling, 50, 0.5, 0.5), 0.25);
-  EXPECT_DOUBLE_EQ(WithinFileProgress(TBatchStage::kSaving, 0, 1, 0), 1);
-  EXPECT_DOUBLE_EQ(WithinFileProgress(TBatchStage::kLoading, 100, 1, 0), 0);
-  EXPECT_DOUBLE_EQ(WithinFileProgress(TBatchStage::kDecompressing, 100, 1, 0), 0);
+  EXPECT_DOUBLE_EQ(WithinFileProgress(TWorkStage::kCompressing, 50, 1, 0), 0.5);
+  EXPECT_DOUBLE_EQ(WithinFileProgress(TWorkStage::kCompressing, 50, 0.5, 0.5), 0.75);
+  EXPECT_DOUBLE_EQ(WithinFileProgress(TWorkStage::kResampling, 50, 0.5, 0.5), 0.25);
+  EXPECT_DOUBLE_EQ(WithinFileProgress(TWorkStage::kSaving, 0, 1, 0), 1);
+  EXPECT_DOUBLE_EQ(WithinFileProgress(TWorkStage::kLoading, 100, 1, 0), 0);
+  EXPECT_DOUBLE_EQ(WithinFileProgress(TWorkStage::kDecompressing, 100, 1, 0), 0);
 }
 
 TEST(OverallPercent, FilesBeforeAndTheShareOfTheCurrent) {
@@ -46,9 +46,9 @@ TEST(OverallPercent, FilesBeforeAndTheShareOfTheCurrent) {
 }
 
 TEST(ProgressTexts, StagesCountsAndLogHeading) {
-  EXPECT_EQ(StageText(TBatchStage::kSaving, 0), "Saving");
-  EXPECT_EQ(StageText(TBatchStage::kSaving, 100), "");
-  EXPECT_EQ(StageText(TBatchStage::kDecompressing, 40), "Decompressing");
+  EXPECT_EQ(StageText(TWorkStage::kSaving, 0), "Saving");
+  EXPECT_EQ(StageText(TWorkStage::kSaving, 100), "");
+  EXPECT_EQ(StageText(TWorkStage::kDecompressing, 40), "Decompressing");
   EXPECT_EQ(ProcessedCountText(2, 5), "2 file(s) of 5");
   EXPECT_EQ(LogSummaryText(1, 3),
             "1 errors encountered during batch processing.\r\nSuccessfully processed 2 image(s) "

@@ -57,11 +57,13 @@ void BM_BatchCorpus(benchmark::State& state) {
   std::ofstream(profile, std::ios::binary) << kProfile;
   int64_t files = 0;
   for (auto _ : state) {
-    TBatchProcess run(CorpusFiles());
+    TDirectOwner owner;
+    TBatchProcess run(CorpusFiles(), owner);
     run.Options.ProfileFile = profile.string();
     run.Options.DestFolder = (scratch / "ours").string() + "/";
     run.Settings.Jobs = static_cast<int>(state.range(0));
-    run.Execute();
+    run.Start();
+    owner.WaitUntil([&] { return run.HasEnded(); });
     if (run.ErrorCount() != 0) state.SkipWithError(BatchLogText(run.Log()).c_str());
     files += run.FileCount();
   }

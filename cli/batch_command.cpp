@@ -64,7 +64,7 @@ void DrawProgressBar(const TBatchProgress& p) {
 
 // Without a terminal: one line per file saved.
 void PrintSavedLine(const TBatchProgress& p) {
-  if (p.Stage != TBatchStage::kSaving || p.StagePercent != 100) return;
+  if (p.Stage != TWorkStage::kSaving || p.StagePercent != 100) return;
   std::cerr << JoinFolder(p.SourceFolder, p.SourceName) << " -> "
             << JoinFolder(p.ResultFolder, p.ResultName) << "\n";
 }
@@ -159,18 +159,24 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
     std::cerr << "qvx: warning: results may replace their source files\n";
 
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
-  TBatchProcess::TNotify notify;
+  // No event loop here: the run's reports are drawn on its own threads.
+  TDirectOwner owner;
+  TBatchProcess run(sources, owner);
   if (!common.quiet)
-    notify = [terminal](const TBatchProcess& run) {
-      terminal ? DrawProgressBar(run.Progress()) : PrintSavedLine(run.Progress());
+    run.OnProgress = [terminal](TBatchProcess& r, TWorkStage, int) {
+      terminal ? DrawProgressBar(r.Progress()) : PrintSavedLine(r.Progress());
     };
-  TBatchProcess run(sources, DirectCall, notify);
   run.Options = options;
   run.Settings.KeepOrigDatetime = o.keep_time;
   run.Settings.Jobs =
       o.jobs > 0 ? o.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  run.Execute();
+  run.Start();
+  owner.WaitUntil([&] { return run.HasEnded(); });
   if (terminal && !common.quiet) std::cerr << "\n";
+  if (run.Outcome().Failed()) {
+    std::cerr << "qvx: batch: " << run.Outcome().Error << "\n";
+    return 1;
+  }
 
   for (const TBatchLogRecord& record : run.Log())
     if (record.Kind == TBatchLogKind::kWarning) PrintWarnings(record.File, {record.Message}, common);

@@ -4,63 +4,44 @@
 
 namespace qvx {
 
-TJPEGEngine::TJPEGEngine(TJPEGImage& engine, ProgressEvent on_progress, TSyncCall sync)
-    : engine_(engine),
-      previous_handler_(engine.OnProgress),
-      on_progress_(std::move(on_progress)),
-      sync_(sync ? std::move(sync) : TSyncCall(DirectCall)) {
-  engine_.OnProgress = [this](TProgressStage stage, int percent, bool, const TRect&) {
-    OnEngineProgress(stage, percent);
+TJPEGEngine::TJPEGEngine(TJPEGImage& image, TOwnerThread& owner)
+    : image_(image),
+      previous_handler_(image.OnProgress),
+      thread_(owner, [this] { Run(); }, EndCallOf(*this, OnEnd)) {
+  image_.OnProgress = [this](TProgressStage stage, int percent, bool, const TRect&) {
+    OnImageProgress(stage, percent);
   };
 }
 
 TJPEGEngine::~TJPEGEngine() {
-  Terminate();
-  WaitFor();
-  engine_.OnProgress = previous_handler_;
-}
-
-void TJPEGEngine::Resume() {
-  if (thread_.joinable() || finished_) return;
-  thread_ = std::thread([this] { Run(); });
-}
-
-void TJPEGEngine::WaitFor() {
-  if (thread_.joinable()) thread_.join();
+  // A started worker hands the image back itself before it ends.
+  if (!thread_.Started()) image_.OnProgress = previous_handler_;
 }
 
 void TJPEGEngine::Run() {
-  SetCurrentThreadPriority(priority_);
+  struct HandBack {
+    TJPEGEngine& worker;
+    ~HandBack() { worker.image_.OnProgress = worker.previous_handler_; }
+  } hand_back{*this};
   decoding_ = false;
-  try {
-    engine_.CompressHeld();
-    if (!terminated_) {
-      decoding_ = true;
-      engine_.DecodeResult();
-    }
-  } catch (...) {
-    // The document learns of a failure from the engine's empty data.
-  }
-  finished_ = true;
-  if (on_done_) {
-    try {
-      sync_([this] { on_done_(*this); });
-    } catch (...) {
-    }
-  }
+  image_.CompressHeld();
+  // The pass and the search take a stop as the end of the request, and a
+  // stop that came after the last report still skips the decode; either way
+  // the worker ends as stopped.
+  thread_.CheckStop();
+  decoding_ = true;
+  image_.DecodeResult();
 }
 
-void TJPEGEngine::OnEngineProgress(TProgressStage stage, int percent) {
+void TJPEGEngine::OnImageProgress(TProgressStage stage, int percent) {
   if (aborting_) return;
-  if (terminated_ && stage == TProgressStage::kRunning && !decoding_) {
+  if (thread_.Terminated() && stage == TProgressStage::kRunning && !decoding_) {
     aborting_ = true;
     throw EAbort();
   }
   percent_ = percent;
-  if (on_progress_) {
-    bool decoding = decoding_;
-    sync_([this, decoding, percent] { on_progress_(*this, decoding, percent); });
-  }
+  TWorkStage work = decoding_ ? TWorkStage::kDecompressing : TWorkStage::kCompressing;
+  thread_.Report(OnEngineProgress, *this, work, percent);
 }
 
 }  // namespace qvx

@@ -1,11 +1,10 @@
 // TJPEGEngine: the worker thread that runs one compression request of a
 // document (the held-ratio search included) and then decodes the result for
-// display, reporting progress through the owner's synchronous call.
+// display, reporting progress through the owner's thread (see
+// thread_support.h for the lifecycle every worker shares).
 #pragma once
 
 #include <atomic>
-#include <functional>
-#include <thread>
 
 #include "engine/jpeg_image.h"
 #include "imaging/thread_support.h"
@@ -14,49 +13,43 @@ namespace qvx {
 
 class TJPEGEngine {
  public:
-  // (thread, decoding phase, percent), run through the sync call.
-  using ProgressEvent = std::function<void(TJPEGEngine&, bool, int)>;
-  // Runs through the sync call when the thread body has ended.
-  using DoneHandler = std::function<void(TJPEGEngine&)>;
-
-  // Created suspended: connects the engine's progress to this thread. The
-  // engine must not be used by anything else until the thread has ended.
-  TJPEGEngine(TJPEGImage& engine, ProgressEvent on_progress, TSyncCall sync = DirectCall);
-  // Asks a running thread to stop and waits for it; restores the engine's
-  // previous progress handler.
+  // No thread yet: connects the image's progress to this worker. The image
+  // must not be used by anything else until the worker has ended, when its
+  // previous progress handler is back.
+  TJPEGEngine(TJPEGImage& image, TOwnerThread& owner);
   ~TJPEGEngine();
   TJPEGEngine(const TJPEGEngine&) = delete;
   TJPEGEngine& operator=(const TJPEGEngine&) = delete;
 
-  void SetOnDone(DoneHandler handler) { on_done_ = std::move(handler); }
-  void SetPriority(int level) { priority_ = level; }
-  void Resume();
-  // The stop request: takes effect at the compression's next progress report.
-  void Terminate() { terminated_ = true; }
-  void WaitFor();
+  // Set before Start. Reports carry kCompressing, then kDecompressing.
+  TWorkerProgress<TJPEGEngine> OnEngineProgress;
+  TWorkerEnd<TJPEGEngine> OnEnd;
 
-  bool Terminated() const { return terminated_; }
+  void Start(int priority = kNormalPriority) { thread_.Start(priority); }
+  // The stop request: takes effect at the compression's next progress
+  // report; a running decode is not cut short.
+  void Terminate() { thread_.Terminate(); }
+  bool Terminated() const { return thread_.Terminated(); }
+  bool HasEnded() const { return thread_.HasEnded(); }
+  // Aborted after a stop; the message of a failed decode (the compression's
+  // own failures leave the image without data instead).
+  const TWorkerOutcome& Outcome() const { return thread_.Outcome(); }
+
+  // Set when the stop has ended the compression.
   bool Aborting() const { return aborting_; }
-  bool Finished() const { return finished_; }
   bool DecodingPhase() const { return decoding_; }
   int Percent() const { return percent_; }
 
  private:
   void Run();
-  void OnEngineProgress(TProgressStage stage, int percent);
+  void OnImageProgress(TProgressStage stage, int percent);
 
-  TJPEGImage& engine_;
+  TJPEGImage& image_;
   TProgressHandler previous_handler_;
-  ProgressEvent on_progress_;
-  DoneHandler on_done_;
-  TSyncCall sync_;
-  int priority_ = 2;
-  std::thread thread_;
-  std::atomic<bool> terminated_{false};
   std::atomic<bool> aborting_{false};
-  std::atomic<bool> finished_{false};
   std::atomic<bool> decoding_{false};
   std::atomic<int> percent_{0};
+  TWorkerThread thread_;  // last: destroyed first, while the rest is alive
 };
 
 }  // namespace qvx

@@ -16,6 +16,7 @@
 #include "engine/selective.h"
 #include "imaging/bitmap.h"
 #include "imaging/overlay.h"
+#include "imaging/progress.h"
 #include "imaging/resample_settings.h"
 
 namespace qvx {
@@ -28,8 +29,6 @@ struct TJPEGData {
   int height = 0;
   bool grayscale = false;
 };
-
-enum class TProgressStage { kStarting, kRunning, kEnding };
 
 struct TRect {
   int left = 0, top = 0, right = 0, bottom = 0;

@@ -3,16 +3,12 @@
 //
 // The owner creates the destination bitmap with the target size and keeps
 // both bitmaps alive and unchanged until the run has ended. Progress and the
-// end of the run reach the owner through `sync`, a function the owner
-// installs that runs a closure on the user-interface thread and returns when
-// it has run (tests and the command-line tool pass one that just calls it).
+// end of the run reach the owner through its thread (see thread_support.h
+// for the lifecycle every worker shares).
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <optional>
-#include <thread>
 
 #include "imaging/bitmap.h"
 #include "imaging/thread_support.h"
@@ -21,36 +17,25 @@ namespace qvx {
 
 class TResampleEngine {
  public:
-  // Progress reports carry this stage code.
-  static constexpr int kResamplingStage = 2;
+  // No thread yet; Start runs it.
+  TResampleEngine(const TBitmap& source, int fidelity, int method, TBitmap& destination,
+                  TOwnerThread& owner);
 
-  using SyncCall = TSyncCall;
-  // (engine, stage, percent 0..100), run through `sync`.
-  using ProgressEvent = std::function<void(TResampleEngine&, int, int)>;
-  // Runs through `sync` once the run has ended; the flags are final by then.
-  using DoneHandler = std::function<void(TResampleEngine&)>;
+  // Set before Start. Reports carry TWorkStage::kResampling.
+  TWorkerProgress<TResampleEngine> OnProgress;
+  TWorkerEnd<TResampleEngine> OnEnd;
 
-  // Starts the thread at once, at `priority` (the levels of
-  // SetCurrentThreadPriority, 2 normal).
-  TResampleEngine(const TBitmap& source, DoneHandler on_done, ProgressEvent progress, int fidelity,
-                  int method, TBitmap& destination, SyncCall sync, int priority = 2);
-  // Asks the run to stop and waits for it. Must not be called from inside
-  // `sync` while the worker waits there (destroy the engine after the done
-  // handler has returned).
-  ~TResampleEngine();
-
-  TResampleEngine(const TResampleEngine&) = delete;
-  TResampleEngine& operator=(const TResampleEngine&) = delete;
-
+  void Start(int priority = kNormalPriority) { thread_.Start(priority); }
   // Asks the run to stop at its next progress report; it then ends as
   // aborted (and failed) with the destination partly written.
-  void Terminate() { terminate_requested_ = true; }
-  bool Terminated() const { return terminate_requested_; }
-  // Waits until the thread has ended (done handler included).
-  void WaitFor();
+  void Terminate() { thread_.Terminate(); }
+  bool Terminated() const { return thread_.Terminated(); }
+  bool HasEnded() const { return thread_.HasEnded(); }
+  const TWorkerOutcome& Outcome() const { return thread_.Outcome(); }
 
-  bool Failed() const { return failed_; }
-  bool Aborted() const { return aborted_; }
+  // Read once the run has ended: failed covers a stop too.
+  bool Failed() const { return Outcome().Failed() || Outcome().Aborted; }
+  bool Aborted() const { return Outcome().Aborted; }
   int LastPercent() const { return last_percent_; }
 
  private:
@@ -59,19 +44,11 @@ class TResampleEngine {
 
   const TBitmap& source_;
   TBitmap& destination_;
-  DoneHandler on_done_;
-  ProgressEvent progress_;
-  SyncCall sync_;
   int fidelity_;
   int method_;
-  int priority_;
-
-  std::atomic<bool> terminate_requested_{false};
-  std::atomic<bool> aborted_{false};
-  std::atomic<bool> failed_{false};
   std::atomic<int> last_percent_{0};
   std::optional<std::chrono::steady_clock::time_point> last_report_;  // worker only
-  std::thread thread_;  // last: starts once everything above is set
+  TWorkerThread thread_;  // last: destroyed first, while the rest is alive
 };
 
 }  // namespace qvx

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
+#include <memory>
 #include <vector>
 
+#include "imaging/call_queue_for_test.h"
 #include "imaging/resampler.h"
 
 namespace qvx {
@@ -19,45 +19,40 @@ TBitmap Pattern(int w, int h) {
   return bmp;
 }
 
-// Stands in for the user-interface thread: runs the closure at once, and
-// records on which thread it ran.
-struct FakeUiThread {
-  std::atomic<int> calls{0};
-  TResampleEngine::SyncCall Sync() {
-    return [this](const std::function<void()>& f) {
-      ++calls;
-      f();
-    };
-  }
-};
-
 struct Recorder {
-  std::vector<std::pair<int, int>> progress;  // (stage, percent)
+  std::vector<std::pair<TWorkStage, int>> progress;
   int done = 0;
+  TWorkerOutcome outcome;
   bool failed_at_done = false;
   bool aborted_at_done = false;
-  TResampleEngine::DoneHandler Done() {
-    return [this](TResampleEngine& e) {
+  void Attach(TResampleEngine& engine) {
+    engine.OnProgress = [this](TResampleEngine&, TWorkStage stage, int percent) {
+      progress.push_back({stage, percent});
+    };
+    engine.OnEnd = [this](TResampleEngine& e, const TWorkerOutcome& o) {
       ++done;
+      outcome = o;
       failed_at_done = e.Failed();
       aborted_at_done = e.Aborted();
     };
   }
-  TResampleEngine::ProgressEvent Progress() {
-    return [this](TResampleEngine&, int stage, int percent) {
-      progress.push_back({stage, percent});
-    };
-  }
 };
+
+// Starts `engine` and serves its calls on this thread until it has ended.
+void RunToEnd(TResampleEngine& engine, testing::TCallQueue& owner) {
+  engine.Start();
+  owner.RunUntil([&] { return engine.HasEnded(); });
+}
 
 TEST(TResampleEngineTest, ResizesLikeResampleAndReportsProgress) {
   TBitmap src = Pattern(64, 48);
   TBitmap dst(40, 30, TPixelFormat::pf24bit);
-  FakeUiThread ui;
+  testing::TCallQueue owner;
   Recorder rec;
   {
-    TResampleEngine engine(src, rec.Done(), rec.Progress(), 200, kResampleBell, dst, ui.Sync());
-    engine.WaitFor();
+    TResampleEngine engine(src, 200, kResampleBell, dst, owner);
+    rec.Attach(engine);
+    RunToEnd(engine, owner);
     EXPECT_FALSE(engine.Failed());
     EXPECT_FALSE(engine.Aborted());
   }
@@ -69,34 +64,36 @@ TEST(TResampleEngineTest, ResizesLikeResampleAndReportsProgress) {
   EXPECT_FALSE(rec.failed_at_done);
   ASSERT_FALSE(rec.progress.empty());  // the first report always goes through
   for (auto [stage, percent] : rec.progress) {
-    EXPECT_EQ(stage, TResampleEngine::kResamplingStage);
+    EXPECT_EQ(stage, TWorkStage::kResampling);
     EXPECT_GE(percent, 0);
     EXPECT_LE(percent, 100);
   }
-  EXPECT_EQ(ui.calls, static_cast<int>(rec.progress.size()) + 1);
+  EXPECT_EQ(owner.CallsRun(), static_cast<int>(rec.progress.size()) + 1);
 }
 
 TEST(TResampleEngineTest, AStopRequestAbortsAtTheNextProgressReport) {
   TBitmap src = Pattern(64, 48);
   TBitmap dst(100, 80, TPixelFormat::pf24bit);
-  FakeUiThread ui;
+  testing::TCallQueue owner;
   Recorder rec;
+  TResampleEngine engine(src, 256, kResampleMitchell, dst, owner);
+  rec.Attach(engine);
   int reports = 0;
-  auto stop_on_first_report = [&](TResampleEngine& e, int, int) {
+  engine.OnProgress = [&](TResampleEngine& e, TWorkStage, int) {
     ++reports;
     e.Terminate();
   };
-  TResampleEngine engine(src, rec.Done(), stop_on_first_report, 256, kResampleMitchell, dst,
-                         ui.Sync());
-  engine.WaitFor();
+  RunToEnd(engine, owner);
   EXPECT_EQ(reports, 1);
   EXPECT_TRUE(engine.Aborted());
   EXPECT_TRUE(engine.Failed());
   EXPECT_EQ(rec.done, 1);
   EXPECT_TRUE(rec.aborted_at_done);
+  EXPECT_TRUE(rec.outcome.Aborted);
+  EXPECT_FALSE(rec.outcome.Failed()) << "a stop is not an error";
 }
 
-TEST(TResampleEngineTest, ErrorsSetFailedButNotAborted) {
+TEST(TResampleEngineTest, ErrorsSetFailedButNotAbortedAndKeepTheMessage) {
   TBitmap empty;
   TBitmap src = Pattern(8, 8);
   TBitmap dst(4, 4, TPixelFormat::pf24bit);
@@ -106,25 +103,54 @@ TEST(TResampleEngineTest, ErrorsSetFailedButNotAborted) {
   };
   for (Case c : {Case{&empty, 0}, Case{&src, 4}, Case{&src, -1}}) {
     Recorder rec;
-    FakeUiThread ui;
-    TResampleEngine engine(*c.source, rec.Done(), rec.Progress(), 256, c.method, dst, ui.Sync());
-    engine.WaitFor();
+    testing::TCallQueue owner;
+    TResampleEngine engine(*c.source, 256, c.method, dst, owner);
+    rec.Attach(engine);
+    RunToEnd(engine, owner);
     EXPECT_TRUE(engine.Failed());
     EXPECT_FALSE(engine.Aborted());
     EXPECT_EQ(rec.done, 1);
+    EXPECT_FALSE(rec.outcome.Error.empty());
+    EXPECT_EQ(rec.outcome.Error, engine.Outcome().Error);
     EXPECT_TRUE(rec.progress.empty());
   }
 }
 
-TEST(TResampleEngineTest, DestroyingARunningEngineStopsIt) {
+TEST(TResampleEngineTest, DestroyingAnEngineWhoseReportWaitsEndsIt) {
+  // The owner's thread is busy destroying the engine while the engine waits
+  // for that thread to take its report: the destructor serves the report.
   TBitmap src = Pattern(400, 300);
   TBitmap dst(1000, 800, TPixelFormat::pf24bit);
-  std::atomic<bool> done{false};
+  testing::TCallQueue owner;
+  Recorder rec;
   {
-    TResampleEngine engine(src, [&](TResampleEngine&) { done = true; }, {}, 256, kResampleBSpline,
-                           dst, {});
-  }  // must not hang or crash, whether or not the run had ended
-  EXPECT_TRUE(done);
+    TResampleEngine engine(src, 256, kResampleBSpline, dst, owner);
+    rec.Attach(engine);
+    engine.Start();
+    owner.WaitForPending();
+  }
+  EXPECT_TRUE(rec.progress.empty()) << "a worker being destroyed reports to nobody";
+  EXPECT_EQ(rec.done, 0);
+  EXPECT_EQ(owner.Pending(), 0u);
+}
+
+TEST(TResampleEngineTest, TheEndHandlerMayDestroyTheEngine) {
+  TBitmap src = Pattern(64, 48);
+  TBitmap dst(32, 24, TPixelFormat::pf24bit);
+  for (bool queued : {true, false}) {
+    testing::TCallQueue queue;
+    TDirectOwner direct;
+    TOwnerThread& owner = queued ? static_cast<TOwnerThread&>(queue) : direct;
+    auto engine = std::make_unique<TResampleEngine>(src, 256, kResampleBell, dst, owner);
+    std::atomic<bool> ended{false};
+    engine->OnEnd = [&](TResampleEngine&, const TWorkerOutcome&) {
+      engine.reset();
+      ended = true;
+    };
+    engine->Start();
+    owner.WaitUntil([&] { return ended.load(); });
+    EXPECT_EQ(engine, nullptr);
+  }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace qvx {
 // What every load is given by its caller.
 struct GraphicLoadOptions {
   ImageLimits limits;
-  ProgressEvent progress;  // may be empty
+  LoadProgressEvent progress;  // may be empty
   // The bytes of the file beside the one being loaded that has the same name
   // and the given extension (without the dot), or nothing when there is no
   // such file. Formats that keep part of a picture in a second file (the

@@ -179,7 +179,7 @@ TEST_F(PictureLoaderTest, NothingLoadsRaisesTheFirstFailure) {
 
 TEST_F(PictureLoaderTest, UserStopIsNotAFailureToFallBackFrom) {
   GraphicLoadOptions options;
-  options.progress = [](const ProgressReport&) { throw EAbort(); };
+  options.progress = [](const LoadProgressReport&) { throw EAbort(); };
   std::filesystem::path file = folder_.Write("p.qvxt", test::MakeTestGraphicFile(2, 2));
   EXPECT_THROW(LoadPictureFile(formats_, picture_, file, info_, std::nullopt, options), EAbort);
   file = folder_.Write("p.dat", test::MakeTestGraphicFile(2, 2));

@@ -4,12 +4,12 @@
 
 namespace qvx {
 
-std::string_view ProgressStageText(ProgressStage stage) {
+std::string_view LoadStageText(LoadStage stage) {
   switch (stage) {
-    case ProgressStage::kPreparing: return messages::kStagePreparing;
-    case ProgressStage::kLoadingData: return messages::kStageLoadingData;
-    case ProgressStage::kUpsampling: return messages::kStageUpsampling;
-    case ProgressStage::kTransferring: return messages::kStageTransferring;
+    case LoadStage::kPreparing: return messages::kStagePreparing;
+    case LoadStage::kLoadingData: return messages::kStageLoadingData;
+    case LoadStage::kUpsampling: return messages::kStageUpsampling;
+    case LoadStage::kTransferring: return messages::kStageTransferring;
   }
   return {};
 }

@@ -36,7 +36,7 @@ bool TAutodeskGraphic::ReadHeader(std::span<const uint8_t> data, int) {
 void TAutodeskGraphic::LoadPixels(std::span<const uint8_t> data,
                                   const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   if (!bytes::Holds(data, kHeaderBytes, kPaletteBytes)) RaiseStreamReadError(FormatName());
   Reset(p.width, p.height, TPixelFormat::pf8bit, RowOrder::kTopDown, options.limits);
   // VGA palette values run 0..63.
@@ -49,7 +49,7 @@ void TAutodeskGraphic::LoadPixels(std::span<const uint8_t> data,
                           static_cast<uint8_t>((rgb[2] & 63) * 4));
   }
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   std::span<const uint8_t> rest = data.subspan(kHeaderBytes + kPaletteBytes);
   const size_t row_bytes = static_cast<size_t>(p.width);
   for (int y = 0; y < p.height; ++y) {

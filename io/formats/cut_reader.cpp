@@ -69,7 +69,7 @@ bool TCUTGraphic::ReadHeader(std::span<const uint8_t> data, int) {
 
 void TCUTGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   Reset(p.width, p.height, TPixelFormat::pf8bit, RowOrder::kTopDown, options.limits);
   std::optional<std::vector<uint8_t>> palette_file;
   if (options.sibling_file) palette_file = options.sibling_file("pal");
@@ -82,7 +82,7 @@ void TCUTGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
     Palette() = ColorManager().GrayPalette(false);
   }
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   std::span<const uint8_t> rest = data.subspan(kHeaderBytes);
   TCUTRLEDecoder decoder;
   DecodingScope scope(decoder);

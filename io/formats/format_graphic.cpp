@@ -57,25 +57,25 @@ void TFormatGraphic::Assign(const TFormatGraphic& source) {
 
 void TFormatGraphic::ReleasePixels() { static_cast<TBitmap&>(*this) = TBitmap(); }
 
-void TFormatGraphic::StartStage(ProgressStage stage) {
+void TFormatGraphic::StartStage(LoadStage stage) {
   EndStage();
   stage_ = stage;
-  Notify(ProgressState::kStarting, 0);
+  Notify(TProgressStage::kStarting, 0);
 }
 
 void TFormatGraphic::ReportRow(int64_t row, int64_t rows) {
-  if (stage_) Notify(ProgressState::kRunning, RowPercent(row, rows));
+  if (stage_) Notify(TProgressStage::kRunning, RowPercent(row, rows));
 }
 
 void TFormatGraphic::EndStage() {
   if (!stage_) return;
-  Notify(ProgressState::kEnding, 100);
+  Notify(TProgressStage::kEnding, 100);
   stage_.reset();
 }
 
-void TFormatGraphic::Notify(ProgressState state, int percent) {
+void TFormatGraphic::Notify(TProgressStage state, int percent) {
   if (!progress_ || !stage_) return;
-  progress_(ProgressReport{*stage_, state, percent, ProgressStageText(*stage_)});
+  progress_(LoadProgressReport{*stage_, state, percent, LoadStageText(*stage_)});
 }
 
 // Ends a stage while a failure is on its way out; the listener may not

@@ -140,18 +140,18 @@ class TFormatGraphic : public TGraphic, public TBitmap {
 
   // Progress of the load in hand: a stage starts at 0, runs per row
   // (row × 100 ÷ rows) and ends at 100. Starting a stage ends the one before.
-  void StartStage(ProgressStage stage);
+  void StartStage(LoadStage stage);
   void ReportRow(int64_t row, int64_t rows);
   void EndStage();
 
  private:
-  void Notify(ProgressState state, int percent);
+  void Notify(TProgressStage state, int percent);
   void EndStageQuietly() noexcept;
 
   TColorManager color_manager_;
   TImageProperties properties_;
-  ProgressEvent progress_;
-  std::optional<ProgressStage> stage_;
+  LoadProgressEvent progress_;
+  std::optional<LoadStage> stage_;
 };
 
 // The plausible expansion of a compression kind (see io/header_check.h).

@@ -18,8 +18,8 @@ using test::MakeTestGraphicFile;
 using test::TTestGraphic;
 
 struct Recorded {
-  ProgressStage stage;
-  ProgressState state;
+  LoadStage stage;
+  TProgressStage state;
   int percent;
   std::string text;
   bool operator==(const Recorded&) const = default;
@@ -28,7 +28,7 @@ struct Recorded {
 TEST(FormatGraphicTest, ReaderPatternLoadsPixelsAndReportsStages) {
   std::vector<Recorded> reports;
   GraphicLoadOptions options;
-  options.progress = [&](const ProgressReport& r) {
+  options.progress = [&](const LoadProgressReport& r) {
     reports.push_back({r.stage, r.state, r.percent, std::string(r.text)});
   };
   TTestGraphic graphic;
@@ -42,8 +42,8 @@ TEST(FormatGraphicTest, ReaderPatternLoadsPixelsAndReportsStages) {
   EXPECT_EQ(graphic.Properties().color_scheme, ColorScheme::kGray);
   EXPECT_EQ(&graphic.Bitmap(), static_cast<const TBitmap*>(&graphic));
 
-  using P = ProgressStage;
-  using S = ProgressState;
+  using P = LoadStage;
+  using S = TProgressStage;
   const std::vector<Recorded> expected = {
       {P::kPreparing, S::kStarting, 0, "Preparing..."},
       {P::kPreparing, S::kEnding, 100, "Preparing..."},
@@ -100,9 +100,9 @@ TEST(FormatGraphicTest, FailuresLeaveNoPixels) {
 TEST(FormatGraphicTest, UserStopEndsTheLoadAndTheStage) {
   int endings = 0;
   GraphicLoadOptions options;
-  options.progress = [&](const ProgressReport& r) {
-    if (r.state == ProgressState::kEnding) ++endings;
-    if (r.state == ProgressState::kRunning && r.percent >= 50) throw EAbort();
+  options.progress = [&](const LoadProgressReport& r) {
+    if (r.state == TProgressStage::kEnding) ++endings;
+    if (r.state == TProgressStage::kRunning && r.percent >= 50) throw EAbort();
   };
   TTestGraphic graphic;
   EXPECT_THROW(graphic.LoadFromBytes(MakeTestGraphicFile(4, 4), options), EAbort);

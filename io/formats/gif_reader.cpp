@@ -178,7 +178,7 @@ bool TGIFGraphic::ReadHeader(std::span<const uint8_t> data, int) {
 
 void TGIFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   TColorManager& cm = ColorManager();
   cm.SetSourceScheme(ColorScheme::kIndexed);
   cm.SetTargetScheme(ColorScheme::kIndexed);
@@ -195,7 +195,7 @@ void TGIFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
     Palette() = cm.PaletteFromColorMap(planes, 1, table.entries);
   }
 
-  StartStage(ProgressStage::kLoadingData);
+  StartStage(LoadStage::kLoadingData);
   const int code_size = data[image_data_offset_];
   if (code_size < 1 || code_size > 8) RaiseCompressionError(kName);
   const std::vector<uint8_t> packed = JoinSubBlocks(data, image_data_offset_ + 1);
@@ -211,7 +211,7 @@ void TGIFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
     decoder.DecodeBlock(source, target);
   }
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   for (int i = 0; i < p.height; ++i) {
     const int y = p.interlaced ? InterlacedRow(i, p.height) : i;
     const std::span<const uint8_t> planes[1] = {

@@ -102,7 +102,7 @@ void TPCDGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   const size_t pair_bytes = 2 * kBaseWidth + 2 * kChromaWidth;
   if (!bytes::Holds(data, start, pair_bytes * kChromaHeight)) RaiseStreamReadError(FormatName());
 
-  StartStage(ProgressStage::kLoadingData);
+  StartStage(LoadStage::kLoadingData);
   std::vector<uint8_t> luma(static_cast<size_t>(kBaseWidth) * kBaseHeight);
   std::vector<uint8_t> c1(static_cast<size_t>(kChromaWidth) * kChromaHeight);
   std::vector<uint8_t> c2(c1.size());
@@ -115,13 +115,13 @@ void TPCDGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
     ReportRow(pair + 1, kChromaHeight);
   }
 
-  StartStage(ProgressStage::kUpsampling);
+  StartStage(LoadStage::kUpsampling);
   const std::vector<uint8_t> full_c1 = DoublePlane(c1, kChromaWidth, kChromaHeight);
   ReportRow(1, 2);
   const std::vector<uint8_t> full_c2 = DoublePlane(c2, kChromaWidth, kChromaHeight);
   ReportRow(2, 2);
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   TColorManager& cm = ColorManager();
   cm.SetSourceScheme(ColorScheme::kPhotoYCC);
   cm.SetSourceBitsPerSample(8);

@@ -143,7 +143,7 @@ void TPCXGraphic::BuildPalette(std::span<const uint8_t> data) {
 
 void TPCXGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   const int bits = p.bits_per_sample, planes = Planes(p);
   if (!IsKnownLayout(bits, planes)) RaiseInvalidColorFormat(kName);
   const size_t plane_bytes = static_cast<size_t>(BytesPerLine(p));
@@ -173,7 +173,7 @@ void TPCXGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
         options.limits);
   if (!rgb) BuildPalette(data);
 
-  StartStage(ProgressStage::kLoadingData);
+  StartStage(LoadStage::kLoadingData);
   std::vector<uint8_t> image(total);
   std::span<uint8_t> target(image);
   if (p.compression == TCompressionKind::kRunLength) {
@@ -187,7 +187,7 @@ void TPCXGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   }
   if (!target.empty()) RaiseStreamReadError(kName);
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   std::vector<uint8_t> merged(bits == 1 && planes == 4 ? (static_cast<size_t>(p.width) + 1) / 2 : 0);
   for (int y = 0; y < p.height; ++y) {
     const std::span<const uint8_t> row = std::span<const uint8_t>(image).subspan(y * line, line);

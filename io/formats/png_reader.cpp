@@ -311,13 +311,13 @@ void TPNGGraphic::ConfigureColors(const Chunks& chunks, const ImageLimits& limit
 
 void TPNGGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   if (!IsValidCombination(color_type_, p.bits_per_sample)) RaiseInvalidColorFormat(kName);
   if (p.compression != TCompressionKind::kDeflate) RaiseUnsupportedCompression(kName);
   const Chunks chunks = ReadChunks(data);
   ConfigureColors(chunks, options.limits);
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   const size_t pixel_bits = static_cast<size_t>(p.bits_per_sample) * p.samples_per_pixel;
   const size_t filter_step = std::max<size_t>(1, pixel_bits / 8);
   const size_t full_row = (static_cast<size_t>(p.width) * pixel_bits + 7) / 8;

@@ -122,7 +122,7 @@ bool TPPMGraphic::ReadHeader(std::span<const uint8_t> data, int) {
 
 void TPPMGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   const bool bitmap = IsBitmapKind(kind_);
   const int samples = IsPixmapKind(kind_) ? 3 : 1;
   TColorManager& cm = ColorManager();
@@ -136,7 +136,7 @@ void TPPMGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
         options.limits);
   if (samples == 1) Palette() = cm.GrayPalette(bitmap);
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   if (IsPlainKind(kind_)) {
     bitmap ? LoadPlainBits(data) : LoadPlainSamples(data, samples);
   } else {

@@ -205,7 +205,7 @@ void TPSDGraphic::ConfigureColors(std::span<const uint8_t> data, const ImageLimi
 
 void TPSDGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   const ColorScheme scheme = p.color_scheme;
   const int depth = p.bits_per_sample;
   const int planes = PlanesOf(scheme);
@@ -217,7 +217,7 @@ void TPSDGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
     RaiseUnsupportedCompression(kName);
   ConfigureColors(data, options.limits);
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   const size_t row_bytes = (static_cast<size_t>(p.width) * depth + 7) / 8;
   PlaneRows rows(data, image_data_offset_, p.compression == TCompressionKind::kPackBits,
                  p.channels, planes, p.height, row_bytes);

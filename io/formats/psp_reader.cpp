@@ -272,7 +272,7 @@ std::vector<uint8_t> UnpackChannel(const Channel& channel, TCompressionKind comp
 
 void TPSPGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   const int depth = p.bits_per_pixel;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 24) RaiseInvalidColorFormat(kName);
   if (p.compression != TCompressionKind::kNone && p.compression != TCompressionKind::kRunLength &&
@@ -312,7 +312,7 @@ void TPSPGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
       saved.right > p.width || saved.bottom > p.height)
     RaiseInvalidFormat(kName);
   const int layer_width = static_cast<int>(saved.Width());
-  StartStage(ProgressStage::kLoadingData);
+  StartStage(LoadStage::kLoadingData);
   const size_t sample_bits = rgb ? 8 : static_cast<size_t>(depth);
   // Each channel with its own row length: padded or not, as it says.
   struct Plane {
@@ -330,7 +330,7 @@ void TPSPGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
     planes.push_back({std::move(bytes), row_bytes});
   }
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   std::vector<uint8_t> row(cm.TargetRowBytes(layer_width));
   const size_t bits_per_pixel = static_cast<size_t>(BitsPerPixel());
   for (int64_t r = 0; r < saved.Height(); ++r) {

@@ -97,7 +97,7 @@ bool TRLAGraphic::ReadHeader(std::span<const uint8_t> data, int) {
 
 void TRLAGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   // Only 8-bit RGB samples, with an 8-bit matte, have a reading here.
   if (xyz_ || colour_channels_ != 3 || p.bits_per_sample != 8 ||
       (p.has_alpha && matte_bits_ != 8))
@@ -115,7 +115,7 @@ void TRLAGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   Reset(p.width, p.height, *cm.PixelFormatOf(ColorSide::kTarget), RowOrder::kTopDown,
         options.limits);
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   const size_t width = static_cast<size_t>(p.width);
   std::vector<std::vector<uint8_t>> buffers(samples, std::vector<uint8_t>(width));
   std::vector<std::span<const uint8_t>> planes(buffers.begin(), buffers.end());

@@ -116,7 +116,7 @@ std::span<const uint8_t> TSGIGraphic::StoredRow(std::span<const uint8_t> data, s
 
 void TSGIGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   const int samples = p.samples_per_pixel;
   const bool indexed = p.color_scheme == ColorScheme::kIndexed;
   TColorManager& cm = ColorManager();
@@ -136,7 +136,7 @@ void TSGIGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
         options.limits);
   if (indexed) Palette() = cm.GrayPalette(false);
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   const size_t row_bytes = static_cast<size_t>(p.width) * bytes_per_sample_;
   std::vector<std::vector<uint8_t>> buffers(samples, std::vector<uint8_t>(row_bytes));
   std::vector<std::span<const uint8_t>> planes(samples);

@@ -146,7 +146,7 @@ void TTargaGraphic::ReadColorMap(std::span<const uint8_t> data) {
 
 void TTargaGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   TPixelFormat format = TPixelFormat::pf8bit;
   if (depth_ == 15 || depth_ == 16) format = TPixelFormat::pf15bit;
   if (depth_ == 24) format = TPixelFormat::pf24bit;
@@ -156,7 +156,7 @@ void TTargaGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadO
   // colour-mapped ones without a map keep.
   if (p.color_scheme == ColorScheme::kIndexed && data[kColorMapType] == 1) ReadColorMap(data);
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   if (!bytes::Holds(data, pixels_start_, 0)) RaiseStreamReadError(FormatName());
   std::span<const uint8_t> rest = data.subspan(pixels_start_);
   const size_t bytes_per_pixel = BytesFor(depth_);

@@ -35,7 +35,7 @@ bool TTestGraphic::ReadHeader(std::span<const uint8_t> data, int) {
 void TTestGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   ++pixel_loads;
   const TImageProperties& p = Properties();
-  StartStage(ProgressStage::kPreparing);
+  StartStage(LoadStage::kPreparing);
   TColorManager& cm = ColorManager();
   cm.SetSourceScheme(ColorScheme::kGray);
   cm.SetSourceBitsPerSample(8);
@@ -47,7 +47,7 @@ void TTestGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOp
         options.limits);
   Palette() = cm.GrayPalette(false);
 
-  StartStage(ProgressStage::kTransferring);
+  StartStage(LoadStage::kTransferring);
   std::span<const uint8_t> pixels = data.subspan(kHeaderBytes);
   const size_t row_bytes = static_cast<size_t>(p.width);
   for (int y = 0; y < p.height; ++y) {

@@ -335,7 +335,7 @@ class TiffPixelLoader {
     ConfigureColors();
     AllocateBitmap();
     MakeDecoder();
-    g_.StartStage(ProgressStage::kTransferring);
+    g_.StartStage(LoadStage::kTransferring);
     if (planar_) {
       LoadPlanarStrips();
     } else {
@@ -356,7 +356,7 @@ class TiffPixelLoader {
   }
 
   void ConfigureColors() {
-    g_.StartStage(ProgressStage::kPreparing);
+    g_.StartStage(LoadStage::kPreparing);
     TColorManager& cm = g_.ColorManager();
     const ColorScheme scheme = p_.color_scheme;
     ColorSourceOptions source;
