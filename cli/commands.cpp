@@ -116,7 +116,7 @@ int RunCompress(const std::string& input, const std::string& output,
     // A JPEG source hands over its markers and encoder settings; a profile
     // and the options then override what they name.
     if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&source->graphic()))
-      AdoptSourceSettings(engine, jpeg->Engine(), true);
+      AdoptSourceSettings(engine, jpeg->Image(), true);
     if (!options.profile.empty()) {
       TProfileFile file = LoadProfile(options.profile, CaptureProfile(engine));
       ApplyProfile(engine, file.Profile);

@@ -15,6 +15,7 @@
 #include "engine/selection.h"
 #include "engine/selective.h"
 #include "imaging/bitmap.h"
+#include "imaging/geometry.h"
 #include "imaging/overlay.h"
 #include "imaging/resample_settings.h"
 
@@ -30,11 +31,6 @@ struct TJPEGData {
 };
 
 enum class TProgressStage { kStarting, kRunning, kEnding };
-
-struct TRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  friend bool operator==(const TRect&, const TRect&) = default;
-};
 
 using TProgressHandler =
     std::function<void(TProgressStage stage, int percent, bool redraw, const TRect& rect)>;

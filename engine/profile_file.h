@@ -41,12 +41,9 @@
 #include <string>
 
 #include "engine/profile.h"
+#include "imaging/limits.h"
 
 namespace qvx {
-
-// Untrusted files: larger ones are refused before they are read. The
-// selection units a file can list are bounded by SelData's capacity.
-constexpr uint64_t kMaxProfileFileBytes = 4u << 20;
 
 struct TProfileFile {
   TJPEGProfile Profile;

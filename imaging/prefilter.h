@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "imaging/bitmap.h"
+#include "imaging/geometry.h"
 
 namespace qvx {
 
@@ -30,11 +31,6 @@ enum class TPrefilterKind : int {
   pkNoiseRemoving = 3,
   pkRangeEqualizing = 4,
   pkSmoothing = 5,
-};
-
-// A rectangle of picture pixels: columns Left..Right − 1, rows Top..Bottom − 1.
-struct TPrefilterRect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
 // The work buffer for the mirrored border bands: pixels of three bytes,
@@ -79,7 +75,7 @@ inline uint8_t LumaOf(const uint8_t* bgr) {
 }
 
 // Runs one prefilter over `rect` of `source` (24-bit, either row order).
-// Output pixel (x, y) goes to column x, row y − rect.Top of `result`; an
+// Output pixel (x, y) goes to column x, row y − rect.top of `result`; an
 // empty `result` is first made a 24-bit bitmap of the source's size and row
 // order. `mask` (1-bit, at least the source's size, may be null) selects
 // pixels: a pixel is filtered when its bit XOR the matching bit of
@@ -90,7 +86,7 @@ inline uint8_t LumaOf(const uint8_t* bgr) {
 // the rank of Luma Equalizing (the pass uses 50).
 // Throws EInvalidGraphicOperation when the source is not 24-bit, the mask
 // not 1-bit or too small, or the result too small for the rect.
-void ApplyPrefilter(const TBitmap& source, const TPrefilterRect& rect, int radius,
+void ApplyPrefilter(const TBitmap& source, const TRect& rect, int radius,
                     TDynRGBArray& work, TBitmap& result, const TBitmap* mask,
                     uint8_t mask_selector, bool copy_unselected, TPrefilterKind kind, int level,
                     int luma_percentile = 50);

@@ -287,7 +287,7 @@ TEST(ApplyPrefilterTest, MakesTheResultAndRefusesBadArguments) {
   TBitmap band(6, 3, TPixelFormat::pf24bit);
   TBitmap small_mask(5, 5, TPixelFormat::pf1bit);
   TBitmap gray(6, 5, TPixelFormat::pf8bit);
-  auto apply = [&](const TBitmap& src, TPrefilterRect rect, const TBitmap* mask) {
+  auto apply = [&](const TBitmap& src, TRect rect, const TBitmap* mask) {
     ApplyPrefilter(src, rect, 2, work, band, mask, 0, true, TPrefilterKind::pkSmoothing, 50);
   };
   EXPECT_THROW(apply(gray, {0, 0, 6, 3}, nullptr), EInvalidGraphicOperation);
@@ -308,15 +308,15 @@ TEST(FillPaddedBandTest, MirrorsWithoutRepeatingPastThePicture) {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) SetPixel(source, x, y, static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7);
     const int left = random() % width, top = random() % height;
-    const TPrefilterRect band{left, top, left + 1 + static_cast<int>(random() % (width - left)),
+    const TRect band{left, top, left + 1 + static_cast<int>(random() % (width - left)),
                               top + 1 + static_cast<int>(random() % (height - top))};
     TDynRGBArray work;
     const int buffer_width = prefilter_internal::FillPaddedBand(source, band, radius, work);
-    ASSERT_EQ(buffer_width, band.Right - band.Left + 2 * radius);
-    for (int by = 0; by < band.Bottom - band.Top + 2 * radius; ++by)
+    ASSERT_EQ(buffer_width, band.right - band.left + 2 * radius);
+    for (int by = 0; by < band.bottom - band.top + 2 * radius; ++by)
       for (int bx = 0; bx < buffer_width; ++bx) {
         const uint8_t* p = work.Data() + (static_cast<size_t>(by) * buffer_width + bx) * 3;
-        const int x = band.Left - radius + bx, y = band.Top - radius + by;
+        const int x = band.left - radius + bx, y = band.top - radius + by;
         ASSERT_EQ(p[0], MirrorIndex(x, width)) << "trial " << trial << " at " << x << ", " << y;
         ASSERT_EQ(p[1], MirrorIndex(y, height)) << "trial " << trial << " at " << x << ", " << y;
       }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/byte_order.h"
 #include "imaging/errors.h"
 #include "imaging/rounding.h"
 
@@ -48,7 +49,7 @@ bool HasAlphaSample(ColorScheme s) {
 }
 bool IsBlueFirst(ColorScheme s) { return s == ColorScheme::kBGR || s == ColorScheme::kBGRA; }
 
-int ColourSampleCount(ColorScheme s) {
+int ColorSampleCount(ColorScheme s) {
   switch (s) {
     case ColorScheme::kRGB:
     case ColorScheme::kRGBA:
@@ -65,7 +66,7 @@ int ColourSampleCount(ColorScheme s) {
       return 1;
   }
 }
-int RequiredSamples(ColorScheme s) { return ColourSampleCount(s) + (HasAlphaSample(s) ? 1 : 0); }
+int RequiredSamples(ColorScheme s) { return ColorSampleCount(s) + (HasAlphaSample(s) ? 1 : 0); }
 
 uint32_t MaxValue(int bits) { return (1u << bits) - 1; }
 
@@ -130,13 +131,13 @@ void ForEachMaskedPixel(uint8_t mask, int pixel_count, Fn&& fn) {
 // ---------------------------------------------------------------------------
 // Reading and writing samples.
 
-uint32_t Read16(const uint8_t* p, bool big_endian) {
-  return big_endian ? (uint32_t{p[0]} << 8 | p[1]) : (p[0] | uint32_t{p[1]} << 8);
+bytes::Order SourceOrder(bool big_endian) {
+  return big_endian ? bytes::Order::kBigEndian : bytes::Order::kLittleEndian;
 }
 
+// 16-bit bitmap samples are little-endian.
 void Write16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
+  bytes::StoreU16(p, static_cast<uint16_t>(v), bytes::Order::kLittleEndian);
 }
 
 // `bits` (1..8) at `bit_offset`, most significant bit first; touches the
@@ -169,7 +170,7 @@ template <bool kWide>
 class SampleReader {
  public:
   SampleReader(std::span<const std::span<const uint8_t>> planes, int samples, bool big_endian)
-      : big_endian_(big_endian) {
+      : order_(SourceOrder(big_endian)) {
     constexpr size_t kBytes = kWide ? 2 : 1;
     bool planar = planes.size() > 1;
     for (int k = 0; k < samples && k < 4; ++k) {
@@ -180,7 +181,7 @@ class SampleReader {
   uint32_t operator()(size_t j, int k) const {
     const uint8_t* p = base_[k] + j * step_;
     if constexpr (kWide) {
-      return Read16(p, big_endian_);
+      return bytes::LoadU16(p, order_);
     } else {
       return *p;
     }
@@ -189,7 +190,7 @@ class SampleReader {
  private:
   const uint8_t* base_[4] = {};
   size_t step_ = 1;
-  bool big_endian_;
+  bytes::Order order_;
 };
 
 // Writes red, green, blue (and alpha) of pixel x in the target's order, with
@@ -214,7 +215,7 @@ class PixelWriter {
     if (has_alpha_) Put(p, 3, a);
   }
   // 8-bit colour, widened for 16-bit targets; the alpha is opaque.
-  void WriteByteColour(size_t x, uint8_t r, uint8_t g, uint8_t b) const {
+  void WriteByteColor(size_t x, uint8_t r, uint8_t g, uint8_t b) const {
     if constexpr (kWide) {
       Write(x, r * 257u, g * 257u, b * 257u, kOpaque);
     } else {
@@ -249,13 +250,13 @@ uint8_t UnitToByte(double v) {
   return static_cast<uint8_t>(RoundToInt(std::clamp(v * 255.0, 0.0, 255.0)));
 }
 
-struct ByteColour {
+struct ByteColor {
   uint8_t r, g, b;
 };
 
 // CIE L*a*b* (L* 0..100, a*, b* signed) to RGB. Below L* = 7.9996 the cube
 // law gives way to the linear segment of the CIE definition.
-ByteColour LabToRGB(double l, double a, double b) {
+ByteColor LabToRGB(double l, double a, double b) {
   double x, y, z;
   if (l < 7.9996) {
     y = l / 903.3;
@@ -427,7 +428,7 @@ std::vector<TColor> TColorManager::PaletteFromColorMap(
     const uint8_t* p = interleaved ? planes[0].data() + (3 * e + k) * bytes_per_value
                                    : planes[k].data() + e * bytes_per_value;
     if (bytes_per_value == 1) return *p;
-    return static_cast<uint8_t>(ScaleSample(Read16(p, options_.big_endian), 16, 8));
+    return static_cast<uint8_t>(ScaleSample(bytes::LoadU16(p, SourceOrder(options_.big_endian)), 16, 8));
   };
   std::vector<TColor> palette(static_cast<size_t>(entry_count));
   for (size_t e = 0; e < palette.size(); ++e) {
@@ -555,7 +556,7 @@ void ConvertIndexedRow(const RowJob& job, int s, int samples, int t, bool big_en
     return;
   }
   ForEachMaskedPixel(job.mask, job.count, [&](size_t x, size_t j) {
-    uint32_t v = s == 16 ? Read16(src + j * (stride_bits / 8), big_endian)
+    uint32_t v = s == 16 ? bytes::LoadU16(src + j * (stride_bits / 8), SourceOrder(big_endian))
                          : ReadBits(src, j * stride_bits, s);
     v = scale ? ScaleSample(v, s, t) : v & MaxValue(std::min(t, 8));
     WriteSlot(dst, x, slot, v);
@@ -566,12 +567,12 @@ void ConvertIndexedRow(const RowJob& job, int s, int samples, int t, bool big_en
 
 namespace {
 
-enum class ColourRule { kRGB, kCMYK, kLab, kYCbCr };
+enum class ColorRule { kRGB, kCMYK, kLab, kYCbCr };
 
 // Everything a colour (non-indexed) row method needs, gathered once per row.
-struct ColourJob {
+struct ColorJob {
   RowJob row;
-  ColourRule rule;
+  ColorRule rule;
   ColorScheme source_scheme;
   int source_samples;
   ColorScheme target_scheme;
@@ -589,7 +590,7 @@ struct ColourJob {
 };
 
 template <bool kWideSource, bool kWideTarget>
-void ConvertColourRow(const ColourJob& job) {
+void ConvertColorRow(const ColorJob& job) {
   constexpr int kSourceBits = kWideSource ? 16 : 8;
   constexpr int kTargetBits = kWideTarget ? 16 : 8;
   const RowJob& row = job.row;
@@ -598,7 +599,7 @@ void ConvertColourRow(const ColourJob& job) {
   auto to_byte = [](uint32_t v) { return ScaleSample(v, kSourceBits, 8); };
 
   switch (job.rule) {
-    case ColourRule::kRGB: {
+    case ColorRule::kRGB: {
       // An alpha sample follows the three colour samples.
       const bool source_alpha =
           (HasAlphaSample(job.source_scheme) || job.options.alpha) && job.source_samples > 3;
@@ -618,15 +619,15 @@ void ConvertColourRow(const ColourJob& job) {
       });
       break;
     }
-    case ColourRule::kCMYK:
+    case ColorRule::kCMYK:
       ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t j) {
         uint32_t k = to_byte(sample(j, 3));
-        out.WriteByteColour(x, InkToByte(to_byte(sample(j, 0)), k),
+        out.WriteByteColor(x, InkToByte(to_byte(sample(j, 0)), k),
                             InkToByte(to_byte(sample(j, 1)), k),
                             InkToByte(to_byte(sample(j, 2)), k));
       });
       break;
-    case ColourRule::kLab: {
+    case ColorRule::kLab: {
       const bool byte_range = job.options.lab_byte_range;
       const bool offset = job.options.lab_chroma_offset;
       auto chroma = [offset](uint32_t v) {
@@ -636,15 +637,15 @@ void ConvertColourRow(const ColourJob& job) {
       ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t j) {
         double l = sample(j, 0);
         if (byte_range) l /= 2.55;
-        ByteColour c = LabToRGB(l, chroma(sample(j, 1)), chroma(sample(j, 2)));
-        out.WriteByteColour(x, c.r, c.g, c.b);
+        ByteColor c = LabToRGB(l, chroma(sample(j, 1)), chroma(sample(j, 2)));
+        out.WriteByteColor(x, c.r, c.g, c.b);
       });
       break;
     }
-    case ColourRule::kYCbCr: {
+    case ColorRule::kYCbCr: {
       auto write = [&](size_t x, uint32_t y, uint32_t cb, uint32_t cr) {
         int luma = static_cast<int>(y);
-        out.WriteByteColour(x, ClampByte(luma + job.cr_to_red[cr]),
+        out.WriteByteColor(x, ClampByte(luma + job.cr_to_red[cr]),
                             ClampByte(luma - job.cr_to_green[cr] - job.cb_to_green[cb]),
                             ClampByte(luma + job.cb_to_blue[cb]));
       };
@@ -671,17 +672,17 @@ void ConvertColourRow(const ColourJob& job) {
   }
 }
 
-ColourRule RuleOf(ColorScheme source) {
+ColorRule RuleOf(ColorScheme source) {
   switch (source) {
     case ColorScheme::kCMYK:
-      return ColourRule::kCMYK;
+      return ColorRule::kCMYK;
     case ColorScheme::kCIELab:
-      return ColourRule::kLab;
+      return ColorRule::kLab;
     case ColorScheme::kYCbCr:
     case ColorScheme::kPhotoYCC:
-      return ColourRule::kYCbCr;
+      return ColorRule::kYCbCr;
     default:
-      return ColourRule::kRGB;
+      return ColorRule::kRGB;
   }
 }
 
@@ -697,7 +698,7 @@ void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes,
     ConvertIndexedRow(row, source_.bits, source_.samples, target_.bits, options_.big_endian);
     return;
   }
-  const ColourJob job{row,
+  const ColorJob job{row,
                       RuleOf(source_.scheme),
                       source_.scheme,
                       source_.samples,
@@ -716,9 +717,9 @@ void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes,
   const bool wide_source = source_.bits == 16;
   const bool wide_target = target_.bits == 16;
   if (wide_source) {
-    wide_target ? ConvertColourRow<true, true>(job) : ConvertColourRow<true, false>(job);
+    wide_target ? ConvertColorRow<true, true>(job) : ConvertColorRow<true, false>(job);
   } else {
-    wide_target ? ConvertColourRow<false, true>(job) : ConvertColourRow<false, false>(job);
+    wide_target ? ConvertColorRow<false, true>(job) : ConvertColorRow<false, false>(job);
   }
 }
 

@@ -181,7 +181,7 @@ TEST(PngReaderTest, TwoBitGrayBecomesFourBitBitmap) {
   for (int x = 0; x < 5; ++x) EXPECT_EQ(g.RawPixel(x, 1), static_cast<uint32_t>((x + 1) % 4));
 }
 
-TEST(PngReaderTest, GammaChunkPassesColoursThroughTheGammaTable) {
+TEST(PngReaderTest, GammaChunkPassesColorsThroughTheGammaTable) {
   // A file gamma of 1.0 against the display's 2.2: value^(1/2.2).
   Bytes gama;
   PutU32(gama, 100000);
