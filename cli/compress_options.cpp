@@ -242,12 +242,12 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   if (o.no_max_optimization) s.MaxOptimization = false;
   if (o.comment) {
     image.MarkerTexts[kCommentMarkerText] = *o.comment;
-    s.KeepJPEGDataMask |= 1u << kCommentMarkerText;
+    s.KeepJPEGDataMask |= kKeepComment;
   }
-  if (o.keep_comment) s.KeepJPEGDataMask |= 1u << kCommentMarkerText;
-  if (o.strip_comment) s.KeepJPEGDataMask &= ~(1u << kCommentMarkerText);
-  if (o.keep_exif) s.KeepJPEGDataMask |= 2u;
-  if (o.strip_exif) s.KeepJPEGDataMask &= ~2u;
+  if (o.keep_comment) s.KeepJPEGDataMask |= kKeepComment;
+  if (o.strip_comment) s.KeepJPEGDataMask &= ~kKeepComment;
+  if (o.keep_exif) s.KeepJPEGDataMask |= kKeepExif;
+  if (o.strip_exif) s.KeepJPEGDataMask &= ~kKeepExif;
   if (o.ratio) {
     if (*o.ratio < 0) throw EQvxError("--ratio must not be negative");
     s.ComprRatio = static_cast<float>(*o.ratio);

@@ -89,7 +89,7 @@ void SetUpCodec(TCompressParams& params, const TJPEGImage& image, const TBitmap&
   params.grayscale = wp.Grayscale;
   params.progressive = wp.ProgressiveEncoding;
   // With EXIF kept, its segment takes the JFIF header's place.
-  params.write_jfif_header = !(image.ExifPresent() && (s.KeepJPEGDataMask & 2));
+  params.write_jfif_header = !(image.ExifPresent() && (s.KeepJPEGDataMask & kKeepExif));
 }
 
 // Brings a kept EXIF block's resolution in line with the output's. A block
@@ -98,8 +98,8 @@ void UpdateExifResolutionTags(TJPEGImage& image) {
   if (!image.ExifPresent()) return;
   const TWorkingSettings& s = image.settings;
   try {
-    image.MarkerTexts[1] =
-        UpdateExifResolution(image.MarkerTexts[1], s.DensityUnit, s.XDensity, s.YDensity);
+    image.MarkerTexts[kExifMarkerText] = UpdateExifResolution(
+        image.MarkerTexts[kExifMarkerText], s.DensityUnit, s.XDensity, s.YDensity);
   } catch (const std::exception&) {
   }
 }
@@ -121,7 +121,7 @@ void SetUpSelectiveAreas(TCompressParams& params, TJPEGImage& image, const TBitm
 void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& image) {
   for (int n = 0; n < kMarkerTextCount; ++n) {
     const std::string& text = image.MarkerTexts[n];
-    if (!(image.settings.KeepJPEGDataMask & (1u << n)) || text.empty()) continue;
+    if (!(image.settings.KeepJPEGDataMask & KeepMarkerBit(n)) || text.empty()) continue;
     int marker = n == kCommentMarkerText ? 0xFE : 0xE0 + n;
     codec.WriteMarker(marker, std::span<const uint8_t>(
                                   reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -193,12 +193,19 @@ void FeedPrefilteredRows(TJPEGCompressor& codec, const TBitmap& source, const TJ
   for (int top = 0; top < height; top += kPrefilterBandRows) {
     const int rows = std::min(kPrefilterBandRows, height - top);
     const TRect rect{0, top, width, top + rows};
-    if (active.base_active)
-      ApplyPrefilter(source, rect, RadiusOf(wp.FilterRadius), work, band, mask, 0,
-                     !active.selected_active, KindOf(wp.ActiveFilter), wp.FilterValue);
-    if (active.selected_active)
-      ApplyPrefilter(source, rect, RadiusOf(wp.SelFilterRadius), work, band, mask, 255,
-                     !active.base_active, KindOf(wp.SelActiveFilter), wp.SelFilterValue);
+    // The base area is where the mask is 0, the selected area where it is 1.
+    if (active.base_active) {
+      const TPrefilterRequest base{KindOf(wp.ActiveFilter), wp.FilterValue,
+                                   RadiusOf(wp.FilterRadius), rect, mask, 0x00,
+                                   !active.selected_active};
+      ApplyPrefilter(source, base, work, band);
+    }
+    if (active.selected_active) {
+      const TPrefilterRequest selected{KindOf(wp.SelActiveFilter), wp.SelFilterValue,
+                                       RadiusOf(wp.SelFilterRadius), rect, mask, 0xFF,
+                                       !active.base_active};
+      ApplyPrefilter(source, selected, work, band);
+    }
     for (int r = 0; r < rows; ++r) {
       BlendInPlace(image.WatermarkList, band.ScanLine(r), top + r, width);
       WriteRow(codec, band.ScanLine(r), band.RowDistance());

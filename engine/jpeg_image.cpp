@@ -78,7 +78,7 @@ void TJPEGImage::SaveToFile(const std::string& path) {
 }
 
 bool TJPEGImage::ExifPresent() const {
-  const std::string& app1 = MarkerTexts[1];
+  const std::string& app1 = MarkerTexts[kExifMarkerText];
   if (app1.size() < 8) return false;
   std::string head = app1.substr(0, 4);
   for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -41,10 +41,6 @@ struct TSamplingFactor {
   friend bool operator==(const TSamplingFactor&, const TSamplingFactor&) = default;
 };
 
-// Number of marker texts: APP0..APP15 data and the comment.
-constexpr int kMarkerTextCount = 17;
-constexpr int kCommentMarkerText = 16;
-
 // The working settings: what the panels edit and CaptureProfile reads.
 struct TWorkingSettings {
   uint8_t LumQuality = 50;

@@ -80,7 +80,7 @@ TEST(TJPEGImageTest, CodecErrorLeavesNoDataEvenAfterAGoodPass) {
   ASSERT_GT(image.CompressedSize(), 0);
   // A comment longer than a marker segment can hold fails the pass.
   image.MarkerTexts[kCommentMarkerText] = std::string(70000, 'c');
-  image.settings.KeepJPEGDataMask |= 1u << kCommentMarkerText;
+  image.settings.KeepJPEGDataMask |= kKeepComment;
   std::vector<TProgressStage> stages;
   std::vector<int> percents;
   image.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {

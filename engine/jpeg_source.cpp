@@ -71,7 +71,7 @@ void TJPEGImage::ReadMarkerTexts(const TJPEGHeaderInfo& header) {
   if (ExifPresent()) {
     // A refused block reads as 0 × 0 with unit 0, which the normalisation
     // turns into 96 × 96 dots per inch.
-    TExifResolution r = ReadExifResolution(MarkerTexts[1]);
+    TExifResolution r = ReadExifResolution(MarkerTexts[kExifMarkerText]);
     settings.DensityUnit = static_cast<uint8_t>(r.Unit - 1);
     settings.XDensity = r.X;
     settings.YDensity = r.Y;

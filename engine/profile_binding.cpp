@@ -7,6 +7,11 @@
 namespace qvx {
 namespace {
 
+// What the reset buttons restore: the middle of the 1..100 level scale and
+// the prefilter radius a new document starts with.
+constexpr uint8_t kDefaultLevel = 50;
+constexpr int32_t kDefaultFilterRadius = 5;
+
 bool ValidFilterKind(int32_t kind) { return kind >= 1 && kind <= 5; }
 
 // Packs the finished selections into SelData; a unit that no longer fits
@@ -73,8 +78,9 @@ void ApplyWatermarks(TJPEGImage& image, const TJPEGProfile& p) {
   for (int i = 0; i < count; ++i) {
     TOverlay& w = *list[i];
     const TOverlayRecord& r = p.Overlays[i];
-    bool graphic = r.Type == 1;
-    bool was_graphic_with_other_file = w.Type == 1 && w.ImageFileName != r.ImageFileName;
+    bool graphic = r.Type == kOverlayGraphic;
+    bool was_graphic_with_other_file =
+        w.Type == kOverlayGraphic && w.ImageFileName != r.ImageFileName;
     bool needs_picture = !r.ImageFileName.empty() && w.Picture.Empty();
     w.FromRecord(r);
     if (graphic && (is_new[i] || was_graphic_with_other_file || needs_picture))
@@ -85,8 +91,8 @@ void ApplyWatermarks(TJPEGImage& image, const TJPEGProfile& p) {
 bool ResetPrefilter(int32_t& kind, std::array<uint8_t, 6>& levels, int32_t& radius) {
   bool changed = kind > 0;
   kind = 0;
-  for (int k = 1; k <= 5; ++k) levels[k] = 50;
-  radius = 5;
+  for (int k = 1; k <= 5; ++k) levels[k] = kDefaultLevel;
+  radius = kDefaultFilterRadius;
   return changed;
 }
 
@@ -205,26 +211,33 @@ void ApplyProfile(TJPEGImage& image, TJPEGProfile& p) {
   s.KeepJPEGDataMask = p.KeepJPEGDataMask;
 }
 
-bool ResetGroup(TJPEGImage& image, int group) {
+bool ResetGroup(TJPEGImage& image, TResetGroup group) {
   TWorkingSettings& s = image.settings;
   switch (group) {
-    case 0: {
-      bool changed = s.LumQuality != 50 || s.ChromQuality != 50;
-      s.LumQuality = s.ChromQuality = 50;
+    case TResetGroup::kBaseLevels: {
+      bool changed = s.LumQuality != kDefaultLevel || s.ChromQuality != kDefaultLevel;
+      s.LumQuality = s.ChromQuality = kDefaultLevel;
       return changed;
     }
-    case 1: {
-      bool changed = s.SelLumQuality != 50 || s.SelChromQuality != 50 || s.SelThreshold != 50;
-      s.SelLumQuality = s.SelChromQuality = s.SelThreshold = 50;
+    case TResetGroup::kSelectedLevels: {
+      bool changed = s.SelLumQuality != kDefaultLevel || s.SelChromQuality != kDefaultLevel ||
+                     s.SelThreshold != kDefaultLevel;
+      s.SelLumQuality = s.SelChromQuality = s.SelThreshold = kDefaultLevel;
       return changed;
     }
-    case 2: return ResetBands(s.QualityEqualizerBand);
-    case 3: return ResetBands(s.SelQualityEqualizerBand);
-    case 4: return ResetPrefilter(s.ActiveFilter, s.FilterLevels, s.FilterRadius);
-    case 5: return ResetPrefilter(s.SelActiveFilter, s.SelFilterLevels, s.SelFilterRadius);
-    case 6: image.WatermarkList.clear(); return false;
-    default: return false;
+    case TResetGroup::kBaseEqualizer: return ResetBands(s.QualityEqualizerBand);
+    case TResetGroup::kSelectedEqualizer: return ResetBands(s.SelQualityEqualizerBand);
+    case TResetGroup::kBasePrefilter:
+      return ResetPrefilter(s.ActiveFilter, s.FilterLevels, s.FilterRadius);
+    case TResetGroup::kSelectedPrefilter:
+      return ResetPrefilter(s.SelActiveFilter, s.SelFilterLevels, s.SelFilterRadius);
+    case TResetGroup::kWatermarks: {
+      const bool changed = !image.WatermarkList.empty();
+      image.WatermarkList.clear();
+      return changed;
+    }
   }
+  return false;
 }
 
 }  // namespace qvx

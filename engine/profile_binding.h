@@ -21,9 +21,18 @@ uint8_t PrecisionOf(const TJPEGImage& image);
 // Sets the sampling factors of precision 0, 1 or 2; other values change nothing.
 void SetPrecision(TWorkingSettings& settings, uint8_t precision);
 
-// The panels' reset buttons: group 0 base levels, 1 selected-area levels,
-// 2 base bands, 3 selected-area bands, 4 base prefilter, 5 selected-area
-// prefilter, 6 watermarks. Returns whether anything changed.
-bool ResetGroup(TJPEGImage& image, int group);
+// The groups of the panels' reset buttons.
+enum class TResetGroup {
+  kBaseLevels,              // luma and chroma levels to 50
+  kSelectedLevels,          // selected-area levels and threshold to 50
+  kBaseEqualizer,           // equalizer bands to 0
+  kSelectedEqualizer,       // selected-area bands to 0
+  kBasePrefilter,           // no prefilter, default levels and radius
+  kSelectedPrefilter,       // the same for the selected area
+  kWatermarks,              // every watermark deleted
+};
+
+// Resets one group of the working settings; returns whether anything changed.
+bool ResetGroup(TJPEGImage& image, TResetGroup group);
 
 }  // namespace qvx

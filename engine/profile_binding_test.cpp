@@ -179,28 +179,37 @@ TEST(ApplyProfileTest, SelectionsOnlyWhenTheProfileHasUnits) {
 
 TEST(ResetGroupTest, EachGroupAndItsResult) {
   TJPEGImage image;
-  EXPECT_FALSE(ResetGroup(image, 0));
+  EXPECT_FALSE(ResetGroup(image, TResetGroup::kBaseLevels));
   image.settings.ChromQuality = 3;
-  EXPECT_TRUE(ResetGroup(image, 0));
+  EXPECT_TRUE(ResetGroup(image, TResetGroup::kBaseLevels));
   EXPECT_EQ(image.settings.ChromQuality, 50);
   image.settings.SelThreshold = 0;
-  EXPECT_TRUE(ResetGroup(image, 1));
+  EXPECT_TRUE(ResetGroup(image, TResetGroup::kSelectedLevels));
   image.settings.QualityEqualizerBand[4] = -3;
-  EXPECT_TRUE(ResetGroup(image, 2));
-  EXPECT_FALSE(ResetGroup(image, 3));
+  EXPECT_TRUE(ResetGroup(image, TResetGroup::kBaseEqualizer));
+  EXPECT_FALSE(ResetGroup(image, TResetGroup::kSelectedEqualizer));
   image.settings.ActiveFilter = 4;
   image.settings.FilterLevels[1] = 9;
   image.settings.FilterRadius = 2;
-  EXPECT_TRUE(ResetGroup(image, 4));
+  EXPECT_TRUE(ResetGroup(image, TResetGroup::kBasePrefilter));
   EXPECT_EQ(image.settings.ActiveFilter, 0);
   EXPECT_EQ(image.settings.FilterLevels[1], 50);
   EXPECT_EQ(image.settings.FilterRadius, 5);
   image.settings.SelFilterRadius = 9;
-  EXPECT_FALSE(ResetGroup(image, 5)) << "no kind was active";
+  EXPECT_FALSE(ResetGroup(image, TResetGroup::kSelectedPrefilter)) << "no kind was active";
   EXPECT_EQ(image.settings.SelFilterRadius, 5);
+}
+
+// Deleting watermarks is a change the document must record; with none there
+// is nothing to record.
+TEST(ResetGroupTest, DeletingWatermarksIsAChangeOnlyWhenThereWereSome) {
+  TJPEGImage image;
+  EXPECT_FALSE(ResetGroup(image, TResetGroup::kWatermarks));
   image.AddWatermark();
-  EXPECT_FALSE(ResetGroup(image, 6));
+  image.AddWatermark();
+  EXPECT_TRUE(ResetGroup(image, TResetGroup::kWatermarks));
   EXPECT_TRUE(image.WatermarkList.empty());
+  EXPECT_FALSE(ResetGroup(image, TResetGroup::kWatermarks));
 }
 
 }  // namespace

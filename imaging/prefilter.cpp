@@ -245,13 +245,14 @@ std::unique_ptr<PrefilterKernel> MakeKernel(TPrefilterKind kind, const DiscShape
 // Everything one call needs to run its regions.
 class RegionRunner {
  public:
-  RegionRunner(const TBitmap& source, const TRect& rect, const DiscShape& disc,
-               TDynRGBArray& work, TBitmap& result, const TBitmap* mask, uint8_t selector,
-               bool copy_unselected, TPrefilterKind kind, int level, int percentile)
-      : source_(source), rect_(rect), disc_(disc), work_(work), result_(result), mask_(mask),
-        selector_(selector), copy_unselected_(copy_unselected), kind_(kind), level_(level),
-        percentile_(percentile) {
-    kernel_ = MakeKernel(kind, disc, level, percentile);
+  RegionRunner(const TBitmap& source, const TPrefilterRequest& request, const DiscShape& disc,
+               TDynRGBArray& work, TBitmap& result)
+      : source_(source), rect_(request.rect), disc_(disc), work_(work), result_(result),
+        mask_(request.mask), selector_(request.mask_selector),
+        copy_unselected_(request.copy_unselected), kind_(request.kind),
+        level_(std::min(request.level, 100)),
+        percentile_(std::clamp(request.luma_percentile, 0, 100)) {
+    kernel_ = MakeKernel(kind_, disc, level_, percentile_);
   }
 
   // Filters `region`, reading the picture itself (its discs lie inside it).
@@ -384,18 +385,16 @@ class RegionRunner {
 
 }  // namespace
 
-void ApplyPrefilter(const TBitmap& source, const TRect& rect, int radius,
-                    TDynRGBArray& work, TBitmap& result, const TBitmap* mask,
-                    uint8_t mask_selector, bool copy_unselected, TPrefilterKind kind, int level,
-                    int luma_percentile) {
+void ApplyPrefilter(const TBitmap& source, const TPrefilterRequest& request, TDynRGBArray& work,
+                    TBitmap& result) {
+  const TRect& rect = request.rect;
   if (result.Empty())
     result.Reset(source.Width(), source.Height(), TPixelFormat::pf24bit, source.Order());
-  CheckArguments(source, rect, result, mask);
+  CheckArguments(source, rect, result, request.mask);
   if (rect.Empty()) return;
-  const int r = std::clamp(radius, kMinPrefilterRadius, kMaxPrefilterRadius);
+  const int r = std::clamp(request.radius, kMinPrefilterRadius, kMaxPrefilterRadius);
   const DiscShape disc = MakeDiscShape(r);
-  RegionRunner runner(source, rect, disc, work, result, mask, mask_selector, copy_unselected, kind,
-                      std::min(level, 100), std::clamp(luma_percentile, 0, 100));
+  RegionRunner runner(source, request, disc, work, result);
 
   // The interior's discs lie wholly inside the picture; the bands around it
   // read a mirrored copy.
@@ -425,8 +424,15 @@ TBitmap PrefilterBitmap(const TBitmap& source, TPrefilterKind kind, int level, i
   for (int top = 0; top < source.Height(); top += kPrefilterBandRows) {
     const int bottom = std::min(top + kPrefilterBandRows, source.Height());
     if (!copy_unselected) std::fill(band.Bits(), band.Bits() + band.SizeInBytes(), uint8_t{0});
-    ApplyPrefilter(source, {0, top, source.Width(), bottom}, radius, work, band, mask,
-                   mask_selector, copy_unselected, kind, level);
+    TPrefilterRequest request;
+    request.kind = kind;
+    request.level = level;
+    request.radius = radius;
+    request.rect = {0, top, source.Width(), bottom};
+    request.mask = mask;
+    request.mask_selector = mask_selector;
+    request.copy_unselected = copy_unselected;
+    ApplyPrefilter(source, request, work, band);
     for (int y = top; y < bottom; ++y)
       std::memcpy(picture.ScanLine(y), band.ScanLine(y - top), row_bytes);
   }
