@@ -4,6 +4,7 @@
 
 #include "engine/compression_pass.h"
 #include "engine/profile_binding.h"
+#include "engine/ratio_search.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
 #include "imaging/rounding.h"
@@ -122,6 +123,31 @@ void TJPEGImage::CompressHeld() {
     HoldRatio();
   }
   UpdateSuggestedRatio();
+}
+
+void TJPEGImage::HoldRatio() {
+  search_active_ = true;
+  const TJPEGProfile request = CaptureProfile(*this);
+  attempt_count_ = 0;
+  const std::shared_ptr<TJPEGData> kept = data_;
+  const double raw_size = static_cast<double>(Width()) * Height() * 3;
+  const TRatioSearchLimits limits{settings.ComprRatio, settings.RatioTolerance,
+                                  settings.MaxAttempts};
+  try {
+    SearchRatio(WorkingProfile, request, LastProfile, limits, [&]() -> std::optional<float> {
+      ++attempt_count_;  // before the pass: MapProgress places it by its number
+      Compress();
+      if (CompressedSize() == 0) return std::nullopt;
+      return static_cast<float>(raw_size / static_cast<double>(CompressedSize()));
+    });
+  } catch (const EAbort&) {
+    // A user stop: the data from before the search come back.
+    data_ = kept;
+    search_active_ = false;
+    return;
+  }
+  LastProfile = request;
+  search_active_ = false;
 }
 
 int SuggestedRatioFor(float target, int64_t raw_size, int64_t compressed_size) {

@@ -143,8 +143,46 @@ TEST(SuggestedRatioTest, RoundsToAStepThatFitsTheRatio) {
   }
 }
 
+// A held-ratio search reports every pass through one bar: about two thirds of
+// the attempts fill 0..90 percent, the rest 90..100. The target is out of
+// reach, so the search runs until the attempts run out or nothing can move:
+// with ten attempts the levels and bands reach their ends after nine passes,
+// the tenth step moves nothing and runs no pass, and the bar stops at 96.
+TEST(MapProgressTest, HeldRatioPassesShareOneBar) {
+  struct Case {
+    int max_attempts;
+    std::vector<int> starts, ends;
+  } cases[] = {
+      {10, {0, 12, 25, 38, 51, 64, 77, 90, 93}, {12, 25, 38, 51, 64, 77, 90, 93, 96}},
+      {6, {0, 22, 45, 67, 90, 95}, {22, 45, 67, 90, 95, 100}},
+      {3, {0, 45, 90}, {45, 90, 100}},
+      {2, {0, 90}, {90, 100}},
+  };
+  for (const Case& c : cases) {
+    TJPEGImage image;
+    image.AssignBitmap(MakePhotoLike(32, 32));
+    image.settings.ComprRatio = 5000;
+    image.settings.MaxAttempts = c.max_attempts;
+    std::vector<int> starts, ends;
+    image.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {
+      if (stage == TProgressStage::kStarting) starts.push_back(percent);
+      if (stage == TProgressStage::kEnding) ends.push_back(percent);
+    };
+    image.CompressHeld();
+    EXPECT_EQ(starts, c.starts) << c.max_attempts << " attempts";
+    EXPECT_EQ(ends, c.ends) << c.max_attempts << " attempts";
+  }
+}
+
 TEST(MapProgressTest, PlainPassesReportThePassPercentage) {
   TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(32, 32));
+  std::vector<int> ends;
+  image.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {
+    if (stage == TProgressStage::kEnding) ends.push_back(percent);
+  };
+  image.CompressHeld();
+  EXPECT_EQ(ends, std::vector<int>{100});
   EXPECT_EQ(image.MapProgress(37), 37);
 }
 

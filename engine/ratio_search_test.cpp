@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/jpeg_image.h"
+#include "engine/ratio_search.h"
 #include "engine/test_pictures.h"
 #include "imaging/errors.h"
 
@@ -75,20 +76,50 @@ TEST(HoldRatioTest, AbortRestoresThePreviousData) {
   EXPECT_EQ(image.LastProfile.ComprRatio, 0) << "an aborted search leaves LastProfile";
 }
 
-TEST(HoldRatioTest, ProgressSpreadsTheAttemptsOverTheWholeBar) {
-  // With ten attempts, attempts 1..7 fill 0..90 percent and 8..10 the rest.
-  TJPEGImage image;
-  image.AssignBitmap(MakePhotoLike(32, 32));
-  image.settings.ComprRatio = 5000;
-  std::vector<int> ends;
-  image.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {
-    if (stage == TProgressStage::kEnding) ends.push_back(percent);
+// The search alone, over a pass whose ratio falls as the luma level rises.
+TEST(SearchRatioTest, ConvergesOnAModelPassAndStaysWithinTheScales) {
+  TJPEGProfile working = TJPEGProfile::Zero();
+  TJPEGProfile request = TJPEGProfile::Zero();
+  request.LumQuality = request.ChromQuality = 50;
+  request.ComprRatio = 30;
+  std::vector<int> levels;
+  auto pass = [&]() -> std::optional<float> {
+    levels.push_back(working.LumQuality);
+    return 60.0f - 0.5f * working.LumQuality;  // level 60 gives ratio 30
   };
-  image.CompressHeld();
-  std::vector<int> expected{12, 25, 38, 51, 64, 77, 90, 93, 96, 100};
-  ASSERT_GE(ends.size(), 3u);
-  EXPECT_TRUE(std::equal(ends.begin(), ends.end(), expected.begin()));
-  EXPECT_EQ(image.MapProgress(50), 50) << "outside a search the pass percentage stands";
+  SearchRatio(working, request, TJPEGProfile::Zero(), {30, 5, 10}, pass);
+  ASSERT_GE(levels.size(), 2u);
+  EXPECT_EQ(levels[0], 50);
+  EXPECT_EQ(levels[1], 54) << "the first correction moves by four, up for too small a file";
+  EXPECT_NEAR(60.0f - 0.5f * working.LumQuality, 30.0f, 30 * 0.05f);
+  EXPECT_LE(levels.size(), 10u);
+}
+
+TEST(SearchRatioTest, EqualRatiosTwiceStillGiveAFiniteStep) {
+  TJPEGProfile working = TJPEGProfile::Zero();
+  TJPEGProfile request = TJPEGProfile::Zero();
+  request.LumQuality = request.ChromQuality = 95;
+  request.ComprRatio = 100;
+  int passes = 0;
+  auto flat = [&]() -> std::optional<float> {
+    ++passes;
+    EXPECT_GE(working.LumQuality, 1);
+    EXPECT_LE(working.LumQuality, 100);
+    return 10.0f;
+  };
+  SearchRatio(working, request, TJPEGProfile::Zero(), {100, 5, 6}, flat);
+  EXPECT_LE(passes, 6);
+  EXPECT_LT(working.LumQuality, 95) << "too large a file: the levels went down";
+}
+
+TEST(SearchRatioTest, APassWithoutDataEndsTheSearch) {
+  TJPEGProfile working = TJPEGProfile::Zero();
+  TJPEGProfile request = TJPEGProfile::Zero();
+  request.LumQuality = request.ChromQuality = 50;
+  int passes = 0;
+  SearchRatio(working, request, TJPEGProfile::Zero(), {20, 5, 10},
+              [&]() -> std::optional<float> { ++passes; return std::nullopt; });
+  EXPECT_EQ(passes, 1);
 }
 
 }  // namespace
