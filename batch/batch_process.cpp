@@ -352,8 +352,7 @@ void TBatchProcess::RunSteps(FileWork& work, ResultOrder& order) {
   CheckStop();
   // An empty result is a failure, never an empty file over a good one.
   if (!image.HasJPEGData())
-    throw EGraphicCompression(
-        "There are not enough free resources in the system to proceed the current operation. ");
+    throw EGraphicCompression(std::string(messages::kNotEnoughResources));
   image.Bitmap() = TBitmap();
   AddTiming(false,
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)

@@ -58,12 +58,12 @@ int TJPEGImage::Height() const {
   return data_->height;
 }
 
-void TJPEGImage::SetWidth(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
-}
-void TJPEGImage::SetHeight(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
-}
+namespace {
+constexpr char kFixedSize[] = "Cannot change the size of a JPEG image";
+}  // namespace
+
+void TJPEGImage::SetWidth(int) { throw EInvalidGraphicOperation(kFixedSize); }
+void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation(kFixedSize); }
 
 int64_t TJPEGImage::CompressedSize() const { return static_cast<int64_t>(data_->bytes.size()); }
 
@@ -73,8 +73,7 @@ void TJPEGImage::SaveToFile(const std::string& path) {
   if (!HasJPEGData()) CompressHeld();
   // An empty result is a failure, never an empty file over a good one.
   if (!HasJPEGData())
-    throw EGraphicCompression(
-        "There are not enough free resources in the system to proceed the current operation. ");
+    throw EGraphicCompression(std::string(messages::kNotEnoughResources));
   WriteFileAtomically(path, data_->bytes);
 }
 

@@ -16,20 +16,18 @@
 #include "imaging/byte_order.h"
 #include "imaging/errors.h"
 #include "imaging/rounding.h"
+#include "io/messages.h"
 
 namespace qvx {
 namespace {
 
-constexpr char kIndexedMismatch[] =
-    "Conversion between indexed and non-indexed pixel formats is not supported.";
-constexpr char kNoMethod[] = "Color conversion failed. Could not find a proper method.";
-constexpr char kBadSubsampling[] = "Subsampling value is invalid. Allowed are 1, 2 and 4.";
-constexpr char kVerticalAboveHorizontal[] =
-    "Vertical subsampling value must be <= horizontal subsampling value.";
-constexpr char kBadDepth[] = "Color depth is invalid. Bits per sample must be 1, 2, 4, 8 or 16.";
-constexpr char kBadSampleCount[] =
-    "Sample count per pixel does not correspond to the given color scheme.";
-constexpr char kShortBuffer[] = "Color conversion failed. A row buffer is too short.";
+using messages::kBadDepth;
+using messages::kBadSampleCount;
+using messages::kBadSubsampling;
+using messages::kIndexedMismatch;
+using messages::kNoMethod;
+using messages::kShortBuffer;
+using messages::kVerticalAboveHorizontal;
 
 // ---------------------------------------------------------------------------
 // Scheme facts.
@@ -298,27 +296,27 @@ void TColorManager::SetTargetScheme(ColorScheme scheme) {
 }
 
 void TColorManager::SetSourceBitsPerSample(int bits) {
-  if (bits < 1 || bits > 16) throw EColorConversionError(kBadDepth);
+  if (bits < 1 || bits > 16) throw EColorConversionError(std::string(kBadDepth));
   source_.bits = bits;
   BuildGammaTable();
   MarkChanged();
 }
 
 void TColorManager::SetTargetBitsPerSample(int bits) {
-  if (bits < 1 || bits > 16) throw EColorConversionError(kBadDepth);
+  if (bits < 1 || bits > 16) throw EColorConversionError(std::string(kBadDepth));
   target_.bits = bits;
   BuildGammaTable();
   MarkChanged();
 }
 
 void TColorManager::SetSourceSamplesPerPixel(int samples) {
-  if (samples < 1 || samples > 4) throw EColorConversionError(kBadSampleCount);
+  if (samples < 1 || samples > 4) throw EColorConversionError(std::string(kBadSampleCount));
   source_.samples = samples;
   MarkChanged();
 }
 
 void TColorManager::SetTargetSamplesPerPixel(int samples) {
-  if (samples < 1 || samples > 4) throw EColorConversionError(kBadSampleCount);
+  if (samples < 1 || samples > 4) throw EColorConversionError(std::string(kBadSampleCount));
   target_.samples = samples;
   MarkChanged();
 }
@@ -339,10 +337,10 @@ void TColorManager::SetYCbCrParameters(const YCbCrCoefficients& coefficients,
                                        int horizontal_subsampling, int vertical_subsampling) {
   auto allowed = [](int s) { return s == 1 || s == 2 || s == 4; };
   if (!allowed(horizontal_subsampling) || !allowed(vertical_subsampling)) {
-    throw EColorConversionError(kBadSubsampling);
+    throw EColorConversionError(std::string(kBadSubsampling));
   }
   if (vertical_subsampling > horizontal_subsampling) {
-    throw EColorConversionError(kVerticalAboveHorizontal);
+    throw EColorConversionError(std::string(kVerticalAboveHorizontal));
   }
   coefficients_ = coefficients;
   subsampling_h_ = horizontal_subsampling;
@@ -416,13 +414,13 @@ std::vector<TColor> TColorManager::PaletteFromColorMap(
     std::span<const std::span<const uint8_t>> planes, int bytes_per_value, int entry_count) const {
   if ((bytes_per_value != 1 && bytes_per_value != 2) || entry_count < 0 ||
       (planes.size() != 1 && planes.size() != 3)) {
-    throw EColorConversionError(kNoMethod);
+    throw EColorConversionError(std::string(kNoMethod));
   }
   bool interleaved = planes.size() == 1;
   size_t values_per_plane = static_cast<size_t>(entry_count) * (interleaved ? 3 : 1);
   for (const auto& plane : planes) {
     if (plane.size() < values_per_plane * bytes_per_value)
-      throw EColorConversionError(kShortBuffer);
+      throw EColorConversionError(std::string(kShortBuffer));
   }
   auto value = [&](size_t e, int k) -> uint8_t {
     const uint8_t* p = interleaved ? planes[0].data() + (3 * e + k) * bytes_per_value
@@ -468,9 +466,9 @@ void TColorManager::SelectIndexedMethod() {
   int s = source_.bits, t = target_.bits;
   if (source_.scheme == ColorScheme::kGrayAlpha) {
     // Only the gray sample is kept; the bitmap has no room for alpha.
-    if ((s != 8 && s != 16) || (t != 8 && t != 16)) throw EColorConversionError(kNoMethod);
+    if ((s != 8 && s != 16) || (t != 8 && t != 16)) throw EColorConversionError(std::string(kNoMethod));
   } else if ((s > 8 && s != 16) || (t > 8 && t != 16)) {
-    throw EColorConversionError(kNoMethod);
+    throw EColorConversionError(std::string(kNoMethod));
   }
   method_ = Method::kIndexed;
 }
@@ -478,20 +476,20 @@ void TColorManager::SelectIndexedMethod() {
 void TColorManager::SelectMethod() {
   bool source_indexed = IsSourceIndexedGroup(source_.scheme);
   if (source_indexed != IsTargetIndexedGroup(target_.scheme)) {
-    throw EColorConversionError(kIndexedMismatch);
+    throw EColorConversionError(std::string(kIndexedMismatch));
   }
   if (source_.samples < RequiredSamples(source_.scheme)) {
-    throw EColorConversionError(kBadSampleCount);
+    throw EColorConversionError(std::string(kBadSampleCount));
   }
   if (source_indexed) {
     SelectIndexedMethod();
     return;
   }
   if (!IsRGBFamily(target_.scheme) || (target_.bits != 8 && target_.bits != 16)) {
-    throw EColorConversionError(kNoMethod);
+    throw EColorConversionError(std::string(kNoMethod));
   }
   if (target_.samples < RequiredSamples(target_.scheme)) {
-    throw EColorConversionError(kBadSampleCount);
+    throw EColorConversionError(std::string(kBadSampleCount));
   }
   int s = source_.bits;
   bool eight_or_sixteen = s == 8 || s == 16;
@@ -515,20 +513,20 @@ void TColorManager::SelectMethod() {
     default:
       break;
   }
-  if (method_ == Method::kNone) throw EColorConversionError(kNoMethod);
+  if (method_ == Method::kNone) throw EColorConversionError(std::string(kNoMethod));
 }
 
 void TColorManager::CheckBuffers(std::span<const std::span<const uint8_t>> planes, uint8_t row_mask,
                                  int pixel_count, std::span<uint8_t> target) const {
   if (planes.empty() ||
       (planes.size() != 1 && planes.size() != static_cast<size_t>(source_.samples))) {
-    throw EColorConversionError(kNoMethod);
+    throw EColorConversionError(std::string(kNoMethod));
   }
   size_t need = SourcePlaneBytes(pixel_count, row_mask, static_cast<int>(planes.size()));
   for (const auto& plane : planes) {
-    if (plane.size() < need) throw EColorConversionError(kShortBuffer);
+    if (plane.size() < need) throw EColorConversionError(std::string(kShortBuffer));
   }
-  if (target.size() < TargetRowBytes(pixel_count)) throw EColorConversionError(kShortBuffer);
+  if (target.size() < TargetRowBytes(pixel_count)) throw EColorConversionError(std::string(kShortBuffer));
 }
 
 // ---------------------------------------------------------------------------

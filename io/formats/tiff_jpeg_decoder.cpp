@@ -35,6 +35,7 @@ struct TTIFFJPEGDecoder::State {
 namespace {
 
 constexpr const char* kUnexpectedEnd = "JPEG decompression error. Unexpected end of input.";
+constexpr const char* kBogusTables = "Bogus JPEG tables field.";
 
 // Library failures inside a strip keep the library's text.
 template <typename Step>
@@ -90,8 +91,8 @@ TTIFFJPEGDecoder::TTIFFJPEGDecoder(std::span<const uint8_t> tables, int width, T
         jpeg_mem_src(&s.cinfo, s.strip.data(), static_cast<unsigned long>(s.strip.size()));
         s.header_status = jpeg_read_header(&s.cinfo, FALSE);
       },
-      "Bogus JPEG tables field.");
-  if (s.header_status != JPEG_HEADER_TABLES_ONLY) RaiseDecoderError("Bogus JPEG tables field.");
+      kBogusTables);
+  if (s.header_status != JPEG_HEADER_TABLES_ONLY) RaiseDecoderError(kBogusTables);
 }
 
 TTIFFJPEGDecoder::~TTIFFJPEGDecoder() = default;
