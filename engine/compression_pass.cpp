@@ -15,7 +15,8 @@ namespace qvx {
 namespace {
 
 // Turns the codec's pass counters into the percentage the user sees, at
-// most one report per 120 ms and none that repeats the previous value.
+// most one report per the image's ProgressInterval and none that repeats the
+// previous value.
 class PassProgressMonitor {
  public:
   PassProgressMonitor(TJPEGImage& image, bool base_prefilter_active, bool progressive)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated test specs
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated initializers of test layouts
 
 #include <cstring>
 #include <string>
@@ -17,7 +17,7 @@ namespace {
 
 using testing::MakePhotoLike;
 
-struct SourceSpec {
+struct SourceLayout {
   int width = 48, height = 32;
   uint8_t density_unit = 1;
   uint16_t x_density = 96, y_density = 96;
@@ -28,7 +28,7 @@ struct SourceSpec {
 };
 
 // A JPEG file made directly with the codec, carrying the given markers.
-std::vector<uint8_t> MakeJpeg(const SourceSpec& layout) {
+std::vector<uint8_t> MakeJpeg(const SourceLayout& layout) {
   TBitmap picture = MakePhotoLike(layout.width, layout.height, RowOrder::kTopDown);
   TCompressParams params;
   params.image_width = layout.width;

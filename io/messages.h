@@ -1,6 +1,9 @@
-// The fixed user-facing texts of picture loading, in one table. Each text with
-// a "%s" takes one argument through FormatMessage. Callers word a failure for
-// the user themselves; these texts are the core's part of it.
+// The fixed user-facing texts of picture loading and color conversion, in one
+// table. They are kept byte for byte, spelling included: users, scripts and
+// logs match on them. Each text with a "%s" takes one argument through
+// FormatMessage. Callers word a failure for the user themselves; these texts
+// are the core's part of it. Texts shared with lower layers are in
+// imaging/errors.h.
 #pragma once
 
 #include <string>
@@ -43,7 +46,7 @@ inline constexpr std::string_view kBadSampleCount =
     "Sample count per pixel does not correspond to the given color scheme.";
 inline constexpr std::string_view kShortBuffer = "Color conversion failed. A row buffer is too short.";
 
-// Progress stage texts of the readers (spelled as the program has always shown them).
+// Progress stage texts of the readers.
 inline constexpr std::string_view kStagePreparing = "Preparing...";
 inline constexpr std::string_view kStageLoadingData = "Loading data...";
 inline constexpr std::string_view kStageUpsampling = "Upsampling...";
