@@ -8,7 +8,6 @@
 #include "engine/exif.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
