@@ -45,14 +45,14 @@ class StopAwareProgress {
 // one it had afterwards.
 class ScopedProgressHandler {
  public:
-  ScopedProgressHandler(TJPEGImage& engine, TProgressHandler handler)
-      : engine_(engine), saved_(std::exchange(engine.OnProgress, std::move(handler))) {}
-  ~ScopedProgressHandler() { engine_.OnProgress = std::move(saved_); }
+  ScopedProgressHandler(TJPEGImage& image, TProgressHandler handler)
+      : image_(image), saved_(std::exchange(image.OnProgress, std::move(handler))) {}
+  ~ScopedProgressHandler() { image_.OnProgress = std::move(saved_); }
   ScopedProgressHandler(const ScopedProgressHandler&) = delete;
   ScopedProgressHandler& operator=(const ScopedProgressHandler&) = delete;
 
  private:
-  TJPEGImage& engine_;
+  TJPEGImage& image_;
   TProgressHandler saved_;
 };
 
@@ -91,7 +91,7 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
   // start warm from another picture's levels.
   image_.AssignBitmap(TBitmap());
   if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic())) {
-    TJPEGImage& decoder = jpeg->Engine();
+    TJPEGImage& decoder = jpeg->Image();
     StopAwareProgress stops(progress);
     {
       ScopedProgressHandler scoped(decoder, stops.Handler());
@@ -111,7 +111,7 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
 
 void TPictureWorkflow::TakeOverSourceSettings(bool adopt) {
   if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic()))
-    AdoptSourceSettings(image_, jpeg->Engine(), adopt);
+    AdoptSourceSettings(image_, jpeg->Image(), adopt);
   picture_.Clear();
 }
 

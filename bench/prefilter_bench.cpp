@@ -67,8 +67,8 @@ void BM_Prefilter(benchmark::State& state) {
   for (auto _ : state) {
     for (int top = 0; top < picture.Height(); top += kPrefilterBandRows) {
       const int bottom = std::min(top + kPrefilterBandRows, picture.Height());
-      ApplyPrefilter(picture, {0, top, picture.Width(), bottom}, radius, work, band, nullptr, 0,
-                     true, kind, kLevel);
+      ApplyPrefilter(picture, {kind, kLevel, radius, {0, top, picture.Width(), bottom}}, work,
+                     band);
     }
     benchmark::DoNotOptimize(band.Bits());
   }

@@ -49,7 +49,7 @@ struct LoadedPicture {
   const TBitmap& Pixels(const std::string& file, const CommonOptions& common) {
     const TBitmap& bitmap = graphic().Bitmap();
     if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&graphic()))
-      PrintWarnings(file, jpeg->Engine().MessageList, common);
+      PrintWarnings(file, jpeg->Image().MessageList, common);
     return bitmap;
   }
 };
@@ -186,10 +186,10 @@ int RunProfileSave(const std::string& file, const CompressOptions& options,
   try {
     if (!options.selections.empty())
       throw EQvxError("--select needs a picture; draw selections with qvx compress instead");
-    TJPEGImage engine;
-    if (!options.profile.empty()) ApplyProfileFile(engine, options.profile);
-    ApplyCompressOptions(options, engine);
-    TJPEGProfile profile = CaptureProfile(engine);
+    TJPEGImage image;
+    if (!options.profile.empty()) ApplyProfileFile(image, options.profile);
+    ApplyCompressOptions(options, image);
+    TJPEGProfile profile = CaptureProfile(image);
     profile.ProfileName = ProfileNameOf(file);
     SaveProfile(profile, file);
     if (!common.quiet) std::cerr << "profile written: " << file << "\n";

@@ -114,13 +114,13 @@ void PositionFrom(const std::string& text, TOverlay& w) {
   throw EQvxError("--position takes a place name or H,V percentages from 0 to 100");
 }
 
-void ApplyWatermarkOptions(const CompressOptions& o, TJPEGImage& engine) {
+void ApplyWatermarkOptions(const CompressOptions& o, TJPEGImage& image) {
   bool any = o.watermark_text || o.watermark_image || o.font || o.color || o.position ||
              o.transparent_color || o.size || o.opacity || o.tolerance_level;
   if (!any) return;
   if (!o.watermark_text && !o.watermark_image)
     throw EQvxError("watermark settings need --watermark-text or --watermark-image");
-  TOverlay& w = engine.AddWatermark();
+  TOverlay& w = image.AddWatermark();
   if (o.watermark_text) {
     w.Type = kOverlayText;
     std::string text = *o.watermark_text;
@@ -214,8 +214,8 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
       ->check(CLI::Range(0, 100));
 }
 
-void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& engine) {
-  TWorkingSettings& s = engine.settings;
+void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
+  TWorkingSettings& s = image.settings;
   if (o.luma_level) s.LumQuality = QualityFromLevel(*o.luma_level, "--luma");
   if (o.chroma_level) s.ChromQuality = QualityFromLevel(*o.chroma_level, "--chroma");
   if (o.equalizer) s.QualityEqualizerBand = BandsFrom(*o.equalizer, "--eq");
@@ -241,13 +241,13 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& engine) {
   }
   if (o.no_max_optimization) s.MaxOptimization = false;
   if (o.comment) {
-    engine.MarkerTexts[kCommentMarkerText] = *o.comment;
-    s.KeepJPEGDataMask |= 1u << kCommentMarkerText;
+    image.MarkerTexts[kCommentMarkerText] = *o.comment;
+    s.KeepJPEGDataMask |= kKeepComment;
   }
-  if (o.keep_comment) s.KeepJPEGDataMask |= 1u << kCommentMarkerText;
-  if (o.strip_comment) s.KeepJPEGDataMask &= ~(1u << kCommentMarkerText);
-  if (o.keep_exif) s.KeepJPEGDataMask |= 2u;
-  if (o.strip_exif) s.KeepJPEGDataMask &= ~2u;
+  if (o.keep_comment) s.KeepJPEGDataMask |= kKeepComment;
+  if (o.strip_comment) s.KeepJPEGDataMask &= ~kKeepComment;
+  if (o.keep_exif) s.KeepJPEGDataMask |= kKeepExif;
+  if (o.strip_exif) s.KeepJPEGDataMask &= ~kKeepExif;
   if (o.ratio) {
     if (*o.ratio < 0) throw EQvxError("--ratio must not be negative");
     s.ComprRatio = static_cast<float>(*o.ratio);
@@ -258,9 +258,9 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& engine) {
                    o.threshold;
   if (selective) s.SelectiveCompression = true;
   if (!o.selections.empty()) {
-    engine.Selections.clear();
+    image.Selections.clear();
     for (const std::string& text : o.selections)
-      engine.Selections.push_back(SelectionFrom(text, engine.Width(), engine.Height()));
+      image.Selections.push_back(SelectionFrom(text, image.Width(), image.Height()));
   }
   if (o.sel_levels) {
     if (o.sel_levels->size() != 2) throw EQvxError("--sel-levels takes L,C");
@@ -271,7 +271,7 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& engine) {
   if (o.sel_filter)
     ApplyPrefilterOption(*o.sel_filter, s.SelActiveFilter, s.SelFilterLevels, s.SelFilterRadius);
   if (o.threshold) s.SelThreshold = static_cast<uint8_t>(*o.threshold);
-  ApplyWatermarkOptions(o, engine);
+  ApplyWatermarkOptions(o, image);
   if (o.max_attempts) s.MaxAttempts = std::clamp(*o.max_attempts, 1, 100);
   if (o.tolerance) {
     if (*o.tolerance < 0 || *o.tolerance > 100)

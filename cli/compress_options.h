@@ -46,6 +46,6 @@ void AddCompressOptions(CLI::App& app, CompressOptions& options);
 
 // Applies the options given on the command line over the engine's settings.
 // Throws EQvxError with a message for values out of range.
-void ApplyCompressOptions(const CompressOptions& options, TJPEGImage& engine);
+void ApplyCompressOptions(const CompressOptions& options, TJPEGImage& image);
 
 }  // namespace qvx::cli

@@ -15,21 +15,22 @@ namespace qvx {
 namespace {
 
 // Turns the codec's pass counters into the percentage the user sees, at
-// most one report per 120 ms and none that repeats the previous value.
+// most one report per the image's ProgressInterval and none that repeats the
+// previous value.
 class PassProgressMonitor {
  public:
-  PassProgressMonitor(TJPEGImage& engine, bool base_prefilter_active, bool progressive)
-      : engine_(engine),
+  PassProgressMonitor(TJPEGImage& image, bool base_prefilter_active, bool progressive)
+      : image_(image),
         prefilter_active_(base_prefilter_active),
         prefilter_share_(progressive ? 85 : 94),
-        throttle_(engine.ProgressInterval) {}
+        throttle_(image.ProgressInterval) {}
 
   void operator()(const TCodecProgress& p) {
-    if (!engine_.OnProgress) return;
+    if (!image_.OnProgress) return;
     if (!throttle_.Due()) return;
     int percent = PassPercent(p);
     if (!throttle_.Report(percent)) return;
-    engine_.OnProgress(TProgressStage::kRunning, engine_.MapProgress(percent), false, TRect{});
+    image_.OnProgress(TProgressStage::kRunning, image_.MapProgress(percent), false, TRect{});
   }
 
   int PassPercent(const TCodecProgress& p) const {
@@ -45,22 +46,22 @@ class PassProgressMonitor {
   }
 
  private:
-  TJPEGImage& engine_;
+  TJPEGImage& image_;
   bool prefilter_active_;
   int prefilter_share_;
   TProgressThrottle throttle_;
 };
 
-TSelectedAreaLevels SelectedAreaLevelsOf(const TJPEGImage& engine) {
+TSelectedAreaLevels SelectedAreaLevelsOf(const TJPEGImage& image) {
   TSelectedAreaLevels levels;
-  levels.LumQuality = engine.settings.SelLumQuality;
-  levels.ChromQuality = engine.settings.SelChromQuality;
-  levels.Bands = engine.settings.SelQualityEqualizerBand;
+  levels.LumQuality = image.settings.SelLumQuality;
+  levels.ChromQuality = image.settings.SelChromQuality;
+  levels.Bands = image.settings.SelQualityEqualizerBand;
   return levels;
 }
 
-void InstallQuantTables(TCompressParams& params, const TJPEGImage& engine) {
-  TQuantTables tables = BuildQuantTables(engine.WorkingProfile, SelectedAreaLevelsOf(engine));
+void InstallQuantTables(TCompressParams& params, const TJPEGImage& image) {
+  TQuantTables tables = BuildQuantTables(image.WorkingProfile, SelectedAreaLevelsOf(image));
   for (int slot = 0; slot < tables.NumSlots; ++slot) {
     std::array<unsigned, 64> values;
     for (int k = 0; k < 64; ++k) values[k] = tables.Slots[slot][k];
@@ -68,14 +69,14 @@ void InstallQuantTables(TCompressParams& params, const TJPEGImage& engine) {
   }
 }
 
-void SetUpCodec(TCompressParams& params, const TJPEGImage& engine, const TBitmap& source) {
-  const TWorkingSettings& s = engine.settings;
-  const TJPEGProfile& wp = engine.WorkingProfile;
+void SetUpCodec(TCompressParams& params, const TJPEGImage& image, const TBitmap& source) {
+  const TWorkingSettings& s = image.settings;
+  const TJPEGProfile& wp = image.WorkingProfile;
   params.image_width = source.Width();
   params.image_height = source.Height();
   params.SetDefaults();
-  params.max_threads = engine.CodecThreads;
-  InstallQuantTables(params, engine);
+  params.max_threads = image.CodecThreads;
+  InstallQuantTables(params, image);
   params.smoothing_factor = 0;
   params.dct_method = TDctMethod::kIntegerSlow;
   params.optimize_coding = s.MaxOptimization;
@@ -89,39 +90,39 @@ void SetUpCodec(TCompressParams& params, const TJPEGImage& engine, const TBitmap
   params.grayscale = wp.Grayscale;
   params.progressive = wp.ProgressiveEncoding;
   // With EXIF kept, its segment takes the JFIF header's place.
-  params.write_jfif_header = !(engine.ExifPresent() && (s.KeepJPEGDataMask & 2));
+  params.write_jfif_header = !(image.ExifPresent() && (s.KeepJPEGDataMask & kKeepExif));
 }
 
 // Brings a kept EXIF block's resolution in line with the output's. A block
 // the reader refuses stays as it was.
-void UpdateExifResolutionTags(TJPEGImage& engine) {
-  if (!engine.ExifPresent()) return;
-  const TWorkingSettings& s = engine.settings;
+void UpdateExifResolutionTags(TJPEGImage& image) {
+  if (!image.ExifPresent()) return;
+  const TWorkingSettings& s = image.settings;
   try {
-    engine.MarkerTexts[1] =
-        UpdateExifResolution(engine.MarkerTexts[1], s.DensityUnit, s.XDensity, s.YDensity);
+    image.MarkerTexts[kExifMarkerText] = UpdateExifResolution(
+        image.MarkerTexts[kExifMarkerText], s.DensityUnit, s.XDensity, s.YDensity);
   } catch (const std::exception&) {
   }
 }
 
 // The selected areas' mask and block maps, handed to the codec. Maps that
 // cannot be built leave the pass without the selective rule.
-void SetUpSelectiveAreas(TCompressParams& params, TJPEGImage& engine, const TBitmap& source) {
+void SetUpSelectiveAreas(TCompressParams& params, TJPEGImage& image, const TBitmap& source) {
   params.selective = false;
   params.block_maps = {};
-  if (!engine.settings.SelectiveCompression) return;
-  engine.SelectionMask = BuildSelectionMask(engine.Selections, source.Width(), source.Height());
-  if (!BuildBlockMaps(engine.SelectionMask, engine.settings.SelThreshold, params, engine.BlockMaps))
+  if (!image.settings.SelectiveCompression) return;
+  image.SelectionMask = BuildSelectionMask(image.Selections, source.Width(), source.Height());
+  if (!BuildBlockMaps(image.SelectionMask, image.settings.SelThreshold, params, image.BlockMaps))
     return;
   params.selective = true;
-  params.block_maps = engine.BlockMaps.Pointers();
+  params.block_maps = image.BlockMaps.Pointers();
 }
 
 // The kept APPn segments in ascending order, then the comment.
-void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& engine) {
+void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& image) {
   for (int n = 0; n < kMarkerTextCount; ++n) {
-    const std::string& text = engine.MarkerTexts[n];
-    if (!(engine.settings.KeepJPEGDataMask & (1u << n)) || text.empty()) continue;
+    const std::string& text = image.MarkerTexts[n];
+    if (!(image.settings.KeepJPEGDataMask & KeepMarkerBit(n)) || text.empty()) continue;
     int marker = n == kCommentMarkerText ? 0xFE : 0xE0 + n;
     codec.WriteMarker(marker, std::span<const uint8_t>(
                                   reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -136,12 +137,12 @@ struct PassPrefilters {
   bool Any() const { return base_active || selected_active; }
 };
 
-PassPrefilters PrefiltersOf(const TJPEGImage& engine) {
-  const TJPEGProfile& wp = engine.WorkingProfile;
+PassPrefilters PrefiltersOf(const TJPEGImage& image) {
+  const TJPEGProfile& wp = image.WorkingProfile;
   PassPrefilters p;
   p.base_active = wp.ActiveFilter > 0 && wp.FilterValue > 0;
   p.selected_active =
-      engine.settings.SelectiveCompression && wp.SelActiveFilter > 0 && wp.SelFilterValue > 0;
+      image.settings.SelectiveCompression && wp.SelActiveFilter > 0 && wp.SelFilterValue > 0;
   return p;
 }
 
@@ -158,10 +159,10 @@ void WriteRow(TJPEGCompressor& codec, const uint8_t* row, ptrdiff_t distance) {
 using TWatermarks = std::vector<std::unique_ptr<TOverlay>>;
 
 // Renders every watermark's mask for the picture's size, in list order.
-void PrepareWatermarks(TJPEGImage& engine, int width, int height) {
+void PrepareWatermarks(TJPEGImage& image, int width, int height) {
   TOverlayContext no_context;
-  const TOverlayContext& context = engine.OverlayContext ? *engine.OverlayContext : no_context;
-  for (auto& watermark : engine.WatermarkList) PrepareOverlay(*watermark, width, height, context);
+  const TOverlayContext& context = image.OverlayContext ? *image.OverlayContext : no_context;
+  for (auto& watermark : image.WatermarkList) PrepareOverlay(*watermark, width, height, context);
 }
 
 // Blends every watermark into `row` in place.
@@ -183,24 +184,31 @@ const uint8_t* BlendOverSource(const TWatermarks& watermarks, const uint8_t* sou
 // Rows go through the prefilters in bands of three: each band is written
 // into the band buffer by the base area's prefilter, then by the selected
 // area's; pixels of an area whose prefilter is off are copied unchanged.
-void FeedPrefilteredRows(TJPEGCompressor& codec, const TBitmap& source, const TJPEGImage& engine,
+void FeedPrefilteredRows(TJPEGCompressor& codec, const TBitmap& source, const TJPEGImage& image,
                          const PassPrefilters& active) {
-  const TJPEGProfile& wp = engine.WorkingProfile;
+  const TJPEGProfile& wp = image.WorkingProfile;
   const int width = source.Width(), height = source.Height();
   TBitmap band(width, kPrefilterBandRows, TPixelFormat::pf24bit, RowOrder::kTopDown);
   TDynRGBArray work;
-  const TBitmap* mask = engine.settings.SelectiveCompression ? &engine.SelectionMask : nullptr;
+  const TBitmap* mask = image.settings.SelectiveCompression ? &image.SelectionMask : nullptr;
   for (int top = 0; top < height; top += kPrefilterBandRows) {
     const int rows = std::min(kPrefilterBandRows, height - top);
-    const TPrefilterRect rect{0, top, width, top + rows};
-    if (active.base_active)
-      ApplyPrefilter(source, rect, RadiusOf(wp.FilterRadius), work, band, mask, 0,
-                     !active.selected_active, KindOf(wp.ActiveFilter), wp.FilterValue);
-    if (active.selected_active)
-      ApplyPrefilter(source, rect, RadiusOf(wp.SelFilterRadius), work, band, mask, 255,
-                     !active.base_active, KindOf(wp.SelActiveFilter), wp.SelFilterValue);
+    const TRect rect{0, top, width, top + rows};
+    // The base area is where the mask is 0, the selected area where it is 1.
+    if (active.base_active) {
+      const TPrefilterRequest base{KindOf(wp.ActiveFilter), wp.FilterValue,
+                                   RadiusOf(wp.FilterRadius), rect, mask, 0x00,
+                                   !active.selected_active};
+      ApplyPrefilter(source, base, work, band);
+    }
+    if (active.selected_active) {
+      const TPrefilterRequest selected{KindOf(wp.SelActiveFilter), wp.SelFilterValue,
+                                       RadiusOf(wp.SelFilterRadius), rect, mask, 0xFF,
+                                       !active.base_active};
+      ApplyPrefilter(source, selected, work, band);
+    }
     for (int r = 0; r < rows; ++r) {
-      BlendInPlace(engine.WatermarkList, band.ScanLine(r), top + r, width);
+      BlendInPlace(image.WatermarkList, band.ScanLine(r), top + r, width);
       WriteRow(codec, band.ScanLine(r), band.RowDistance());
     }
   }
@@ -208,12 +216,12 @@ void FeedPrefilteredRows(TJPEGCompressor& codec, const TBitmap& source, const TJ
 
 // Watermarks without prefilters: one row per call, through a row buffer
 // only where a watermark touches the row.
-void FeedWatermarkedRows(TJPEGCompressor& codec, const TBitmap& source, const TJPEGImage& engine) {
+void FeedWatermarkedRows(TJPEGCompressor& codec, const TBitmap& source, const TJPEGImage& image) {
   const int width = source.Width(), height = source.Height();
   TBitmap buffer(width, 1, TPixelFormat::pf24bit, RowOrder::kTopDown);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row =
-        BlendOverSource(engine.WatermarkList, source.ScanLine(y), buffer.ScanLine(0), y, width);
+        BlendOverSource(image.WatermarkList, source.ScanLine(y), buffer.ScanLine(0), y, width);
     WriteRow(codec, row, source.RowDistance());
   }
 }
@@ -235,10 +243,10 @@ void FeedRows(TJPEGCompressor& codec, const TBitmap& source) {
 
 }  // namespace
 
-std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& engine, const TBitmap& source_in) {
-  const TJPEGProfile& wp = engine.WorkingProfile;
-  auto fire = [&engine](TProgressStage stage, int percent) {
-    if (engine.OnProgress) engine.OnProgress(stage, engine.MapProgress(percent), false, TRect{});
+std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& image, const TBitmap& source_in) {
+  const TJPEGProfile& wp = image.WorkingProfile;
+  auto fire = [&image](TProgressStage stage, int percent) {
+    if (image.OnProgress) image.OnProgress(stage, image.MapProgress(percent), false, TRect{});
   };
   try {
     TBitmap converted;
@@ -253,33 +261,33 @@ std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& engine, const TBitmap&
     result->grayscale = wp.Grayscale;
 
     TCompressParams params;
-    SetUpCodec(params, engine, *source);
-    UpdateExifResolutionTags(engine);
-    SetUpSelectiveAreas(params, engine, *source);
+    SetUpCodec(params, image, *source);
+    UpdateExifResolutionTags(image);
+    SetUpSelectiveAreas(params, image, *source);
     bool base_prefilter = wp.ActiveFilter > 0 && wp.FilterValue > 0;
-    PassProgressMonitor monitor(engine, base_prefilter, params.progressive);
+    PassProgressMonitor monitor(image, base_prefilter, params.progressive);
     TJPEGCompressor codec(params, [&monitor](const TCodecProgress& p) { monitor(p); });
 
     fire(TProgressStage::kStarting, 0);
     codec.Start();
-    WriteKeptMarkers(codec, engine);
-    PrepareWatermarks(engine, source->Width(), source->Height());
-    PassPrefilters prefilters = PrefiltersOf(engine);
+    WriteKeptMarkers(codec, image);
+    PrepareWatermarks(image, source->Width(), source->Height());
+    PassPrefilters prefilters = PrefiltersOf(image);
     if (prefilters.Any())
-      FeedPrefilteredRows(codec, *source, engine, prefilters);
-    else if (!engine.WatermarkList.empty())
-      FeedWatermarkedRows(codec, *source, engine);
+      FeedPrefilteredRows(codec, *source, image, prefilters);
+    else if (!image.WatermarkList.empty())
+      FeedWatermarkedRows(codec, *source, image);
     else
       FeedRows(codec, *source);
     result->bytes = codec.Finish();
-    engine.MessageList = codec.Messages();
+    image.MessageList = codec.Messages();
     fire(TProgressStage::kEnding, 100);
     return result;
   } catch (const EAbort&) {
     fire(TProgressStage::kEnding, 0);
     throw;
   } catch (const std::exception& e) {
-    engine.MessageList.push_back(e.what());
+    image.MessageList.push_back(e.what());
     fire(TProgressStage::kEnding, 0);
     return nullptr;
   }

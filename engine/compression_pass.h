@@ -12,6 +12,6 @@ namespace qvx {
 // settings. Returns the new compressed data, or null when the pass failed
 // (the reason is appended to the engine's MessageList). A user stop (EAbort)
 // passes on. The ending progress event is fired on every path.
-std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& engine, const TBitmap& source);
+std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& image, const TBitmap& source);
 
 }  // namespace qvx

@@ -1,21 +1,23 @@
 // EXIF block reader and in-place tag writer (EXIF 2.3 on a TIFF 6.0 structure).
 //
-// The block comes from an untrusted file, so the reader follows directory
-// links through a visited-offset set, reads at most kMaxDirectories
-// directories, kMaxSubDirectoryDepth levels below the first one and
-// kMaxEntriesPerDirectory entries each, and checks every value's offset and
-// size against the block before it reads or writes a byte.
+// The block comes from an untrusted file, so the reader walks the directories
+// with the shared TIFF directory walk (imaging/tiff_directory.h: a
+// visited-offset set and the directory, depth and entry limits) and checks
+// every value's offset and size against the block before it reads or writes
+// a byte.
 #include "engine/exif.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <utility>
 
+#include "imaging/byte_order.h"
+#include "imaging/limits.h"
 #include "imaging/rounding.h"
+#include "imaging/tiff_directory.h"
 
 namespace qvx {
 namespace {
@@ -24,26 +26,10 @@ constexpr char kIncorrectHeader[] = "Incorrect Exif header";
 constexpr char kInvalidAlignment[] = "Invalid Exif alignment marker";
 constexpr char kIllegalDirectory[] = "Illegally sized directory";
 
-// A real EXIF block holds five or six directories with a few dozen entries;
-// these bounds only stop hostile files from looping or fanning out.
-constexpr size_t kMaxDirectories = 64;
-constexpr int kMaxSubDirectoryDepth = 4;
-constexpr uint64_t kMaxEntriesPerDirectory = 4096;
-
 constexpr size_t kTiffStart = 6;  // after "Exif", 0, 0
-constexpr size_t kEntrySize = 12;
+constexpr size_t kFirstDirectoryLink = 4;  // in the TIFF header
 
-// TIFF 6.0 field types (section 2, plus IFD from the TIFF technical notes).
-enum FieldType : uint16_t {
-  kByte = 1, kAscii, kShort, kLong, kRational, kSByte, kUndefined, kSShort, kSLong,
-  kSRational, kFloat, kDouble, kIfd
-};
-
-// Bytes of one value of `type`; 0 for a type TIFF does not define.
-uint64_t TypeSize(uint16_t type) {
-  static constexpr std::array<uint8_t, 14> kSizes = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
-  return type < kSizes.size() ? kSizes[type] : 0;
-}
+using enum tiff::FieldType;
 
 // Tags that point at another directory, and the kind of that directory.
 constexpr uint16_t kExifPointer = 0x8769;
@@ -182,57 +168,11 @@ struct ParsedExif {
   uint32_t next_directory_offset = 0;
 };
 
-// Byte-order-aware access to the block. Callers check ranges with Holds first.
-class ByteView {
- public:
-  ByteView(std::string_view bytes, bool big_endian) : bytes_(bytes), big_endian_(big_endian) {}
-
-  bool Holds(uint64_t pos, uint64_t size) const {
-    return pos <= bytes_.size() && size <= bytes_.size() - pos;
-  }
-  uint8_t U8(size_t pos) const { return static_cast<uint8_t>(bytes_[pos]); }
-  uint16_t U16(size_t pos) const {
-    uint16_t a = U8(pos), b = U8(pos + 1);
-    return big_endian_ ? static_cast<uint16_t>(a << 8 | b) : static_cast<uint16_t>(b << 8 | a);
-  }
-  uint32_t U32(size_t pos) const {
-    uint32_t a = U16(pos), b = U16(pos + 2);
-    return big_endian_ ? a << 16 | b : b << 16 | a;
-  }
-  uint64_t U64(size_t pos) const {
-    uint64_t a = U32(pos), b = U32(pos + 4);
-    return big_endian_ ? a << 32 | b : b << 32 | a;
-  }
-
- private:
-  std::string_view bytes_;
-  bool big_endian_;
-};
-
-// The first value of a numeric field at `pos`, whose bytes the caller checked;
-// 0 for text, undefined data and a rational with denominator 0.
-double FirstValue(const ByteView& view, uint16_t type, size_t pos) {
-  switch (type) {
-    case kByte: return view.U8(pos);
-    case kSByte: return static_cast<int8_t>(view.U8(pos));
-    case kShort: return view.U16(pos);
-    case kSShort: return static_cast<int16_t>(view.U16(pos));
-    case kLong:
-    case kIfd: return view.U32(pos);
-    case kSLong: return static_cast<int32_t>(view.U32(pos));
-    case kFloat: return std::bit_cast<float>(view.U32(pos));
-    case kDouble: return std::bit_cast<double>(view.U64(pos));
-    case kRational: {
-      uint32_t denominator = view.U32(pos + 4);
-      return denominator == 0 ? 0.0 : static_cast<double>(view.U32(pos)) / denominator;
-    }
-    case kSRational: {
-      auto denominator = static_cast<int32_t>(view.U32(pos + 4));
-      return denominator == 0 ? 0.0
-                              : static_cast<double>(static_cast<int32_t>(view.U32(pos))) / denominator;
-    }
-    default: return 0;
-  }
+// The block's bytes from the TIFF header on, where TIFF offsets count from.
+std::span<const uint8_t> TiffPart(std::string_view block) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+  return block.size() < kTiffStart ? std::span<const uint8_t>()
+                                   : std::span<const uint8_t>(bytes + kTiffStart, block.size() - kTiffStart);
 }
 
 TExifDirectory PointedDirectory(uint16_t tag) {
@@ -259,13 +199,14 @@ class ExifParser {
 
   void Parse() {
     if (block_.size() < 4 || block_.substr(0, 4) != "Exif") throw EExifError(kIncorrectHeader);
-    std::string_view order = block_.size() >= 8 ? block_.substr(6, 2) : std::string_view();
-    if (order != "II" && order != "MM") throw EExifError(kInvalidAlignment);
-    out_.big_endian = order == "MM";
-    view_ = ByteView(block_, out_.big_endian);
-    if (!view_.Holds(10, 4)) throw EExifError(kIllegalDirectory);
-    uint32_t first = view_.U32(10);
-    ReadDirectory(first == 0 ? 8 : first, TExifDirectory::kImage, 0);
+    tiff_ = TiffPart(block_);
+    const std::optional<bytes::Order> order = tiff::HeaderOrder(tiff_);
+    if (!order) throw EExifError(kInvalidAlignment);
+    order_ = *order;
+    out_.big_endian = order_ == bytes::Order::kBigEndian;
+    if (!bytes::Holds(tiff_, kFirstDirectoryLink, 4)) throw EExifError(kIllegalDirectory);
+    const uint32_t first = bytes::U32(tiff_, kFirstDirectoryLink, order_);
+    ReadDirectory(first == 0 ? tiff::kHeaderBytes : first, TExifDirectory::kImage, 0);
   }
 
  private:
@@ -276,49 +217,30 @@ class ExifParser {
 
   // Reads the directory at TIFF offset `offset`, then the ones it points to.
   void ReadDirectory(uint32_t offset, TExifDirectory kind, int depth) {
-    if (!Enter(offset, depth)) return;
-    uint64_t start = kTiffStart + uint64_t{offset};
-    if (!view_.Holds(start, 2)) throw EExifError(kIllegalDirectory);
-    uint64_t count = view_.U16(start);
-    if (count > kMaxEntriesPerDirectory || !view_.Holds(start + 2, count * kEntrySize)) {
-      throw EExifError(kIllegalDirectory);
-    }
+    if (!walk_.Enter(offset, depth)) return;
+    std::optional<tiff::Directory> directory = tiff::ReadDirectory(tiff_, order_, offset);
+    if (!directory) throw EExifError(kIllegalDirectory);
     std::vector<Pointer> pointers;
-    for (uint64_t i = 0; i < count; ++i) {
-      ReadEntry(start + 2 + i * kEntrySize, kind, pointers);
-    }
-    uint64_t link = start + 2 + count * kEntrySize;
-    if (depth == 0 && view_.Holds(link, 4)) out_.next_directory_offset = view_.U32(link);
+    for (const tiff::Entry& entry : directory->entries) AddEntry(entry, kind, pointers);
+    if (depth == 0 && directory->next) out_.next_directory_offset = *directory->next;
     for (const Pointer& p : pointers) ReadDirectory(p.offset, p.kind, depth + 1);
   }
 
-  // Whether the directory at `offset` may be read: not seen before, within the
-  // depth and count limits. Marks it seen.
-  bool Enter(uint32_t offset, int depth) {
-    if (depth > kMaxSubDirectoryDepth || visited_.size() >= kMaxDirectories) return false;
-    if (std::find(visited_.begin(), visited_.end(), offset) != visited_.end()) return false;
-    visited_.push_back(offset);
-    return true;
-  }
-
-  // Adds the entry at block offset `pos` to the tag list, unless its value
-  // lies outside the block, and collects the directories it points to.
-  void ReadEntry(uint64_t pos, TExifDirectory kind, std::vector<Pointer>& pointers) {
+  // Adds an entry to the tag list, unless its value lies outside the block,
+  // and collects the directories it points to.
+  void AddEntry(const tiff::Entry& e, TExifDirectory kind, std::vector<Pointer>& pointers) {
+    if (!e.value_inside) return;
     TTagEntry entry;
-    entry.Tag = view_.U16(pos);
-    entry.Type = view_.U16(pos + 2);
-    entry.Count = view_.U32(pos + 4);
+    entry.Tag = e.tag;
+    entry.Type = e.type;
+    entry.Count = e.count;
     entry.Directory = kind;
-    // At most 2^32 x 8: no overflow in 64 bits.
-    uint64_t size = uint64_t{entry.Count} * TypeSize(entry.Type);
-    uint64_t value_pos = size <= 4 ? pos + 8 : kTiffStart + uint64_t{view_.U32(pos + 8)};
-    if (!view_.Holds(value_pos, size)) return;
-    entry.ValuePos = value_pos;
-    entry.ValueSize = size;
-    if (size > 0) entry.Value = FirstValue(view_, entry.Type, value_pos);
+    entry.ValuePos = kTiffStart + static_cast<size_t>(e.value_at);
+    entry.ValueSize = static_cast<size_t>(e.value_size);
+    entry.Value = e.Number(0);
     entry.Name = NameOf(entry.Tag, kind);
     NoteResolution(entry);
-    if (IsDirectoryPointer(entry.Tag, kind)) CollectPointers(entry, pointers);
+    if (IsDirectoryPointer(entry.Tag, kind)) CollectPointers(e, pointers);
     out_.tags.push_back(std::move(entry));
   }
 
@@ -334,27 +256,30 @@ class ExifParser {
   }
 
   // A pointer is a LONG (or IFD) value; SubIFDs may hold several.
-  void CollectPointers(const TTagEntry& entry, std::vector<Pointer>& pointers) {
-    if (entry.Type != kLong && entry.Type != kIfd) return;
-    uint32_t n = entry.Tag == kSubIfds ? entry.Count : std::min<uint32_t>(entry.Count, 1);
-    // More than kMaxDirectories could never be read.
-    for (uint32_t i = 0; i < n && pointers.size() < kMaxDirectories; ++i) {
-      pointers.push_back({view_.U32(entry.ValuePos + 4 * size_t{i}), PointedDirectory(entry.Tag)});
-    }
+  void CollectPointers(const tiff::Entry& e, std::vector<Pointer>& pointers) {
+    if (e.type != kLong && e.type != kIfd) return;
+    const uint32_t n = e.tag == kSubIfds ? e.count : std::min<uint32_t>(e.count, 1);
+    // More than the walk enters could never be read.
+    for (uint32_t i = 0; i < n && pointers.size() < ImageLimits::kMaxTiffDirectories; ++i)
+      pointers.push_back({e.Unsigned(i), PointedDirectory(e.tag)});
   }
 
   std::string_view block_;
   ParsedExif& out_;
-  ByteView view_{std::string_view(), false};
-  std::vector<uint32_t> visited_;
+  std::span<const uint8_t> tiff_;
+  bytes::Order order_ = bytes::Order::kLittleEndian;
+  tiff::DirectoryWalk walk_;
 };
 
-// Writes `value` into `bytes` at `pos` as `size` bytes in the given order.
-void PutUnsigned(std::string& bytes, size_t pos, uint32_t value, int size, bool big_endian) {
-  for (int i = 0; i < size; ++i) {
-    int shift = 8 * (big_endian ? size - 1 - i : i);
-    bytes[pos + static_cast<size_t>(i)] = static_cast<char>((value >> shift) & 0xFF);
-  }
+// The tag's first value as it now stands in `block`.
+double ValueOf(const TTagEntry& tag, std::string_view block, bytes::Order order) {
+  tiff::Entry e;
+  e.type = tag.Type;
+  e.count = tag.Count;
+  e.order = order;
+  e.value = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(block.data()) + tag.ValuePos,
+                                     tag.ValueSize);
+  return e.Number(0);
 }
 
 }  // namespace
@@ -381,27 +306,28 @@ const TTagEntry* TEXIFInfo::FindTag(std::string_view name) const {
 bool TEXIFInfo::SetExifTag(std::string_view name, int32_t value) {
   auto tag = std::find_if(tags_.begin(), tags_.end(),
                           [&](const TTagEntry& t) { return EqualsIgnoringCase(t.Name, name); });
-  if (tag == tags_.end() || tag->ValueSize < TypeSize(tag->Type)) return false;
-  auto bits = static_cast<uint32_t>(value);
+  if (tag == tags_.end() || tag->ValueSize < tiff::TypeSize(tag->Type)) return false;
+  const bytes::Order order = big_endian_ ? bytes::Order::kBigEndian : bytes::Order::kLittleEndian;
+  const std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(block_.data()), block_.size());
+  const auto bits = static_cast<uint32_t>(value);
   switch (tag->Type) {
     case kShort:
-    case kSShort: PutUnsigned(block_, tag->ValuePos, bits, 2, big_endian_); break;
+    case kSShort: bytes::PutU16(bytes, tag->ValuePos, static_cast<uint16_t>(bits), order); break;
     case kLong:
     case kSLong:
-    case kIfd: PutUnsigned(block_, tag->ValuePos, bits, 4, big_endian_); break;
+    case kIfd: bytes::PutU32(bytes, tag->ValuePos, bits, order); break;
     case kFloat:
       // An integer's bit pattern in a FLOAT field would read as a denormal.
-      PutUnsigned(block_, tag->ValuePos, std::bit_cast<uint32_t>(static_cast<float>(value)), 4,
-                  big_endian_);
+      bytes::PutU32(bytes, tag->ValuePos, std::bit_cast<uint32_t>(static_cast<float>(value)), order);
       break;
     case kRational:
     case kSRational:
-      PutUnsigned(block_, tag->ValuePos, bits, 4, big_endian_);
-      PutUnsigned(block_, tag->ValuePos + 4, 1, 4, big_endian_);
+      bytes::PutU32(bytes, tag->ValuePos, bits, order);
+      bytes::PutU32(bytes, tag->ValuePos + 4, 1, order);
       break;
     default: return false;
   }
-  tag->Value = FirstValue(ByteView(block_, big_endian_), tag->Type, tag->ValuePos);
+  tag->Value = ValueOf(*tag, block_, order);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/compression_pass.h"
 #include "engine/profile_binding.h"
+#include "engine/ratio_search.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
 #include "imaging/rounding.h"
@@ -57,12 +58,12 @@ int TJPEGImage::Height() const {
   return data_->height;
 }
 
-void TJPEGImage::SetWidth(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
-}
-void TJPEGImage::SetHeight(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
-}
+namespace {
+constexpr char kFixedSize[] = "Cannot change the size of a JPEG image";
+}  // namespace
+
+void TJPEGImage::SetWidth(int) { throw EInvalidGraphicOperation(kFixedSize); }
+void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation(kFixedSize); }
 
 int64_t TJPEGImage::CompressedSize() const { return static_cast<int64_t>(data_->bytes.size()); }
 
@@ -72,13 +73,12 @@ void TJPEGImage::SaveToFile(const std::string& path) {
   if (!HasJPEGData()) CompressHeld();
   // An empty result is a failure, never an empty file over a good one.
   if (!HasJPEGData())
-    throw EGraphicCompression(
-        "There are not enough free resources in the system to proceed the current operation. ");
+    throw EGraphicCompression(std::string(messages::kNotEnoughResources));
   WriteFileAtomically(path, data_->bytes);
 }
 
 bool TJPEGImage::ExifPresent() const {
-  const std::string& app1 = MarkerTexts[1];
+  const std::string& app1 = MarkerTexts[kExifMarkerText];
   if (app1.size() < 8) return false;
   std::string head = app1.substr(0, 4);
   for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -122,6 +122,31 @@ void TJPEGImage::CompressHeld() {
     HoldRatio();
   }
   UpdateSuggestedRatio();
+}
+
+void TJPEGImage::HoldRatio() {
+  search_active_ = true;
+  const TJPEGProfile request = CaptureProfile(*this);
+  attempt_count_ = 0;
+  const std::shared_ptr<TJPEGData> kept = data_;
+  const double raw_size = static_cast<double>(Width()) * Height() * 3;
+  const TRatioSearchLimits limits{settings.ComprRatio, settings.RatioTolerance,
+                                  settings.MaxAttempts};
+  try {
+    SearchRatio(WorkingProfile, request, LastProfile, limits, [&]() -> std::optional<float> {
+      ++attempt_count_;  // before the pass: MapProgress places it by its number
+      Compress();
+      if (CompressedSize() == 0) return std::nullopt;
+      return static_cast<float>(raw_size / static_cast<double>(CompressedSize()));
+    });
+  } catch (const EAbort&) {
+    // A user stop: the data from before the search come back.
+    data_ = kept;
+    search_active_ = false;
+    return;
+  }
+  LastProfile = request;
+  search_active_ = false;
 }
 
 int SuggestedRatioFor(float target, int64_t raw_size, int64_t compressed_size) {

@@ -15,6 +15,7 @@
 #include "engine/selection.h"
 #include "engine/selective.h"
 #include "imaging/bitmap.h"
+#include "imaging/geometry.h"
 #include "imaging/overlay.h"
 #include "imaging/progress.h"
 #include "imaging/resample_settings.h"
@@ -30,10 +31,6 @@ struct TJPEGData {
   bool grayscale = false;
 };
 
-struct TRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  friend bool operator==(const TRect&, const TRect&) = default;
-};
 
 using TProgressHandler =
     std::function<void(TProgressStage stage, int percent, bool redraw, const TRect& rect)>;
@@ -43,10 +40,6 @@ struct TSamplingFactor {
   int v = 1;
   friend bool operator==(const TSamplingFactor&, const TSamplingFactor&) = default;
 };
-
-// Number of marker texts: APP0..APP15 data and the comment.
-constexpr int kMarkerTextCount = 17;
-constexpr int kCommentMarkerText = 16;
 
 // The working settings: what the panels edit and CaptureProfile reads.
 struct TWorkingSettings {

@@ -14,25 +14,25 @@ namespace {
 using testing::MakePhotoLike;
 
 TEST(TJPEGImageTest, CompressesAndKeepsTheFileFacts) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(64, 48));
-  EXPECT_EQ(engine.CompressedSize(), 0);
-  engine.CompressHeld();
-  ASSERT_GT(engine.CompressedSize(), 0);
-  const auto& bytes = engine.JPEGBytes();
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(64, 48));
+  EXPECT_EQ(image.CompressedSize(), 0);
+  image.CompressHeld();
+  ASSERT_GT(image.CompressedSize(), 0);
+  const auto& bytes = image.JPEGBytes();
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xD8);
   EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
   EXPECT_EQ(bytes[bytes.size() - 1], 0xD9);
-  EXPECT_EQ(engine.Width(), 64);
-  EXPECT_EQ(engine.Height(), 48);
+  EXPECT_EQ(image.Width(), 64);
+  EXPECT_EQ(image.Height(), 48);
 }
 
 TEST(TJPEGImageTest, OnePixelSourceCompresses) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(1, 1));
-  engine.CompressHeld();
-  EXPECT_GT(engine.CompressedSize(), 0);
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(1, 1));
+  image.CompressHeld();
+  EXPECT_GT(image.CompressedSize(), 0);
 }
 
 TEST(TJPEGImageTest, PaletteSourceIsCompressedFromACopy) {
@@ -40,10 +40,10 @@ TEST(TJPEGImageTest, PaletteSourceIsCompressedFromACopy) {
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 9; ++x) pal.SetRawPixel(x, y, (x * 7 + y) & 0xFF);
   TBitmap before = pal;
-  TJPEGImage engine;
-  engine.SetPreparedSource(&pal);
-  engine.CompressHeld();
-  EXPECT_GT(engine.CompressedSize(), 0);
+  TJPEGImage image;
+  image.SetPreparedSource(&pal);
+  image.CompressHeld();
+  EXPECT_GT(image.CompressedSize(), 0);
   ASSERT_EQ(pal.SizeInBytes(), before.SizeInBytes());
   EXPECT_TRUE(std::equal(pal.Bits(), pal.Bits() + pal.SizeInBytes(), before.Bits()));
   EXPECT_EQ(pal.PixelFormat(), TPixelFormat::pf8bit);
@@ -61,72 +61,72 @@ TEST(TJPEGImageTest, RowOrderDoesNotChangeTheOutput) {
 }
 
 TEST(TJPEGImageTest, LevelsChangeTheSize) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(96, 64));
-  engine.settings.LumQuality = 90;
-  engine.settings.ChromQuality = 90;
-  engine.CompressHeld();
-  int64_t fine = engine.CompressedSize();
-  engine.settings.LumQuality = 10;
-  engine.settings.ChromQuality = 10;
-  engine.CompressHeld();
-  EXPECT_LT(engine.CompressedSize(), fine);
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(96, 64));
+  image.settings.LumQuality = 90;
+  image.settings.ChromQuality = 90;
+  image.CompressHeld();
+  int64_t fine = image.CompressedSize();
+  image.settings.LumQuality = 10;
+  image.settings.ChromQuality = 10;
+  image.CompressHeld();
+  EXPECT_LT(image.CompressedSize(), fine);
 }
 
 TEST(TJPEGImageTest, CodecErrorLeavesNoDataEvenAfterAGoodPass) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(16, 16));
-  engine.CompressHeld();
-  ASSERT_GT(engine.CompressedSize(), 0);
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(16, 16));
+  image.CompressHeld();
+  ASSERT_GT(image.CompressedSize(), 0);
   // A comment longer than a marker segment can hold fails the pass.
-  engine.MarkerTexts[kCommentMarkerText] = std::string(70000, 'c');
-  engine.settings.KeepJPEGDataMask |= 1u << kCommentMarkerText;
+  image.MarkerTexts[kCommentMarkerText] = std::string(70000, 'c');
+  image.settings.KeepJPEGDataMask |= kKeepComment;
   std::vector<TProgressStage> stages;
   std::vector<int> percents;
-  engine.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {
+  image.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {
     stages.push_back(stage);
     percents.push_back(percent);
   };
-  engine.CompressHeld();
-  EXPECT_EQ(engine.CompressedSize(), 0);
-  ASSERT_FALSE(engine.MessageList.empty());
-  EXPECT_NE(engine.MessageList.back().find("Bogus marker length"), std::string::npos);
+  image.CompressHeld();
+  EXPECT_EQ(image.CompressedSize(), 0);
+  ASSERT_FALSE(image.MessageList.empty());
+  EXPECT_NE(image.MessageList.back().find("Bogus marker length"), std::string::npos);
   ASSERT_GE(stages.size(), 2u);
   EXPECT_EQ(stages.front(), TProgressStage::kStarting);
   EXPECT_EQ(stages.back(), TProgressStage::kEnding);
   EXPECT_EQ(percents.back(), 0);
-  EXPECT_THROW(engine.SaveToFile("/nonexistent/never-written.jpg"), EGraphicCompression);
+  EXPECT_THROW(image.SaveToFile("/nonexistent/never-written.jpg"), EGraphicCompression);
 }
 
 TEST(TJPEGImageTest, EmptyEngineMakesNoData) {
-  TJPEGImage engine;
-  engine.CompressHeld();
-  EXPECT_EQ(engine.CompressedSize(), 0);
-  EXPECT_EQ(engine.SuggestedRatio, 20);
+  TJPEGImage image;
+  image.CompressHeld();
+  EXPECT_EQ(image.CompressedSize(), 0);
+  EXPECT_EQ(image.SuggestedRatio, 20);
 }
 
 TEST(TJPEGImageTest, SizeCannotBeSet) {
-  TJPEGImage engine;
+  TJPEGImage image;
   try {
-    engine.SetWidth(5);
+    image.SetWidth(5);
     FAIL();
   } catch (const EInvalidGraphicOperation& e) {
     EXPECT_STREQ(e.what(), "Cannot change the size of a JPEG image");
   }
-  EXPECT_THROW(engine.SetHeight(5), EInvalidGraphicOperation);
+  EXPECT_THROW(image.SetHeight(5), EInvalidGraphicOperation);
 }
 
 TEST(TJPEGImageTest, AbortFromProgressPassesAsSilentStop) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(16, 16));
-  engine.CompressHeld();
-  std::vector<uint8_t> before = engine.JPEGBytes();
-  engine.settings.LumQuality = 5;
-  engine.OnProgress = [](TProgressStage stage, int, bool, const TRect&) {
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(16, 16));
+  image.CompressHeld();
+  std::vector<uint8_t> before = image.JPEGBytes();
+  image.settings.LumQuality = 5;
+  image.OnProgress = [](TProgressStage stage, int, bool, const TRect&) {
     if (stage == TProgressStage::kStarting) throw EAbort();
   };
-  engine.CompressHeld();  // never throws
-  EXPECT_EQ(engine.JPEGBytes(), before) << "an aborted plain pass keeps the previous data";
+  image.CompressHeld();  // never throws
+  EXPECT_EQ(image.JPEGBytes(), before) << "an aborted plain pass keeps the previous data";
 }
 
 TEST(SuggestedRatioTest, RoundsToAStepThatFitsTheRatio) {
@@ -143,9 +143,47 @@ TEST(SuggestedRatioTest, RoundsToAStepThatFitsTheRatio) {
   }
 }
 
+// A held-ratio search reports every pass through one bar: about two thirds of
+// the attempts fill 0..90 percent, the rest 90..100. The target is out of
+// reach, so the search runs until the attempts run out or nothing can move:
+// with ten attempts the levels and bands reach their ends after nine passes,
+// the tenth step moves nothing and runs no pass, and the bar stops at 96.
+TEST(MapProgressTest, HeldRatioPassesShareOneBar) {
+  struct Case {
+    int max_attempts;
+    std::vector<int> starts, ends;
+  } cases[] = {
+      {10, {0, 12, 25, 38, 51, 64, 77, 90, 93}, {12, 25, 38, 51, 64, 77, 90, 93, 96}},
+      {6, {0, 22, 45, 67, 90, 95}, {22, 45, 67, 90, 95, 100}},
+      {3, {0, 45, 90}, {45, 90, 100}},
+      {2, {0, 90}, {90, 100}},
+  };
+  for (const Case& c : cases) {
+    TJPEGImage image;
+    image.AssignBitmap(MakePhotoLike(32, 32));
+    image.settings.ComprRatio = 5000;
+    image.settings.MaxAttempts = c.max_attempts;
+    std::vector<int> starts, ends;
+    image.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {
+      if (stage == TProgressStage::kStarting) starts.push_back(percent);
+      if (stage == TProgressStage::kEnding) ends.push_back(percent);
+    };
+    image.CompressHeld();
+    EXPECT_EQ(starts, c.starts) << c.max_attempts << " attempts";
+    EXPECT_EQ(ends, c.ends) << c.max_attempts << " attempts";
+  }
+}
+
 TEST(MapProgressTest, PlainPassesReportThePassPercentage) {
-  TJPEGImage engine;
-  EXPECT_EQ(engine.MapProgress(37), 37);
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(32, 32));
+  std::vector<int> ends;
+  image.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {
+    if (stage == TProgressStage::kEnding) ends.push_back(percent);
+  };
+  image.CompressHeld();
+  EXPECT_EQ(ends, std::vector<int>{100});
+  EXPECT_EQ(image.MapProgress(37), 37);
 }
 
 }  // namespace

@@ -18,22 +18,22 @@ namespace {
 // since the last report, so the view can redraw them.
 class DecodeProgressMonitor {
  public:
-  explicit DecodeProgressMonitor(TJPEGImage& engine)
-      : engine_(engine), throttle_(engine.ProgressInterval) {}
+  explicit DecodeProgressMonitor(TJPEGImage& image)
+      : image_(image), throttle_(image.ProgressInterval) {}
 
   void operator()(const TDecodeProgress& p) {
-    if (!engine_.OnProgress || !throttle_.Due()) return;
+    if (!image_.OnProgress || !throttle_.Due()) return;
     if (!throttle_.Report(PlainPassPercent(p.pass))) return;
-    TRect rect{0, last_row_, engine_.Width(), p.output_scanline};
+    TRect rect{0, last_row_, image_.Width(), p.output_scanline};
     // A new pass of a progressive decode starts again at the top.
-    if (p.output_scanline < last_row_) rect = {0, p.output_scanline, engine_.Width(), p.output_height};
+    if (p.output_scanline < last_row_) rect = {0, p.output_scanline, image_.Width(), p.output_height};
     bool redraw = rect.bottom - rect.top >= 4;
     last_row_ = p.output_scanline;
-    engine_.OnProgress(TProgressStage::kRunning, PlainPassPercent(p.pass), redraw, rect);
+    image_.OnProgress(TProgressStage::kRunning, PlainPassPercent(p.pass), redraw, rect);
   }
 
  private:
-  TJPEGImage& engine_;
+  TJPEGImage& image_;
   TProgressThrottle throttle_;
   int last_row_ = 0;
 };
@@ -84,7 +84,7 @@ void TJPEGImage::ReadMarkerTexts(const TJPEGHeaderInfo& header) {
   if (ExifPresent()) {
     // A refused block reads as 0 × 0 with unit 0, which the normalisation
     // turns into 96 × 96 dots per inch.
-    TExifResolution r = ReadExifResolution(MarkerTexts[1]);
+    TExifResolution r = ReadExifResolution(MarkerTexts[kExifMarkerText]);
     settings.DensityUnit = static_cast<uint8_t>(r.Unit - 1);
     settings.XDensity = r.X;
     settings.YDensity = r.Y;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated test specs
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated initializers of test layouts
 
 #include <cstring>
 #include <string>
@@ -17,7 +17,7 @@ namespace {
 
 using testing::MakePhotoLike;
 
-struct SourceSpec {
+struct SourceLayout {
   int width = 48, height = 32;
   uint8_t density_unit = 1;
   uint16_t x_density = 96, y_density = 96;
@@ -28,7 +28,7 @@ struct SourceSpec {
 };
 
 // A JPEG file made directly with the codec, carrying the given markers.
-std::vector<uint8_t> MakeJpeg(const SourceSpec& layout) {
+std::vector<uint8_t> MakeJpeg(const SourceLayout& layout) {
   TBitmap picture = MakePhotoLike(layout.width, layout.height, RowOrder::kTopDown);
   TCompressParams params;
   params.image_width = layout.width;
@@ -79,15 +79,15 @@ std::vector<int> LeadingMarkers(const std::vector<uint8_t>& jpeg) {
 }
 
 TEST(JpegSourceTest, LoadingReadsTheHeaderOnly) {
-  TJPEGImage engine;
-  engine.LoadFromBytes(MakeJpeg({.width = 40, .height = 24, .progressive = true}));
-  EXPECT_EQ(engine.Width(), 40);
-  EXPECT_EQ(engine.Height(), 24);
-  EXPECT_TRUE(engine.settings.ProgressiveEncoding);
-  EXPECT_TRUE(engine.Bitmap().Empty());
-  engine.DecodeResult();
-  EXPECT_EQ(engine.Bitmap().Width(), 40);
-  EXPECT_EQ(engine.Bitmap().PixelFormat(), TPixelFormat::pf24bit);
+  TJPEGImage image;
+  image.LoadFromBytes(MakeJpeg({.width = 40, .height = 24, .progressive = true}));
+  EXPECT_EQ(image.Width(), 40);
+  EXPECT_EQ(image.Height(), 24);
+  EXPECT_TRUE(image.settings.ProgressiveEncoding);
+  EXPECT_TRUE(image.Bitmap().Empty());
+  image.DecodeResult();
+  EXPECT_EQ(image.Bitmap().Width(), 40);
+  EXPECT_EQ(image.Bitmap().PixelFormat(), TPixelFormat::pf24bit);
 
   TJPEGImage gray;
   gray.LoadFromBytes(MakeJpeg({.gray = true}));
@@ -102,14 +102,14 @@ TEST(JpegSourceTest, LoadingReadsTheHeaderOnly) {
 }
 
 TEST(JpegSourceTest, CommentsJoinAndAreWrittenBackAsOne) {
-  TJPEGImage engine;
-  engine.LoadFromBytes(MakeJpeg({.markers = {{0xFE, "a"}, {0xFE, "b"}}}));
-  engine.DecodeResult();
-  EXPECT_EQ(engine.GetComment(), "a\r\nb");
-  engine.AssignBitmap(engine.Bitmap());
-  engine.MarkerTextsNeedReading = false;
-  engine.CompressHeld();
-  TJPEGHeaderInfo out = ReadJPEGHeader(engine.JPEGBytes());
+  TJPEGImage image;
+  image.LoadFromBytes(MakeJpeg({.markers = {{0xFE, "a"}, {0xFE, "b"}}}));
+  image.DecodeResult();
+  EXPECT_EQ(image.GetComment(), "a\r\nb");
+  image.AssignBitmap(image.Bitmap());
+  image.MarkerTextsNeedReading = false;
+  image.CompressHeld();
+  TJPEGHeaderInfo out = ReadJPEGHeader(image.JPEGBytes());
   std::vector<std::string> comments;
   for (const TSavedMarker& m : out.markers)
     if (m.marker == 0xFE) comments.push_back(m.data);
@@ -124,12 +124,12 @@ TEST(JpegSourceTest, ResolutionIsNormalisedToDotsPerInch) {
   };
   for (const Case& c : {Case{2, 28, 28, 71, 71}, Case{0, 1, 1, 96, 96}, Case{1, 300, 0, 96, 96},
                         Case{1, 300, 150, 300, 150}}) {
-    TJPEGImage engine;
-    engine.LoadFromBytes(MakeJpeg({.density_unit = c.unit, .x_density = c.x, .y_density = c.y}));
-    engine.DecodeResult();
-    EXPECT_EQ(engine.settings.DensityUnit, 1);
-    EXPECT_EQ(engine.settings.XDensity, c.dpi_x) << int(c.unit) << " " << c.x;
-    EXPECT_EQ(engine.settings.YDensity, c.dpi_y);
+    TJPEGImage image;
+    image.LoadFromBytes(MakeJpeg({.density_unit = c.unit, .x_density = c.x, .y_density = c.y}));
+    image.DecodeResult();
+    EXPECT_EQ(image.settings.DensityUnit, 1);
+    EXPECT_EQ(image.settings.XDensity, c.dpi_x) << int(c.unit) << " " << c.x;
+    EXPECT_EQ(image.settings.YDensity, c.dpi_y);
   }
 }
 
@@ -174,27 +174,27 @@ TEST(JpegSourceTest, KeptApp0FollowsTheNewJfifHeader) {
 }
 
 TEST(JpegSourceTest, RestartMarkersEveryIntervalOfMcus) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(320, 240));
-  engine.settings.RestartInterval = 24;
-  engine.CompressHeld();
-  const auto& bytes = engine.JPEGBytes();
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(320, 240));
+  image.settings.RestartInterval = 24;
+  image.CompressHeld();
+  const auto& bytes = image.JPEGBytes();
   int restarts = 0;
   for (size_t i = 0; i + 1 < bytes.size(); ++i)
     if (bytes[i] == 0xFF && bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7) ++restarts;
   EXPECT_EQ(restarts, 12);
-  engine.DecodeResult();
-  EXPECT_EQ(engine.settings.RestartInterval, 24u);
+  image.DecodeResult();
+  EXPECT_EQ(image.settings.RestartInterval, 24u);
 }
 
 TEST(JpegSourceTest, EightBitDisplaysGetAPaletteDecode) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(64, 40));
-  engine.CompressHeld();
-  engine.DisplayBitsPerPixel = 8;
-  engine.DecodeResult();
-  EXPECT_EQ(engine.Bitmap().PixelFormat(), TPixelFormat::pf8bit);
-  EXPECT_LE(engine.Bitmap().Palette().size(), 256u);
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(64, 40));
+  image.CompressHeld();
+  image.DisplayBitsPerPixel = 8;
+  image.DecodeResult();
+  EXPECT_EQ(image.Bitmap().PixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_LE(image.Bitmap().Palette().size(), 256u);
 }
 
 TEST(JpegSourceTest, PreviewScaleFitsTheBox) {
@@ -203,22 +203,22 @@ TEST(JpegSourceTest, PreviewScaleFitsTheBox) {
   };
   for (const Case& c : {Case{1600, 1200, 100, 3}, Case{400, 300, 100, 2}, Case{400, 300, 500, 0},
                         Case{400, 300, 200, 1}}) {
-    TJPEGImage engine;
-    engine.AssignBitmap(TBitmap(c.w, c.h, TPixelFormat::pf24bit));
-    EXPECT_EQ(engine.ChoosePreviewScale(c.box, c.box), c.scale > 0);
-    EXPECT_EQ(engine.DecodeScale, c.scale) << c.w << "x" << c.h << " in " << c.box;
+    TJPEGImage image;
+    image.AssignBitmap(TBitmap(c.w, c.h, TPixelFormat::pf24bit));
+    EXPECT_EQ(image.ChoosePreviewScale(c.box, c.box), c.scale > 0);
+    EXPECT_EQ(image.DecodeScale, c.scale) << c.w << "x" << c.h << " in " << c.box;
   }
   TJPEGImage empty;
   EXPECT_FALSE(empty.ChoosePreviewScale(10, 10));
 }
 
 TEST(JpegSourceTest, ReducedDecodeScales) {
-  TJPEGImage engine;
-  engine.LoadFromBytes(MakeJpeg({.width = 64, .height = 48}));
-  engine.DecodeScale = 2;
-  engine.DecodeResult();
-  EXPECT_EQ(engine.Bitmap().Width(), 16);
-  EXPECT_EQ(engine.Bitmap().Height(), 12);
+  TJPEGImage image;
+  image.LoadFromBytes(MakeJpeg({.width = 64, .height = 48}));
+  image.DecodeScale = 2;
+  image.DecodeResult();
+  EXPECT_EQ(image.Bitmap().Width(), 16);
+  EXPECT_EQ(image.Bitmap().Height(), 12);
 }
 
 TEST(JpegSourceTest, DecodeWarningsAreKeptOnce) {
@@ -227,28 +227,28 @@ TEST(JpegSourceTest, DecodeWarningsAreKeptOnce) {
   for (size_t i = 0; i + 1 < jpeg.size(); ++i)
     if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
   jpeg.resize(scan + (jpeg.size() - scan) / 2);  // cut inside the image data
-  TJPEGImage engine;
-  engine.LoadFromBytes(jpeg);
-  engine.DecodeResult();
-  ASSERT_FALSE(engine.MessageList.empty());
-  EXPECT_EQ(engine.MessageList[0], "Premature end of JPEG file");
-  const std::vector<std::string> first = engine.MessageList;
-  engine.ChoosePreviewScale(20, 20);  // decoding again at another scale says the same
-  engine.DecodeResult();
-  EXPECT_EQ(engine.MessageList, first);
+  TJPEGImage image;
+  image.LoadFromBytes(jpeg);
+  image.DecodeResult();
+  ASSERT_FALSE(image.MessageList.empty());
+  EXPECT_EQ(image.MessageList[0], "Premature end of JPEG file");
+  const std::vector<std::string> first = image.MessageList;
+  image.ChoosePreviewScale(20, 20);  // decoding again at another scale says the same
+  image.DecodeResult();
+  EXPECT_EQ(image.MessageList, first);
 }
 
 TEST(JpegSourceTest, AGrayResultKeepsTheColourPrecision) {
-  // Decoding its own gray result must not take a high-precision engine's
+  // Decoding its own gray result must not take a high-precision image's
   // sampling away, or switching gray off again would lose it.
-  TJPEGImage engine;
-  engine.settings.Sampling = {{{1, 1}, {1, 1}, {1, 1}}};
-  engine.settings.Grayscale = true;
-  engine.AssignBitmap(MakePhotoLike(32, 16));
-  engine.CompressHeld();
-  engine.DecodeResult();
-  EXPECT_TRUE(engine.DataIsGray());
-  EXPECT_EQ(engine.settings.Sampling[0], (TSamplingFactor{1, 1}));
+  TJPEGImage image;
+  image.settings.Sampling = {{{1, 1}, {1, 1}, {1, 1}}};
+  image.settings.Grayscale = true;
+  image.AssignBitmap(MakePhotoLike(32, 16));
+  image.CompressHeld();
+  image.DecodeResult();
+  EXPECT_TRUE(image.DataIsGray());
+  EXPECT_EQ(image.settings.Sampling[0], (TSamplingFactor{1, 1}));
 }
 
 }  // namespace

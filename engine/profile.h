@@ -35,7 +35,19 @@ enum TMatchGroup : uint16_t {
   kMatchWatermarks = 1 << 15,
 };
 constexpr uint16_t kDefaultMatchMask = 48767;  // 0xBE7F
-constexpr uint32_t kDefaultKeepJPEGDataMask = 65536;  // comment kept, every APPn (EXIF too) dropped
+
+// The marker texts a JPEG source hands over: APP0..APP15 data, then the
+// comment. APP1 holds the EXIF block.
+constexpr int kMarkerTextCount = 17;
+constexpr int kExifMarkerText = 1;
+constexpr int kCommentMarkerText = 16;
+
+// KeepJPEGDataMask: bit n set keeps marker text n in the compressed file.
+constexpr uint32_t KeepMarkerBit(int marker_text) { return 1u << marker_text; }
+constexpr uint32_t kKeepExif = KeepMarkerBit(kExifMarkerText);
+constexpr uint32_t kKeepComment = KeepMarkerBit(kCommentMarkerText);
+// The comment is kept; every APPn, EXIF included, is dropped.
+constexpr uint32_t kDefaultKeepJPEGDataMask = kKeepComment;
 
 // Kinds of selection units in SelData.
 enum TSelUnitKind : int32_t { kSelRectangle = 0, kSelEllipse = 1, kSelPolygon = 2 };

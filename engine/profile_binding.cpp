@@ -8,15 +8,19 @@
 namespace qvx {
 namespace {
 
-bool ValidFilterKind(int32_t kind) { return kind >= 1 && kind <= 5; }
+// What the reset buttons restore: the middle of the 1..100 level scale and
+// the prefilter radius a new document starts with.
+constexpr uint8_t kDefaultLevel = 50;
+constexpr int32_t kDefaultFilterRadius = 5;
 
+bool ValidFilterKind(int32_t kind) { return kind >= 1 && kind <= 5; }
 
 // Packs the finished selections into SelData; a unit that no longer fits
 // into the record's capacity is dropped with all after it.
-void CaptureSelections(const TJPEGImage& engine, TJPEGProfile& p) {
+void CaptureSelections(const TJPEGImage& image, TJPEGProfile& p) {
   int used = 0;
   int units = 0;
-  for (const TSelectionRecord& rec : engine.Selections) {
+  for (const TSelectionRecord& rec : image.Selections) {
     if (!rec.finished) continue;
     std::vector<int32_t> unit{rec.shape};
     if (rec.shape == kSelRectangle || rec.shape == kSelEllipse) {
@@ -35,9 +39,9 @@ void CaptureSelections(const TJPEGImage& engine, TJPEGProfile& p) {
   p.SelDataLength = 1 + used;
 }
 
-void ApplySelections(TJPEGImage& engine, const TJPEGProfile& p) {
+void ApplySelections(TJPEGImage& image, const TJPEGProfile& p) {
   if (p.NumSelUnits <= 0) return;
-  engine.Selections.clear();
+  image.Selections.clear();
   int pos = 0;
   auto next = [&]() -> int32_t { return pos < kSelDataCapacity ? p.SelData[pos++] : 0; };
   for (int u = 0; u < p.NumSelUnits && pos < kSelDataCapacity; ++u) {
@@ -57,26 +61,27 @@ void ApplySelections(TJPEGImage& engine, const TJPEGProfile& p) {
         rec.end = rec.vertices.back();
       }
     }
-    engine.Selections.push_back(std::move(rec));
+    image.Selections.push_back(std::move(rec));
   }
 }
 
-void ApplyWatermarks(TJPEGImage& engine, const TJPEGProfile& p) {
+void ApplyWatermarks(TJPEGImage& image, const TJPEGProfile& p) {
   int count = std::clamp(p.NumOverlays, 0, kMaxProfileOverlays);
-  auto& list = engine.WatermarkList;
+  auto& list = image.WatermarkList;
   if (static_cast<int>(list.size()) != count) list.clear();
   std::vector<bool> is_new(count, false);
   if (list.empty()) {
     for (int i = 0; i < count; ++i) {
-      engine.AddWatermark();
+      image.AddWatermark();
       is_new[i] = true;
     }
   }
   for (int i = 0; i < count; ++i) {
     TOverlay& w = *list[i];
     const TOverlayRecord& r = p.Overlays[i];
-    bool graphic = r.Type == 1;
-    bool was_graphic_with_other_file = w.Type == 1 && w.ImageFileName != r.ImageFileName;
+    bool graphic = r.Type == kOverlayGraphic;
+    bool was_graphic_with_other_file =
+        w.Type == kOverlayGraphic && w.ImageFileName != r.ImageFileName;
     bool needs_picture = !r.ImageFileName.empty() && w.Picture.Empty();
     w.FromRecord(r);
     if (graphic && (is_new[i] || was_graphic_with_other_file || needs_picture))
@@ -87,8 +92,8 @@ void ApplyWatermarks(TJPEGImage& engine, const TJPEGProfile& p) {
 bool ResetPrefilter(int32_t& kind, std::array<uint8_t, 6>& levels, int32_t& radius) {
   bool changed = kind > 0;
   kind = 0;
-  for (int k = 1; k <= 5; ++k) levels[k] = 50;
-  radius = 5;
+  for (int k = 1; k <= 5; ++k) levels[k] = kDefaultLevel;
+  radius = kDefaultFilterRadius;
   return changed;
 }
 
@@ -100,9 +105,9 @@ bool ResetBands(std::array<int8_t, kEqualizerBands>& bands) {
 
 }  // namespace
 
-uint8_t PrecisionOf(const TJPEGImage& engine) {
-  if (engine.IsGray()) return 0;
-  const auto& s = engine.settings.Sampling;
+uint8_t PrecisionOf(const TJPEGImage& image) {
+  if (image.IsGray()) return 0;
+  const auto& s = image.settings.Sampling;
   if (s[0].h == 1 && s[1].h == 1) return 1;
   if (s[0].h == 1 && s[1].h == 2) return 2;
   return 0;
@@ -114,8 +119,8 @@ void SetPrecision(TWorkingSettings& settings, uint8_t precision) {
   if (precision < kSampling.size()) settings.Sampling = kSampling[precision];
 }
 
-TJPEGProfile CaptureProfile(const TJPEGImage& engine) {
-  const TWorkingSettings& s = engine.settings;
+TJPEGProfile CaptureProfile(const TJPEGImage& image) {
+  const TWorkingSettings& s = image.settings;
   TJPEGProfile p = TJPEGProfile::Zero();
   p.LumQuality = s.LumQuality;
   p.ChromQuality = s.ChromQuality;
@@ -126,7 +131,7 @@ TJPEGProfile CaptureProfile(const TJPEGImage& engine) {
   p.FilterRadius = s.FilterRadius;
   p.Grayscale = s.Grayscale;
   p.ProgressiveEncoding = s.ProgressiveEncoding;
-  p.Precision = PrecisionOf(engine);
+  p.Precision = PrecisionOf(image);
   p.RestartInterval = s.RestartInterval;
   p.EqualizerFullControl = s.EqualizerFullControl;
   p.SelectiveCompression = s.SelectiveCompression;
@@ -138,21 +143,21 @@ TJPEGProfile CaptureProfile(const TJPEGImage& engine) {
   p.SelFilterValue = ValidFilterKind(s.SelActiveFilter) ? s.SelFilterLevels[s.SelActiveFilter] : 0;
   p.SelFilterRadius = s.SelFilterRadius;
   p.KeepJPEGDataMask = s.KeepJPEGDataMask;
-  p.Comments = engine.MarkerTexts[kCommentMarkerText];
+  p.Comments = image.MarkerTexts[kCommentMarkerText];
   p.Resample = s.Resample;
   p.Resample.HorzDPI = s.XDensity;
   p.Resample.VertDPI = s.YDensity;
-  int overlays = std::min<int>(static_cast<int>(engine.WatermarkList.size()), kMaxProfileOverlays);
+  int overlays = std::min<int>(static_cast<int>(image.WatermarkList.size()), kMaxProfileOverlays);
   p.NumOverlays = overlays;
-  for (int i = 0; i < overlays; ++i) p.Overlays[i] = engine.WatermarkList[i]->ToRecord();
+  for (int i = 0; i < overlays; ++i) p.Overlays[i] = image.WatermarkList[i]->ToRecord();
   p.ProfileName = s.ProfileName;
   p.MatchMask = s.MatchMask;
-  CaptureSelections(engine, p);
+  CaptureSelections(image, p);
   return p;
 }
 
-void ApplyProfile(TJPEGImage& engine, TJPEGProfile& p) {
-  TWorkingSettings& s = engine.settings;
+void ApplyProfile(TJPEGImage& image, TJPEGProfile& p) {
+  TWorkingSettings& s = image.settings;
   const uint16_t mask = p.MatchMask;
   auto has = [mask](uint16_t group) { return (mask & group) != 0; };
 
@@ -167,7 +172,7 @@ void ApplyProfile(TJPEGImage& engine, TJPEGProfile& p) {
   if (has(kMatchBaseEqualizer)) s.QualityEqualizerBand = p.QualityEqualizerBand;
   if (has(kMatchRatio)) {
     s.ComprRatio = p.ComprRatio;
-    if (p.ComprRatio > 0) engine.SuggestedRatio = static_cast<int>(Round(static_cast<double>(p.ComprRatio)));
+    if (p.ComprRatio > 0) image.SuggestedRatio = static_cast<int>(Round(static_cast<double>(p.ComprRatio)));
   }
   if (has(kMatchBasePrefilter)) {
     s.ActiveFilter = p.ActiveFilter;
@@ -175,11 +180,11 @@ void ApplyProfile(TJPEGImage& engine, TJPEGProfile& p) {
     s.FilterRadius = p.FilterRadius;
   }
   // A profile never turns a gray engine back to colour.
-  if (has(kMatchGrayscale) && !engine.IsGray()) s.Grayscale = p.Grayscale;
+  if (has(kMatchGrayscale) && !image.IsGray()) s.Grayscale = p.Grayscale;
   if (has(kMatchProgressive)) s.ProgressiveEncoding = p.ProgressiveEncoding;
   if (has(kMatchPrecision)) SetPrecision(s, p.Precision);
   if (has(kMatchIntegrityMarks)) s.RestartInterval = p.RestartInterval;
-  if (has(kMatchComment)) engine.MarkerTexts[kCommentMarkerText] = p.Comments;
+  if (has(kMatchComment)) image.MarkerTexts[kCommentMarkerText] = p.Comments;
   if (has(kMatchSelectiveLevels)) {
     s.SelectiveCompression = p.SelectiveCompression;
     s.SelLumQuality = p.SelLumQuality;
@@ -192,13 +197,13 @@ void ApplyProfile(TJPEGImage& engine, TJPEGProfile& p) {
     if (ValidFilterKind(p.SelActiveFilter)) s.SelFilterLevels[p.SelActiveFilter] = p.SelFilterValue;
     s.SelFilterRadius = p.SelFilterRadius;
   }
-  if (has(kMatchSelections)) ApplySelections(engine, p);
+  if (has(kMatchSelections)) ApplySelections(image, p);
   if (has(kMatchResampling)) s.Resample = p.Resample;
   if (has(kMatchResolution)) {
     s.XDensity = p.Resample.HorzDPI;
     s.YDensity = p.Resample.VertDPI;
   }
-  if (has(kMatchWatermarks)) ApplyWatermarks(engine, p);
+  if (has(kMatchWatermarks)) ApplyWatermarks(image, p);
   if (has(kMatchBaseLevels) || has(kMatchBaseEqualizer) || has(kMatchSelectiveLevels) ||
       has(kMatchSelEqualizer))
     s.EqualizerFullControl = p.EqualizerFullControl;
@@ -207,31 +212,38 @@ void ApplyProfile(TJPEGImage& engine, TJPEGProfile& p) {
   s.KeepJPEGDataMask = p.KeepJPEGDataMask;
 }
 
-bool ResetGroup(TJPEGImage& engine, int group) {
-  TWorkingSettings& s = engine.settings;
+bool ResetGroup(TJPEGImage& image, TResetGroup group) {
+  TWorkingSettings& s = image.settings;
   switch (group) {
-    case 0: {
-      bool changed = s.LumQuality != 50 || s.ChromQuality != 50;
-      s.LumQuality = s.ChromQuality = 50;
+    case TResetGroup::kBaseLevels: {
+      bool changed = s.LumQuality != kDefaultLevel || s.ChromQuality != kDefaultLevel;
+      s.LumQuality = s.ChromQuality = kDefaultLevel;
       return changed;
     }
-    case 1: {
-      bool changed = s.SelLumQuality != 50 || s.SelChromQuality != 50 || s.SelThreshold != 50;
-      s.SelLumQuality = s.SelChromQuality = s.SelThreshold = 50;
+    case TResetGroup::kSelectedLevels: {
+      bool changed = s.SelLumQuality != kDefaultLevel || s.SelChromQuality != kDefaultLevel ||
+                     s.SelThreshold != kDefaultLevel;
+      s.SelLumQuality = s.SelChromQuality = s.SelThreshold = kDefaultLevel;
       return changed;
     }
-    case 2: return ResetBands(s.QualityEqualizerBand);
-    case 3: return ResetBands(s.SelQualityEqualizerBand);
-    case 4: return ResetPrefilter(s.ActiveFilter, s.FilterLevels, s.FilterRadius);
-    case 5: return ResetPrefilter(s.SelActiveFilter, s.SelFilterLevels, s.SelFilterRadius);
-    case 6: engine.WatermarkList.clear(); return false;
-    default: return false;
+    case TResetGroup::kBaseEqualizer: return ResetBands(s.QualityEqualizerBand);
+    case TResetGroup::kSelectedEqualizer: return ResetBands(s.SelQualityEqualizerBand);
+    case TResetGroup::kBasePrefilter:
+      return ResetPrefilter(s.ActiveFilter, s.FilterLevels, s.FilterRadius);
+    case TResetGroup::kSelectedPrefilter:
+      return ResetPrefilter(s.SelActiveFilter, s.SelFilterLevels, s.SelFilterRadius);
+    case TResetGroup::kWatermarks: {
+      const bool changed = !image.WatermarkList.empty();
+      image.WatermarkList.clear();
+      return changed;
+    }
   }
+  return false;
 }
 
-void ApplyProfileFile(TJPEGImage& engine, const std::filesystem::path& file) {
-  TProfileFile loaded = LoadProfile(file, CaptureProfile(engine));
-  ApplyProfile(engine, loaded.Profile);
+void ApplyProfileFile(TJPEGImage& image, const std::filesystem::path& file) {
+  TProfileFile loaded = LoadProfile(file, CaptureProfile(image));
+  ApplyProfile(image, loaded.Profile);
 }
 
 }  // namespace qvx

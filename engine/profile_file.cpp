@@ -266,11 +266,12 @@ void ReadSelectedArea(const ProfileText& t, TJPEGProfile& p) {
 }
 
 void ReadWatermark(const ProfileText& t, int k, TOverlayRecord& r) {
-  r.Type = static_cast<uint8_t>(t.Clamped(Numbered("OverlayType", k), 0, 0, 1));
+  r.Type = static_cast<uint8_t>(
+      t.Clamped(Numbered("OverlayType", k), kOverlayText, kOverlayText, kOverlayGraphic));
   r.HPos = static_cast<uint8_t>(t.Clamped(Numbered("OverlayHPos", k), 0, 0, 100));
   r.VPos = static_cast<uint8_t>(t.Clamped(Numbered("OverlayVPos", k), 0, 0, 100));
   r.Opacity = t.Clamped(Numbered("OverlayOpacity", k), 100, 0, 100);
-  if (r.Type == 0) {
+  if (r.Type == kOverlayText) {
     r.Text = t.Text(Numbered("OverlayText", k));
     r.FontName = t.Text(Numbered("OverlayFontName", k));
     r.FontSize = t.Int(Numbered("OverlayFontSize", k), 48);
@@ -437,7 +438,7 @@ void WriteWatermark(ProfileWriter& w, int k, const TOverlayRecord& r) {
   w.Entry(Numbered("OverlayHPos", k), r.HPos);
   w.Entry(Numbered("OverlayVPos", k), r.VPos);
   w.Entry(Numbered("OverlayOpacity", k), r.Opacity);
-  if (r.Type == 0) {
+  if (r.Type == kOverlayText) {
     w.Text(Numbered("OverlayText", k), r.Text);
     w.Text(Numbered("OverlayFontName", k), r.FontName);
     w.Entry(Numbered("OverlayFontSize", k), r.FontSize);
@@ -445,7 +446,7 @@ void WriteWatermark(ProfileWriter& w, int k, const TOverlayRecord& r) {
     w.Entry(Numbered("OverlayFontStyle", k), r.FontStyle);
     w.Entry(Numbered("OverlayFontCharset", k), r.FontCharset);
     w.Entry(Numbered("OverlayTextAlignment", k), r.TextAlignment);
-  } else if (r.Type == 1) {
+  } else if (r.Type == kOverlayGraphic) {
     w.Text(Numbered("OverlayImageFileName", k), r.ImageFileName);
     w.Entry(Numbered("OverlayUseTranspColor", k), r.UseTranspColor ? 1 : 0);
     w.Entry(Numbered("OverlayTranspColor", k), AsInt32(r.TranspColor));

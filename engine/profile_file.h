@@ -4,29 +4,30 @@
 //
 // Loading is split in two so that a file is read completely before anything
 // changes. LoadProfile reads the file on top of a base profile, which must be
-// the engine's CaptureProfile(): every field the file does not set keeps the
-// engine's current value, except where a missing key has a default of its
-// own. The engine then finishes the load with
+// the image's CaptureProfile (engine/profile_binding.h): every field the file
+// does not set keeps the image's current value, except where a missing key
+// has a default of its own. The load then ends with
 //
-//   TProfileFile f = LoadProfile(path, engine.CaptureProfile());  // may throw
-//   engine.ApplyProfile(f.Profile);                                // as usual
-//   engine.PrepareOverlays();
+//   TProfileFile f = LoadProfile(path, CaptureProfile(image));  // may throw
+//   ApplyProfile(image, f.Profile);                             // as usual
 //
-// and every rule of a profile load holds, because the record already says it:
-//   - groups: the record's MatchMask is the file's (or the engine's when the
+// (the next compression pass prepares the watermarks ApplyProfile marked
+// changed), and every rule of a profile load holds, because the record
+// already says it:
+//   - groups: the record's MatchMask is the file's (or the image's when the
 //     file has none), with the watermark bit added for files of version 3 or
 //     older, so ApplyProfile copies the groups that the file intends;
-//   - resolution: without the resolution bit the DPI pair is the engine's own;
+//   - resolution: without the resolution bit the DPI pair is the image's own;
 //   - selective area: without "SelectiveCompression" on, every selected-area
-//     field (the flag included) is the engine's own, so loading never switches
+//     field (the flag included) is the image's own, so loading never switches
 //     selective compression off;
 //   - watermarks: records 1..NumOverlays hold the file's values; the fields of
-//     the other watermark type, and Description, are the engine's record's;
+//     the other watermark type, and Description, are the image's record's;
 //   - selections: NumSelUnits is 0 when the file lists none (or none fit), so
-//     ApplyProfile leaves the engine's selections alone; otherwise SelData
+//     ApplyProfile leaves the image's selections alone; otherwise SelData
 //     holds the units that fit and SelDataLength counts them;
 //   - ProfileName comes from the file name, KeepJPEGDataMask from the file or
-//     the engine.
+//     the image.
 //
 // Texts (comment, watermark text, font and picture file names) that contain
 // line breaks keep their first line under their key, which is all that a
@@ -41,12 +42,9 @@
 #include <string>
 
 #include "engine/profile.h"
+#include "imaging/limits.h"
 
 namespace qvx {
-
-// Untrusted files: larger ones are refused before they are read. The
-// selection units a file can list are bounded by SelData's capacity.
-constexpr uint64_t kMaxProfileFileBytes = 4u << 20;
 
 struct TProfileFile {
   TJPEGProfile Profile;

@@ -1,255 +1,297 @@
-// Holding a compression ratio: the levels (or, in equalizer full-control
-// mode, the bands) are moved after each pass until the result's ratio meets
-// the target. The user's settings never change; WorkingProfile carries the
-// tried values, which also warm-start the next similar request.
+// The held-ratio search. Each step estimates from the last two passes how far
+// the levels must move to close the remaining distance to the target ratio,
+// and keeps the levels on the side of the target the passes have not yet
+// ruled out. The user's settings never change: the search moves only the
+// working profile, whose final values also warm-start the next similar
+// request.
+#include "engine/ratio_search.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/jpeg_image.h"
-#include "engine/profile_binding.h"
-#include "imaging/errors.h"
 #include "imaging/rounding.h"
 
 namespace qvx {
 namespace {
 
-// Limits v to lo..hi; when a bracket has crossed (lo > hi) the lower bound wins.
+// The scales the search moves on: quality levels and equalizer bands.
+constexpr int kMinLevel = 1, kMaxLevel = 100;
+constexpr int kMinBand = -50, kMaxBand = 50;
+// A band b sits at level b + kBandToLevel on the level scale.
+constexpr int kBandToLevel = 50;
+
+// The first correction is a small, fixed move; the ratio change it causes
+// gives the slope every later step is scaled by.
+constexpr int kFirstLevelStep = 4;
+// When the scaled level step rounds to 0, the bands make the fine moves,
+// starting with this one.
+constexpr int kFirstBandStep = 3;
+// A step grows at most fivefold over the last one, so a flat stretch of the
+// ratio curve cannot throw the levels across the whole scale.
+constexpr float kMaxStepGrowth = 5.0f;
+// Two passes with the same ratio give no slope: the earlier ratio is taken
+// this much lower so the step is finite.
+constexpr float kEqualRatioNudge = 0.01f;
+
+// Near the ends of the scale the ratio changes fastest, so a large step
+// there overshoots: steps longer than kLongStep that head into the last
+// levels (below kLowEnd, above kHighEnd) are shortened to kDamping of their
+// length.
+constexpr int kLongStep = 8;
+constexpr int kLowEnd = 12, kHighEnd = 92;
+constexpr float kDamping = 0.65f;
+
+// A request is close enough to the last one to start from its final levels
+// when its ratio is within this share of the last, its levels within
+// kSimilarLevels and (full control) its mean band within kSimilarBands.
+constexpr float kSimilarRatioShare = 0.2f;
+constexpr int kSimilarLevels = 20;
+constexpr int kSimilarBands = 10;
+
+// The warm start rescales both levels so that a blend of them, with chroma
+// counting for kStartChromaWeight, equals the same blend of the request's
+// with kAimChromaWeight: the start keeps the request's overall strength.
+constexpr double kStartChromaWeight = 0.25;
+constexpr double kAimChromaWeight = 0.3;
+
+// A result within the tolerance but below the target keeps the search going
+// while this many attempts are left, looking for one at or above it.
+constexpr int kAttemptsKeptForAboveTarget = 4;
+constexpr int kMaxAttemptsCap = 100;
+
+// Limits v to lo..hi; when the bracket has crossed (lo > hi) the lower bound wins.
 int LimitTo(int v, int lo, int hi) {
   if (v > hi) v = hi;
   if (v < lo) v = lo;
   return v;
 }
 
-int RoundF(float v) { return static_cast<int>(Round(v)); }
+int RoundToIntF(float v) { return static_cast<int>(Round(v)); }
+int RoundToIntD(double v) { return static_cast<int>(Round(v)); }
 
-bool IsAtBandEnd(int b) { return b == -50 || b == 50; }
+bool IsAtBandEnd(int b) { return b == kMinBand || b == kMaxBand; }
 
 // Near enough to the last request to start from its final levels.
 bool IsSimilar(const TJPEGProfile& request, const TJPEGProfile& last) {
   if (last.ComprRatio == 0) return false;
-  if (std::fabs(request.ComprRatio - last.ComprRatio) > 0.2f * request.ComprRatio) return false;
-  if (std::abs(request.LumQuality - last.LumQuality) > 20) return false;
-  if (std::abs(request.ChromQuality - last.ChromQuality) > 20) return false;
+  if (std::fabs(request.ComprRatio - last.ComprRatio) > kSimilarRatioShare * request.ComprRatio)
+    return false;
+  if (std::abs(request.LumQuality - last.LumQuality) > kSimilarLevels) return false;
+  if (std::abs(request.ChromQuality - last.ChromQuality) > kSimilarLevels) return false;
   if (request.Grayscale != last.Grayscale ||
       request.EqualizerFullControl != last.EqualizerFullControl ||
       request.Precision != last.Precision)
     return false;
   if (request.EqualizerFullControl) {
     const auto& b = request.QualityEqualizerBand;
-    int m = std::max(static_cast<int>(Round((b[0] + b[1] + b[2]) / 3.0)), 1);
+    const int mean = std::max(RoundToIntD((b[0] + b[1] + b[2]) / 3.0), 1);
     for (int i = 0; i < 3; ++i)
-      if (std::abs(last.QualityEqualizerBand[i] - m) > 10) return false;
+      if (std::abs(last.QualityEqualizerBand[i] - mean) > kSimilarBands) return false;
   }
   return true;
 }
 
-// The state of one search.
+// The moving values of one search and the steps that moved them. The
+// primary value is the luma level, or in full-control mode the bands.
 class RatioSearch {
  public:
   RatioSearch(TJPEGProfile& working, bool full_control)
-      : wp_(working), full_control_(full_control) {}
+      : working_(working), full_control_(full_control) {}
 
   void FirstStep(const TJPEGProfile& request, const TJPEGProfile& last) {
-    TJPEGProfile previous = wp_;
-    wp_ = request;
+    const TJPEGProfile previous = working_;
+    working_ = request;
     if (IsSimilar(request, last)) {
-      wp_.LumQuality = previous.LumQuality;
-      wp_.ChromQuality = previous.ChromQuality;
-      if (full_control_) wp_.QualityEqualizerBand = previous.QualityEqualizerBand;
+      working_.LumQuality = previous.LumQuality;
+      working_.ChromQuality = previous.ChromQuality;
+      if (full_control_) working_.QualityEqualizerBand = previous.QualityEqualizerBand;
     }
     Load();
-    if (full_control_) {
-      min_p_ = -50;
-      max_p_ = 50;
-    } else {
-      min_p_ = 1;
-      max_p_ = 100;
-    }
-    min_c_ = 1;
-    max_c_ = 100;
+    primary_low_ = full_control_ ? kMinBand : kMinLevel;
+    primary_high_ = full_control_ ? kMaxBand : kMaxLevel;
+    chroma_low_ = kMinLevel;
+    chroma_high_ = kMaxLevel;
     Normalise();
     Store();
   }
 
-  void NextStep(int iteration, float target, float r, float& r_prev, float d) {
+  // `ratio` and `previous_ratio` are the last two passes' ratios, `distance`
+  // the last one's distance from the target.
+  void NextStep(int iteration, float target, float ratio, float& previous_ratio, float distance) {
     Load();
-    dir_prev_ = dir_;
-    dir_ = r < target ? -1 : 1;
-    if (iteration == 1) dir_prev_ = dir_;
+    previous_direction_ = direction_;
+    direction_ = ratio < target ? -1 : 1;  // too large a file: compress harder
+    if (iteration == 1) previous_direction_ = direction_;
     if (full_control_)
-      FullControlStep(iteration, r, r_prev, d);
+      FullControlStep(iteration, ratio, previous_ratio, distance);
     else
-      LevelsStep(iteration, r, r_prev, d);
+      LevelsStep(iteration, ratio, previous_ratio, distance);
     Store();
   }
 
-  bool Moved() const { return step_p_ != 0 || step_c_ != 0 || step_b_ != 0; }
-  bool Stuck() const { return step_p_ == 0 && step_c_ == 0 && stop_; }
+  bool Moved() const { return primary_step_ != 0 || chroma_step_ != 0 || band_step_ != 0; }
+  bool Stuck() const { return primary_step_ == 0 && chroma_step_ == 0 && no_room_; }
 
  private:
   void Load() {
-    lq_ = wp_.LumQuality;
-    cq_ = wp_.ChromQuality;
-    for (int i = 0; i < kEqualizerBands; ++i) b_[i] = wp_.QualityEqualizerBand[i];
+    luma_ = working_.LumQuality;
+    chroma_ = working_.ChromQuality;
+    for (int i = 0; i < kEqualizerBands; ++i) bands_[i] = working_.QualityEqualizerBand[i];
   }
 
   void Store() {
-    wp_.LumQuality = static_cast<uint8_t>(std::clamp(lq_, 1, 100));
-    wp_.ChromQuality = static_cast<uint8_t>(std::clamp(cq_, 1, 100));
+    working_.LumQuality = static_cast<uint8_t>(std::clamp(luma_, kMinLevel, kMaxLevel));
+    working_.ChromQuality = static_cast<uint8_t>(std::clamp(chroma_, kMinLevel, kMaxLevel));
     for (int i = 0; i < kEqualizerBands; ++i)
-      wp_.QualityEqualizerBand[i] = static_cast<int8_t>(std::clamp(b_[i], -50, 50));
+      working_.QualityEqualizerBand[i] = static_cast<int8_t>(std::clamp(bands_[i], kMinBand, kMaxBand));
   }
 
   void Normalise() {
     if (full_control_) {
-      int s = (b_[0] + 50) + (b_[1] + 50) + (b_[2] + 50);
-      int e = std::max(static_cast<int>(Round(s / 3.0)), 1);
-      int a = static_cast<int>(Round(s / 3.0));
-      for (int& b : b_) b = static_cast<int>(Round((b + 50) * static_cast<double>(a) / e)) - 50;
-      cq_ = static_cast<int>(Round(cq_ * static_cast<double>(a) / e));
+      // Changes the values only when the bands' mean level rounds to 0.
+      const int sum = (bands_[0] + kBandToLevel) + (bands_[1] + kBandToLevel) +
+                      (bands_[2] + kBandToLevel);
+      const int mean = RoundToIntD(sum / 3.0);
+      const int start = std::max(mean, 1);
+      for (int& b : bands_)
+        b = RoundToIntD((b + kBandToLevel) * static_cast<double>(mean) / start) - kBandToLevel;
+      chroma_ = RoundToIntD(chroma_ * static_cast<double>(mean) / start);
     } else {
-      int l = wp_.LumQuality, c = wp_.ChromQuality;
-      int e = std::max(lq_ + static_cast<int>(Round((cq_ - lq_) * 0.25)), 1);
-      int a = l + static_cast<int>(Round((c - l) * 0.3));
-      lq_ = static_cast<int>(Round(lq_ * static_cast<double>(a) / e));
-      cq_ = static_cast<int>(Round(cq_ * static_cast<double>(a) / e));
+      const int luma = working_.LumQuality, chroma = working_.ChromQuality;
+      const int start = std::max(luma_ + RoundToIntD((chroma_ - luma_) * kStartChromaWeight), 1);
+      const int aim = luma + RoundToIntD((chroma - luma) * kAimChromaWeight);
+      luma_ = RoundToIntD(luma_ * static_cast<double>(aim) / start);
+      chroma_ = RoundToIntD(chroma_ * static_cast<double>(aim) / start);
     }
   }
 
-  static float StepFactor(float r, float& r_prev, float d) {
-    if (r == r_prev) r_prev -= 0.01f;
-    return std::min(d / std::fabs(r - r_prev), 5.0f);
+  // How many times the last step the next one should be: the remaining
+  // distance over the ratio change the last step caused.
+  static float StepGrowth(float ratio, float& previous_ratio, float distance) {
+    if (ratio == previous_ratio) previous_ratio -= kEqualRatioNudge;
+    return std::min(distance / std::fabs(ratio - previous_ratio), kMaxStepGrowth);
   }
 
-  // Large steps near the ends of the range are shortened to 65 %.
+  static bool HeadsIntoAnEnd(int value, int step) {
+    return (value < kLowEnd && step < -kLongStep) || (value > kHighEnd && step > kLongStep);
+  }
+
   static void Damp(int& value, int& step) {
-    if ((value < 12 && step < -8) || (value > 92 && step > 8)) {
+    if (HeadsIntoAnEnd(value, step)) {
       value -= step;
-      step = RoundF(step * 0.65f);
+      step = RoundToIntF(step * kDamping);
       value += step;
     }
   }
 
-  void FullControlStep(int iteration, float r, float& r_prev, float d) {
-    int last_p = step_p_, last_c = step_c_;
+  int MeanOfFirstBands() const { return RoundToIntD((bands_[0] + bands_[1] + bands_[2]) / 3.0); }
+
+  void FullControlStep(int iteration, float ratio, float& previous_ratio, float distance) {
+    const int last_primary = primary_step_, last_chroma = chroma_step_;
     if (iteration == 1) {
-      step_p_ = step_c_ = 4 * dir_;
+      primary_step_ = chroma_step_ = kFirstLevelStep * direction_;
     } else {
-      float k = StepFactor(r, r_prev, d);
-      step_p_ = RoundF(std::fabs(last_p * k)) * dir_;
-      step_c_ = RoundF(std::fabs(last_c * k)) * dir_;
+      const float growth = StepGrowth(ratio, previous_ratio, distance);
+      primary_step_ = RoundToIntF(std::fabs(last_primary * growth)) * direction_;
+      chroma_step_ = RoundToIntF(std::fabs(last_chroma * growth)) * direction_;
     }
-    stop_ = IsAtBandEnd(b_[0]) && IsAtBandEnd(b_[1]) && IsAtBandEnd(b_[2]) &&
-            (cq_ == 1 || cq_ == 100);
-    for (int& b : b_) b += step_p_;
-    cq_ += step_c_;
-    int a0 = static_cast<int>(Round((b_[0] + b_[1] + b_[2]) / 3.0));
-    for (int& b : b_) b = LimitTo(b, min_p_, max_p_);
-    int a1 = static_cast<int>(Round((b_[0] + b_[1] + b_[2]) / 3.0));
-    step_p_ += a1 - a0;
-    if ((a1 < -38 && step_p_ < -8) || (a1 > 42 && step_p_ > 8)) {
-      int damped = RoundF(step_p_ * 0.65f);
-      for (int& b : b_) b -= step_p_ - damped;
-      step_p_ = damped;
+    no_room_ = IsAtBandEnd(bands_[0]) && IsAtBandEnd(bands_[1]) && IsAtBandEnd(bands_[2]) &&
+               (chroma_ == kMinLevel || chroma_ == kMaxLevel);
+    for (int& b : bands_) b += primary_step_;
+    chroma_ += chroma_step_;
+    const int mean_before = MeanOfFirstBands();
+    for (int& b : bands_) b = LimitTo(b, primary_low_, primary_high_);
+    const int mean_after = MeanOfFirstBands();
+    primary_step_ += mean_after - mean_before;
+    if (HeadsIntoAnEnd(mean_after + kBandToLevel, primary_step_)) {
+      const int damped = RoundToIntF(primary_step_ * kDamping);
+      for (int& b : bands_) b -= primary_step_ - damped;
+      primary_step_ = damped;
     }
-    int limited = LimitTo(cq_, min_c_, max_c_);
-    step_c_ += limited - cq_;
-    cq_ = limited;
-    Damp(cq_, step_c_);
+    const int limited = LimitTo(chroma_, chroma_low_, chroma_high_);
+    chroma_step_ += limited - chroma_;
+    chroma_ = limited;
+    Damp(chroma_, chroma_step_);
   }
 
-  void LevelsStep(int iteration, float r, float& r_prev, float d) {
-    int last_p = step_p_, last_b = step_b_;
+  void LevelsStep(int iteration, float ratio, float& previous_ratio, float distance) {
+    const int last_primary = primary_step_, last_band = band_step_;
     if (iteration == 1) {
-      step_p_ = step_c_ = 4 * dir_;
+      primary_step_ = chroma_step_ = kFirstLevelStep * direction_;
     } else {
-      // The target was crossed: narrow the range to the side it lies on.
-      if (dir_ != dir_prev_ && step_p_ != 0) {
-        if (dir_prev_ < 0) {
-          min_p_ = lq_ + 1;
-          min_c_ = cq_ + 1;
+      // The target was crossed: keep the levels on the side it lies on.
+      if (direction_ != previous_direction_ && primary_step_ != 0) {
+        if (previous_direction_ < 0) {
+          primary_low_ = luma_ + 1;
+          chroma_low_ = chroma_ + 1;
         } else {
-          max_p_ = lq_ - 1;
-          max_c_ = cq_ - 1;
+          primary_high_ = luma_ - 1;
+          chroma_high_ = chroma_ - 1;
         }
       }
-      float k = StepFactor(r, r_prev, d);
-      step_p_ = RoundF(std::fabs(last_p * k)) * dir_;
+      const float growth = StepGrowth(ratio, previous_ratio, distance);
+      primary_step_ = RoundToIntF(std::fabs(last_primary * growth)) * direction_;
       // Too fine for a level step: the bands take over.
-      if (step_p_ == 0) step_b_ = last_b == 0 ? 3 * dir_ : RoundF(std::fabs(last_b * k)) * dir_;
-      step_c_ = step_p_;
+      if (primary_step_ == 0)
+        band_step_ = last_band == 0 ? kFirstBandStep * direction_
+                                    : RoundToIntF(std::fabs(last_band * growth)) * direction_;
+      chroma_step_ = primary_step_;
     }
-    lq_ += step_p_;
-    cq_ += step_c_;
-    if (step_b_ != 0) {
-      stop_ = IsAtBandEnd(b_[0]) && IsAtBandEnd(b_[1]) && IsAtBandEnd(b_[2]);
-      for (int& b : b_) b += step_b_;
+    luma_ += primary_step_;
+    chroma_ += chroma_step_;
+    if (band_step_ != 0) {
+      no_room_ = IsAtBandEnd(bands_[0]) && IsAtBandEnd(bands_[1]) && IsAtBandEnd(bands_[2]);
+      for (int& b : bands_) b += band_step_;
     }
-    int limited = LimitTo(lq_, min_p_, max_p_);
-    step_p_ += limited - lq_;
-    lq_ = limited;
-    limited = LimitTo(cq_, min_c_, max_c_);
-    step_c_ += limited - cq_;
-    cq_ = limited;
-    Damp(lq_, step_p_);
-    Damp(cq_, step_c_);
+    int limited = LimitTo(luma_, primary_low_, primary_high_);
+    primary_step_ += limited - luma_;
+    luma_ = limited;
+    limited = LimitTo(chroma_, chroma_low_, chroma_high_);
+    chroma_step_ += limited - chroma_;
+    chroma_ = limited;
+    Damp(luma_, primary_step_);
+    Damp(chroma_, chroma_step_);
   }
 
-  TJPEGProfile& wp_;
+  TJPEGProfile& working_;
   bool full_control_;
-  int lq_ = 0, cq_ = 0;
-  int b_[kEqualizerBands] = {};
-  int min_p_ = 0, max_p_ = 0, min_c_ = 0, max_c_ = 0;
-  int step_p_ = 0, step_c_ = 0, step_b_ = 0;
-  int dir_ = 0, dir_prev_ = 0;
-  bool stop_ = false;
+  int luma_ = 0, chroma_ = 0;
+  int bands_[kEqualizerBands] = {};
+  // The ranges the passes have not ruled out.
+  int primary_low_ = 0, primary_high_ = 0, chroma_low_ = 0, chroma_high_ = 0;
+  int primary_step_ = 0, chroma_step_ = 0, band_step_ = 0;
+  int direction_ = 0, previous_direction_ = 0;
+  bool no_room_ = false;  // the values already sat at the ends of their scales
 };
 
 }  // namespace
 
-void TJPEGImage::HoldRatio() {
-  search_active_ = true;
-  const float target = settings.ComprRatio;
-  const TJPEGProfile request = CaptureProfile(*this);
-  const float tol = settings.RatioTolerance * target * 0.01f;
-  const int max_attempts = std::clamp(settings.MaxAttempts, 1, 100);
-  attempt_count_ = 0;
-  std::shared_ptr<TJPEGData> kept = data_;
-  const double raw_size = static_cast<double>(Width()) * Height() * 3;
-
-  RatioSearch search(WorkingProfile, settings.EqualizerFullControl);
-  float r = 0, r_prev = 0, d = 0;
-  int iteration = 0;
-  try {
-    for (;;) {
-      if (iteration == 0)
-        search.FirstStep(request, LastProfile);
-      else
-        search.NextStep(iteration, target, r, r_prev, d);
-      ++iteration;
-      if (search.Moved() || iteration <= 1) {
-        ++attempt_count_;
-        Compress();
-        if (CompressedSize() == 0) break;
-        r_prev = r;
-        r = static_cast<float>(raw_size / static_cast<double>(CompressedSize()));
-        d = std::fabs(target - r);
-      }
-      if (iteration == max_attempts) break;
-      if (search.Stuck()) break;
-      if (r > target && d < tol) break;
-      // Within the tolerance but below the target: a few more tries for a
-      // result at or above it.
-      if (d < tol && iteration > max_attempts - 4) break;
+void SearchRatio(TJPEGProfile& working, const TJPEGProfile& request, const TJPEGProfile& last,
+                 const TRatioSearchLimits& limits, const TRatioPass& pass) {
+  const float target = limits.target;
+  const float tolerance = static_cast<float>(limits.tolerance_percent) * target * 0.01f;
+  const int max_attempts = std::clamp(limits.max_attempts, 1, kMaxAttemptsCap);
+  RatioSearch search(working, request.EqualizerFullControl);
+  float ratio = 0, previous_ratio = 0, distance = 0;
+  for (int iteration = 0;;) {
+    if (iteration == 0)
+      search.FirstStep(request, last);
+    else
+      search.NextStep(iteration, target, ratio, previous_ratio, distance);
+    ++iteration;
+    if (search.Moved() || iteration <= 1) {
+      const std::optional<float> result = pass();
+      if (!result) return;
+      previous_ratio = ratio;
+      ratio = *result;
+      distance = std::fabs(target - ratio);
     }
-  } catch (const EAbort&) {
-    data_ = kept;
-    search_active_ = false;
-    return;
+    if (iteration == max_attempts) return;
+    if (search.Stuck()) return;
+    if (ratio > target && distance < tolerance) return;
+    if (distance < tolerance && iteration > max_attempts - kAttemptsKeptForAboveTarget) return;
   }
-  LastProfile = request;
-  search_active_ = false;
 }
 
 }  // namespace qvx

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/jpeg_image.h"
+#include "engine/ratio_search.h"
 #include "engine/test_pictures.h"
 #include "imaging/errors.h"
 
@@ -14,81 +15,111 @@ double RatioOf(const TJPEGImage& e) {
 }
 
 TEST(HoldRatioTest, WithoutTargetOnePass) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(64, 64));
-  engine.CompressHeld();
-  EXPECT_EQ(engine.AttemptCount(), 0);
-  EXPECT_EQ(engine.LastProfile.ComprRatio, 0);
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(64, 64));
+  image.CompressHeld();
+  EXPECT_EQ(image.AttemptCount(), 0);
+  EXPECT_EQ(image.LastProfile.ComprRatio, 0);
 }
 
 TEST(HoldRatioTest, MeetsAReachableTargetWithinTheAttempts) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(128, 96));
-  engine.settings.ComprRatio = 15;
-  engine.CompressHeld();
-  ASSERT_GT(engine.CompressedSize(), 0);
-  EXPECT_LE(engine.AttemptCount(), 10);
-  EXPECT_NEAR(RatioOf(engine), 15.0, 15.0 * 0.15);
-  EXPECT_EQ(engine.SuggestedRatio, 15);
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(128, 96));
+  image.settings.ComprRatio = 15;
+  image.CompressHeld();
+  ASSERT_GT(image.CompressedSize(), 0);
+  EXPECT_LE(image.AttemptCount(), 10);
+  EXPECT_NEAR(RatioOf(image), 15.0, 15.0 * 0.15);
+  EXPECT_EQ(image.SuggestedRatio, 15);
   // The user's levels stay; the search moved only WorkingProfile.
-  EXPECT_EQ(engine.settings.LumQuality, 50);
-  EXPECT_EQ(engine.LastProfile.ComprRatio, 15);
+  EXPECT_EQ(image.settings.LumQuality, 50);
+  EXPECT_EQ(image.LastProfile.ComprRatio, 15);
 }
 
 TEST(HoldRatioTest, NeverMoreThanMaxAttempts) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(32, 32));
-  engine.settings.ComprRatio = 5000;  // unreachable
-  engine.settings.MaxAttempts = 4;
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(32, 32));
+  image.settings.ComprRatio = 5000;  // unreachable
+  image.settings.MaxAttempts = 4;
   int passes = 0;
-  engine.OnProgress = [&](TProgressStage stage, int, bool, const TRect&) {
+  image.OnProgress = [&](TProgressStage stage, int, bool, const TRect&) {
     if (stage == TProgressStage::kStarting) ++passes;
   };
-  engine.CompressHeld();
+  image.CompressHeld();
   EXPECT_LE(passes, 4);
-  EXPECT_EQ(passes, engine.AttemptCount());
+  EXPECT_EQ(passes, image.AttemptCount());
 }
 
 TEST(HoldRatioTest, FirstCorrectionMovesLevelsByFour) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(64, 64));
-  engine.settings.ComprRatio = 1000;  // far too small a file: compress harder
-  engine.settings.MaxAttempts = 2;
-  engine.CompressHeld();
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(64, 64));
+  image.settings.ComprRatio = 1000;  // far too small a file: compress harder
+  image.settings.MaxAttempts = 2;
+  image.CompressHeld();
   // Levels (50, 50) normalise to (50, 50); the first step takes 4 off each.
-  EXPECT_EQ(engine.WorkingProfile.LumQuality, 46);
-  EXPECT_EQ(engine.WorkingProfile.ChromQuality, 46);
+  EXPECT_EQ(image.WorkingProfile.LumQuality, 46);
+  EXPECT_EQ(image.WorkingProfile.ChromQuality, 46);
 }
 
 TEST(HoldRatioTest, AbortRestoresThePreviousData) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(32, 32));
-  engine.CompressHeld();
-  std::vector<uint8_t> before = engine.JPEGBytes();
-  engine.settings.ComprRatio = 40;
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(32, 32));
+  image.CompressHeld();
+  std::vector<uint8_t> before = image.JPEGBytes();
+  image.settings.ComprRatio = 40;
   int starts = 0;
-  engine.OnProgress = [&](TProgressStage stage, int, bool, const TRect&) {
+  image.OnProgress = [&](TProgressStage stage, int, bool, const TRect&) {
     if (stage == TProgressStage::kStarting && ++starts == 2) throw EAbort();
   };
-  engine.CompressHeld();
-  EXPECT_EQ(engine.JPEGBytes(), before);
-  EXPECT_EQ(engine.LastProfile.ComprRatio, 0) << "an aborted search leaves LastProfile";
+  image.CompressHeld();
+  EXPECT_EQ(image.JPEGBytes(), before);
+  EXPECT_EQ(image.LastProfile.ComprRatio, 0) << "an aborted search leaves LastProfile";
 }
 
-TEST(HoldRatioTest, ProgressSpreadsTheAttemptsOverTheWholeBar) {
-  // With ten attempts, attempts 1..7 fill 0..90 percent and 8..10 the rest.
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(32, 32));
-  engine.settings.ComprRatio = 5000;
-  std::vector<int> ends;
-  engine.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {
-    if (stage == TProgressStage::kEnding) ends.push_back(percent);
+// The search alone, over a pass whose ratio falls as the luma level rises.
+TEST(SearchRatioTest, ConvergesOnAModelPassAndStaysWithinTheScales) {
+  TJPEGProfile working = TJPEGProfile::Zero();
+  TJPEGProfile request = TJPEGProfile::Zero();
+  request.LumQuality = request.ChromQuality = 50;
+  request.ComprRatio = 30;
+  std::vector<int> levels;
+  auto pass = [&]() -> std::optional<float> {
+    levels.push_back(working.LumQuality);
+    return 60.0f - 0.5f * working.LumQuality;  // level 60 gives ratio 30
   };
-  engine.CompressHeld();
-  std::vector<int> expected{12, 25, 38, 51, 64, 77, 90, 93, 96, 100};
-  ASSERT_GE(ends.size(), 3u);
-  EXPECT_TRUE(std::equal(ends.begin(), ends.end(), expected.begin()));
-  EXPECT_EQ(engine.MapProgress(50), 50) << "outside a search the pass percentage stands";
+  SearchRatio(working, request, TJPEGProfile::Zero(), {30, 5, 10}, pass);
+  ASSERT_GE(levels.size(), 2u);
+  EXPECT_EQ(levels[0], 50);
+  EXPECT_EQ(levels[1], 54) << "the first correction moves by four, up for too small a file";
+  EXPECT_NEAR(60.0f - 0.5f * working.LumQuality, 30.0f, 30 * 0.05f);
+  EXPECT_LE(levels.size(), 10u);
+}
+
+TEST(SearchRatioTest, EqualRatiosTwiceStillGiveAFiniteStep) {
+  TJPEGProfile working = TJPEGProfile::Zero();
+  TJPEGProfile request = TJPEGProfile::Zero();
+  request.LumQuality = request.ChromQuality = 95;
+  request.ComprRatio = 100;
+  int passes = 0;
+  auto flat = [&]() -> std::optional<float> {
+    ++passes;
+    EXPECT_GE(working.LumQuality, 1);
+    EXPECT_LE(working.LumQuality, 100);
+    return 10.0f;
+  };
+  SearchRatio(working, request, TJPEGProfile::Zero(), {100, 5, 6}, flat);
+  EXPECT_LE(passes, 6);
+  EXPECT_LT(working.LumQuality, 95) << "too large a file: the levels went down";
+}
+
+TEST(SearchRatioTest, APassWithoutDataEndsTheSearch) {
+  TJPEGProfile working = TJPEGProfile::Zero();
+  TJPEGProfile request = TJPEGProfile::Zero();
+  request.LumQuality = request.ChromQuality = 50;
+  int passes = 0;
+  SearchRatio(working, request, TJPEGProfile::Zero(), {20, 5, 10},
+              [&]() -> std::optional<float> { ++passes; return std::nullopt; });
+  EXPECT_EQ(passes, 1);
 }
 
 }  // namespace

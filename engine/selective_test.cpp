@@ -98,8 +98,8 @@ TEST(BlockMapsTest, SharedAndDerivedMapsPerPrecision) {
 }
 
 // Mean absolute error of the decoded result against the source, per half.
-std::pair<double, double> HalfErrors(const TJPEGImage& engine, const TBitmap& source) {
-  TJPEGDecoder decoder(engine.JPEGBytes());
+std::pair<double, double> HalfErrors(const TJPEGImage& image, const TBitmap& source) {
+  TJPEGDecoder decoder(image.JPEGBytes());
   TBitmap out = decoder.Decode({});
   double left = 0, right = 0;
   for (int y = 0; y < source.Height(); ++y)
@@ -113,65 +113,65 @@ std::pair<double, double> HalfErrors(const TJPEGImage& engine, const TBitmap& so
 
 TEST(SelectiveCompressionTest, SelectedAreaKeepsItsQuality) {
   TBitmap source = MakePhotoLike(64, 32);
-  TJPEGImage engine;
-  engine.AssignBitmap(source);
-  engine.settings.Sampling = {{{1, 1}, {1, 1}, {1, 1}}};  // no chroma subsampling error
-  engine.settings.LumQuality = engine.settings.ChromQuality = 5;
-  engine.settings.SelectiveCompression = true;
-  engine.settings.SelLumQuality = engine.settings.SelChromQuality = 95;
-  engine.Selections.push_back(UnitRect(0, 0, 32, 32, 64, 32));
-  engine.CompressHeld();
-  ASSERT_GT(engine.CompressedSize(), 0);
-  auto [left, right] = HalfErrors(engine, source);
+  TJPEGImage image;
+  image.AssignBitmap(source);
+  image.settings.Sampling = {{{1, 1}, {1, 1}, {1, 1}}};  // no chroma subsampling error
+  image.settings.LumQuality = image.settings.ChromQuality = 5;
+  image.settings.SelectiveCompression = true;
+  image.settings.SelLumQuality = image.settings.SelChromQuality = 95;
+  image.Selections.push_back(UnitRect(0, 0, 32, 32, 64, 32));
+  image.CompressHeld();
+  ASSERT_GT(image.CompressedSize(), 0);
+  auto [left, right] = HalfErrors(image, source);
   EXPECT_LT(left * 2, right) << "the selected left half is finer";
 
   // No selection: every block is in the base area.
-  engine.Selections.clear();
-  engine.CompressHeld();
-  auto [l2, r2] = HalfErrors(engine, source);
+  image.Selections.clear();
+  image.CompressHeld();
+  auto [l2, r2] = HalfErrors(image, source);
   EXPECT_GT(l2, left * 2);
 }
 
 std::vector<uint8_t> CompressPlain(const TBitmap& picture) {
-  TJPEGImage engine;
-  engine.AssignBitmap(picture);
-  engine.CompressHeld();
-  return engine.JPEGBytes();
+  TJPEGImage image;
+  image.AssignBitmap(picture);
+  image.CompressHeld();
+  return image.JPEGBytes();
 }
 
 TEST(SelectiveCompressionTest, PrefiltersRunInBandsWithTheCopyRule) {
   for (int height : {1, 7, 20}) {
     TBitmap source = MakePhotoLike(23, height);
-    TJPEGImage engine;
-    engine.AssignBitmap(source);
-    engine.settings.ActiveFilter = 5;  // smoothing
-    engine.settings.FilterLevels[5] = 60;
-    engine.settings.FilterRadius = 2;
-    engine.CompressHeld();
+    TJPEGImage image;
+    image.AssignBitmap(source);
+    image.settings.ActiveFilter = 5;  // smoothing
+    image.settings.FilterLevels[5] = 60;
+    image.settings.FilterRadius = 2;
+    image.CompressHeld();
     TBitmap expected = PrefilterBitmap(source, TPrefilterKind::pkSmoothing, 60, 2);
-    EXPECT_EQ(engine.JPEGBytes(), CompressPlain(expected)) << height;
+    EXPECT_EQ(image.JPEGBytes(), CompressPlain(expected)) << height;
   }
 
   // Only the selected area's prefilter: base pixels reach the codec unfiltered.
   TBitmap source = MakePhotoLike(32, 16);
-  TJPEGImage engine;
-  engine.AssignBitmap(source);
-  engine.settings.SelectiveCompression = true;
-  engine.settings.SelLumQuality = engine.settings.LumQuality;
-  engine.settings.SelChromQuality = engine.settings.ChromQuality;
-  engine.Selections.push_back(UnitRect(0, 0, 16, 16, 32, 16));
-  engine.settings.SelActiveFilter = 3;  // noise removing
-  engine.settings.SelFilterLevels[3] = 80;
-  engine.settings.SelFilterRadius = 1;
-  engine.CompressHeld();
-  TBitmap mask = BuildSelectionMask(engine.Selections, 32, 16);
+  TJPEGImage image;
+  image.AssignBitmap(source);
+  image.settings.SelectiveCompression = true;
+  image.settings.SelLumQuality = image.settings.LumQuality;
+  image.settings.SelChromQuality = image.settings.ChromQuality;
+  image.Selections.push_back(UnitRect(0, 0, 16, 16, 32, 16));
+  image.settings.SelActiveFilter = 3;  // noise removing
+  image.settings.SelFilterLevels[3] = 80;
+  image.settings.SelFilterRadius = 1;
+  image.CompressHeld();
+  TBitmap mask = BuildSelectionMask(image.Selections, 32, 16);
   TBitmap expected = PrefilterBitmap(source, TPrefilterKind::pkNoiseRemoving, 80, 1, &mask, 255, true);
   TJPEGImage check;
   check.AssignBitmap(expected);
   check.settings.SelectiveCompression = true;
-  check.Selections = engine.Selections;
+  check.Selections = image.Selections;
   check.CompressHeld();
-  EXPECT_EQ(engine.JPEGBytes(), check.JPEGBytes());
+  EXPECT_EQ(image.JPEGBytes(), check.JPEGBytes());
 }
 
 }  // namespace

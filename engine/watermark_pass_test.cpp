@@ -13,10 +13,10 @@ namespace {
 using testing::MakePhotoLike;
 
 std::vector<uint8_t> CompressPlain(const TBitmap& picture) {
-  TJPEGImage engine;
-  engine.AssignBitmap(picture);
-  engine.CompressHeld();
-  return engine.JPEGBytes();
+  TJPEGImage image;
+  image.AssignBitmap(picture);
+  image.CompressHeld();
+  return image.JPEGBytes();
 }
 
 TBitmap Blended(const TBitmap& picture, TOverlay& watermark) {
@@ -37,44 +37,44 @@ void MakeSmallText(TOverlay& w) {
 TEST(WatermarkPassTest, TextWatermarkIsBlendedAndTheSourceKept) {
   TBitmap source = MakePhotoLike(80, 48);
   TBitmap before = source;
-  TJPEGImage engine;
-  engine.SetPreparedSource(&source);
-  MakeSmallText(engine.AddWatermark());
-  engine.CompressHeld();
-  ASSERT_GT(engine.CompressedSize(), 0) << (engine.MessageList.empty() ? "" : engine.MessageList.back());
+  TJPEGImage image;
+  image.SetPreparedSource(&source);
+  MakeSmallText(image.AddWatermark());
+  image.CompressHeld();
+  ASSERT_GT(image.CompressedSize(), 0) << (image.MessageList.empty() ? "" : image.MessageList.back());
 
   TOverlay expected_mark(80, 48);
   MakeSmallText(expected_mark);
-  EXPECT_EQ(engine.JPEGBytes(), CompressPlain(Blended(source, expected_mark)));
-  EXPECT_NE(engine.JPEGBytes(), CompressPlain(source));
+  EXPECT_EQ(image.JPEGBytes(), CompressPlain(Blended(source, expected_mark)));
+  EXPECT_NE(image.JPEGBytes(), CompressPlain(source));
   EXPECT_TRUE(std::equal(source.Bits(), source.Bits() + source.SizeInBytes(), before.Bits()));
 }
 
 TEST(WatermarkPassTest, PrefilterThenWatermark) {
   TBitmap source = MakePhotoLike(40, 20);
-  TJPEGImage engine;
-  engine.AssignBitmap(source);
-  engine.settings.ActiveFilter = 5;
-  engine.settings.FilterLevels[5] = 70;
-  engine.settings.FilterRadius = 1;
-  MakeSmallText(engine.AddWatermark());
-  engine.CompressHeld();
+  TJPEGImage image;
+  image.AssignBitmap(source);
+  image.settings.ActiveFilter = 5;
+  image.settings.FilterLevels[5] = 70;
+  image.settings.FilterRadius = 1;
+  MakeSmallText(image.AddWatermark());
+  image.CompressHeld();
   TOverlay mark(40, 20);
   MakeSmallText(mark);
   TBitmap expected = Blended(PrefilterBitmap(source, TPrefilterKind::pkSmoothing, 70, 1), mark);
-  EXPECT_EQ(engine.JPEGBytes(), CompressPlain(expected));
+  EXPECT_EQ(image.JPEGBytes(), CompressPlain(expected));
 }
 
 TEST(WatermarkPassTest, PictureThatFailsToLoadFailsThePass) {
-  TJPEGImage engine;
-  engine.AssignBitmap(MakePhotoLike(16, 16));
-  TOverlay& w = engine.AddWatermark();
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(16, 16));
+  TOverlay& w = image.AddWatermark();
   w.Type = kOverlayGraphic;
   w.ImageFileName = "/nonexistent/logo.bmp";
   w.DirtyFlags |= TOverlay::kDirtyPicture;
-  engine.CompressHeld();
-  EXPECT_EQ(engine.CompressedSize(), 0);
-  EXPECT_TRUE(engine.WatermarkList[0]->DirtyFlags & TOverlay::kDirtyPicture) << "tried again next time";
+  image.CompressHeld();
+  EXPECT_EQ(image.CompressedSize(), 0);
+  EXPECT_TRUE(image.WatermarkList[0]->DirtyFlags & TOverlay::kDirtyPicture) << "tried again next time";
 }
 
 }  // namespace

@@ -5,8 +5,20 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qvx {
+
+// Fixed texts that several layers raise; the readers' texts are in
+// io/messages.h.
+namespace messages {
+// The start of the text for a picture the limits of imaging/limits.h refuse;
+// the size follows as ": W x H pixels".
+inline constexpr std::string_view kPictureTooLarge = "Picture too large";
+// A compression that produced no data (saving it would leave an empty file).
+inline constexpr std::string_view kNotEnoughResources =
+    "There are not enough free resources in the system to proceed the current operation. ";
+}  // namespace messages
 
 class EQvxError : public std::runtime_error {
  public:

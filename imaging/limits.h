@@ -1,5 +1,5 @@
-// Limits that keep untrusted pictures from exhausting the machine. Every
-// reader checks a picture's size here before it allocates pixels.
+// Limits that keep untrusted files from exhausting the machine, all in one
+// place. Every reader checks a picture's size here before it allocates pixels.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,32 @@ struct ImageLimits {
   static constexpr uint64_t kMaxAllocation = 512ull << 20;
   // Largest number of scans a progressive JPEG may have before we refuse it.
   static constexpr int kMaxJpegScans = 500;
+  // Working memory of one JPEG decoder (libjpeg's max_memory_to_use). A
+  // progressive frame is buffered whole as coefficients: three full-size
+  // components of 2-byte coefficients for the largest picture max_pixels
+  // admits take about 600 MB, so this refuses only frames no admitted
+  // picture can have.
+  static constexpr long kMaxJpegDecoderMemory = 1L << 30;
+
+  // TIFF and EXIF directory walks. A real file has a handful of directories
+  // with a few dozen entries each; these bounds only stop hostile files from
+  // looping or fanning out.
+  static constexpr size_t kMaxTiffDirectories = 64;
+  static constexpr int kMaxTiffSubDirectoryDepth = 4;
+  static constexpr uint32_t kMaxTiffDirectoryEntries = 4096;
 
   // Pixels per picture; settable per caller (the fuzzers lower it).
   int64_t max_pixels = 100'000'000;
 };
+
+// A compression profile file is a few kilobytes of text; larger files are
+// refused before they are read. The selection units a file can list are
+// bounded by the profile's SelData capacity.
+constexpr uint64_t kMaxProfileFileBytes = 4u << 20;
+
+// A file read beside a picture (the Dr. Halo palette) is small; anything
+// larger is not one.
+constexpr uint64_t kMaxSiblingFileBytes = 1u << 20;
 
 // a * b and a + b on sizes, or nullopt on overflow.
 std::optional<uint64_t> CheckedMul(uint64_t a, uint64_t b);

@@ -24,7 +24,6 @@ namespace qvx {
 
 class TFontRenderer;
 
-enum TOverlayType : uint8_t { kOverlayText = 0, kOverlayGraphic = 1 };
 enum TOverlayAlignment : uint8_t { kAlignLeft = 0, kAlignRight = 1, kAlignCenter = 2 };
 
 // A decoded picture for a graphic watermark and the description of its file

@@ -8,8 +8,11 @@
 
 namespace qvx {
 
+// The stored numbering of a watermark's Type.
+enum TOverlayType : uint8_t { kOverlayText = 0, kOverlayGraphic = 1 };
+
 struct TOverlayRecord {
-  uint8_t Type = 0;         // 0 text, 1 graphic
+  uint8_t Type = kOverlayText;  // a TOverlayType
   uint8_t HPos = 0;         // percent of the free space left of the content
   uint8_t VPos = 0;         // percent of the free space above the content
   int32_t Opacity = 0;      // percent, used as min(abs(opacity), 100)

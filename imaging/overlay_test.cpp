@@ -155,7 +155,7 @@ TEST(OverlayTest, BlendTableEqualsTheRoundedFormula) {
   EXPECT_EQ(OpacityFactor(INT32_MIN), 1.0f);
 }
 
-TEST(OverlayTest, HalfOpaqueTextBlendsTheFontColourOverCoveredPixelsOnly) {
+TEST(OverlayTest, HalfOpaqueTextBlendsTheFontColorOverCoveredPixelsOnly) {
   TOverlay o(400, 200);
   o.FontName = "DejaVu Sans";
   o.FontSize = 48;

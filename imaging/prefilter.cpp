@@ -144,21 +144,21 @@ void FillMargins(uint8_t* buf, const PaddedGeometry& g) {
 
 }  // namespace
 
-int FillPaddedBand(const TBitmap& source, const TPrefilterRect& band, int radius,
+int FillPaddedBand(const TBitmap& source, const TRect& band, int radius,
                    TDynRGBArray& work) {
   PaddedGeometry g;
-  g.W = band.Right - band.Left + 2 * radius;
-  g.H = band.Bottom - band.Top + 2 * radius;
-  g.L = std::max(0, radius - band.Left);
-  g.T = std::max(0, radius - band.Top);
-  g.Rm = std::max(0, band.Right + radius - source.Width());
-  g.Bm = std::max(0, band.Bottom + radius - source.Height());
+  g.W = band.right - band.left + 2 * radius;
+  g.H = band.bottom - band.top + 2 * radius;
+  g.L = std::max(0, radius - band.left);
+  g.T = std::max(0, radius - band.top);
+  g.Rm = std::max(0, band.right + radius - source.Width());
+  g.Bm = std::max(0, band.bottom + radius - source.Height());
   g.IR = g.W - g.Rm;
   g.IB = g.H - g.Bm;
   work.Reserve(static_cast<size_t>(g.W) * g.H);
   uint8_t* buf = work.Data();
 
-  const int first_x = band.Left - radius + g.L, first_y = band.Top - radius + g.T;
+  const int first_x = band.left - radius + g.L, first_y = band.top - radius + g.T;
   for (int y = g.T; y < g.IB; ++y)
     std::memcpy(At(buf, g.W, g.L, y), source.ScanLine(first_y + y - g.T) + first_x * 3,
                 static_cast<size_t>(g.IR - g.L) * 3);
@@ -210,15 +210,15 @@ namespace {
 
 using namespace prefilter_internal;
 
-void CheckArguments(const TBitmap& source, const TPrefilterRect& rect, const TBitmap& result,
+void CheckArguments(const TBitmap& source, const TRect& rect, const TBitmap& result,
                     const TBitmap* mask) {
   if (source.PixelFormat() != TPixelFormat::pf24bit)
     throw EInvalidGraphicOperation("Prefilters need a 24-bit picture");
-  if (rect.Left < 0 || rect.Top < 0 || rect.Left > rect.Right || rect.Top > rect.Bottom ||
-      rect.Right > source.Width() || rect.Bottom > source.Height())
+  if (rect.left < 0 || rect.top < 0 || rect.left > rect.right || rect.top > rect.bottom ||
+      rect.right > source.Width() || rect.bottom > source.Height())
     throw EInvalidGraphicOperation("Prefilter rectangle outside the picture");
-  if (result.PixelFormat() != TPixelFormat::pf24bit || result.Width() < rect.Right ||
-      result.Height() < rect.Bottom - rect.Top)
+  if (result.PixelFormat() != TPixelFormat::pf24bit || result.Width() < rect.right ||
+      result.Height() < rect.bottom - rect.top)
     throw EInvalidGraphicOperation("Prefilter result bitmap too small");
   if (mask != nullptr &&
       (mask->PixelFormat() != TPixelFormat::pf1bit || mask->Width() < source.Width() ||
@@ -242,32 +242,31 @@ std::unique_ptr<PrefilterKernel> MakeKernel(TPrefilterKind kind, const DiscShape
   return nullptr;
 }
 
-bool Empty(const TPrefilterRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
-
 // Everything one call needs to run its regions.
 class RegionRunner {
  public:
-  RegionRunner(const TBitmap& source, const TPrefilterRect& rect, const DiscShape& disc,
-               TDynRGBArray& work, TBitmap& result, const TBitmap* mask, uint8_t selector,
-               bool copy_unselected, TPrefilterKind kind, int level, int percentile)
-      : source_(source), rect_(rect), disc_(disc), work_(work), result_(result), mask_(mask),
-        selector_(selector), copy_unselected_(copy_unselected), kind_(kind), level_(level),
-        percentile_(percentile) {
-    kernel_ = MakeKernel(kind, disc, level, percentile);
+  RegionRunner(const TBitmap& source, const TPrefilterRequest& request, const DiscShape& disc,
+               TDynRGBArray& work, TBitmap& result)
+      : source_(source), rect_(request.rect), disc_(disc), work_(work), result_(result),
+        mask_(request.mask), selector_(request.mask_selector),
+        copy_unselected_(request.copy_unselected), kind_(request.kind),
+        level_(std::min(request.level, 100)),
+        percentile_(std::clamp(request.luma_percentile, 0, 100)) {
+    kernel_ = MakeKernel(kind_, disc, level_, percentile_);
   }
 
   // Filters `region`, reading the picture itself (its discs lie inside it).
-  void RunInterior(const TPrefilterRect& region) {
+  void RunInterior(const TRect& region) {
     RegionJob job = OutputJob(region);
-    job.centre = source_.ScanLine(region.Top) + region.Left * 3;
+    job.centre = source_.ScanLine(region.top) + region.left * 3;
     job.stride = source_.RowDistance();
     Filter(job);
     CopyUnselected(region);
   }
 
   // Filters `band` from a mirrored copy enlarged by the radius.
-  void RunBand(const TPrefilterRect& band) {
-    if (Empty(band)) return;
+  void RunBand(const TRect& band) {
+    if (band.Empty()) return;
     const int r = disc_.radius;
     int width = FillPaddedBand(source_, band, r, work_);
     RegionJob job = OutputJob(band);
@@ -278,11 +277,11 @@ class RegionRunner {
   }
 
  private:
-  RegionJob OutputJob(const TPrefilterRect& region) {
+  RegionJob OutputJob(const TRect& region) {
     RegionJob job;
-    job.columns = region.Right - region.Left;
-    job.rows = region.Bottom - region.Top;
-    job.out = result_.ScanLine(region.Top - rect_.Top) + region.Left * 3;
+    job.columns = region.right - region.left;
+    job.rows = region.bottom - region.top;
+    job.out = result_.ScanLine(region.top - rect_.top) + region.left * 3;
     job.out_stride = result_.RowDistance();
     if (mask_ != nullptr) {
       FillSelection(region);
@@ -297,11 +296,11 @@ class RegionRunner {
     return ((byte >> (7 - (x & 7))) & 1) != 0;
   }
 
-  void FillSelection(const TPrefilterRect& region) {
-    selection_.resize(static_cast<size_t>(region.Right - region.Left) * (region.Bottom - region.Top));
+  void FillSelection(const TRect& region) {
+    selection_.resize(static_cast<size_t>(region.right - region.left) * (region.bottom - region.top));
     uint8_t* flag = selection_.data();
-    for (int y = region.Top; y < region.Bottom; ++y)
-      for (int x = region.Left; x < region.Right; ++x) *flag++ = MaskSelects(x, y) ? 1 : 0;
+    for (int y = region.top; y < region.bottom; ++y)
+      for (int x = region.left; x < region.right; ++x) *flag++ = MaskSelects(x, y) ? 1 : 0;
   }
 
   void Filter(const RegionJob& job) {
@@ -358,19 +357,19 @@ class RegionRunner {
                       job.centre + row * job.stride + column * 3, 3);
   }
 
-  void CopyUnselected(const TPrefilterRect& region) {
+  void CopyUnselected(const TRect& region) {
     if (mask_ == nullptr || !copy_unselected_) return;
     const uint8_t* flag = selection_.data();
-    for (int y = region.Top; y < region.Bottom; ++y) {
+    for (int y = region.top; y < region.bottom; ++y) {
       const uint8_t* from = source_.ScanLine(y);
-      uint8_t* to = result_.ScanLine(y - rect_.Top);
-      for (int x = region.Left; x < region.Right; ++x, ++flag)
+      uint8_t* to = result_.ScanLine(y - rect_.top);
+      for (int x = region.left; x < region.right; ++x, ++flag)
         if (*flag == 0) std::memcpy(to + x * 3, from + x * 3, 3);
     }
   }
 
   const TBitmap& source_;
-  const TPrefilterRect rect_;
+  const TRect rect_;
   const DiscShape& disc_;
   TDynRGBArray& work_;
   TBitmap& result_;
@@ -386,33 +385,31 @@ class RegionRunner {
 
 }  // namespace
 
-void ApplyPrefilter(const TBitmap& source, const TPrefilterRect& rect, int radius,
-                    TDynRGBArray& work, TBitmap& result, const TBitmap* mask,
-                    uint8_t mask_selector, bool copy_unselected, TPrefilterKind kind, int level,
-                    int luma_percentile) {
+void ApplyPrefilter(const TBitmap& source, const TPrefilterRequest& request, TDynRGBArray& work,
+                    TBitmap& result) {
+  const TRect& rect = request.rect;
   if (result.Empty())
     result.Reset(source.Width(), source.Height(), TPixelFormat::pf24bit, source.Order());
-  CheckArguments(source, rect, result, mask);
-  if (Empty(rect)) return;
-  const int r = std::clamp(radius, kMinPrefilterRadius, kMaxPrefilterRadius);
+  CheckArguments(source, rect, result, request.mask);
+  if (rect.Empty()) return;
+  const int r = std::clamp(request.radius, kMinPrefilterRadius, kMaxPrefilterRadius);
   const DiscShape disc = MakeDiscShape(r);
-  RegionRunner runner(source, rect, disc, work, result, mask, mask_selector, copy_unselected, kind,
-                      std::min(level, 100), std::clamp(luma_percentile, 0, 100));
+  RegionRunner runner(source, request, disc, work, result);
 
   // The interior's discs lie wholly inside the picture; the bands around it
   // read a mirrored copy.
-  const TPrefilterRect interior{std::max(r, rect.Left), std::max(r, rect.Top),
-                                std::min(source.Width() - r, rect.Right),
-                                std::min(source.Height() - r, rect.Bottom)};
-  if (Empty(interior)) {
+  const TRect interior{std::max(r, rect.left), std::max(r, rect.top),
+                                std::min(source.Width() - r, rect.right),
+                                std::min(source.Height() - r, rect.bottom)};
+  if (interior.Empty()) {
     runner.RunBand(rect);
     return;
   }
   runner.RunInterior(interior);
-  runner.RunBand({rect.Left, rect.Top, rect.Right, interior.Top});
-  runner.RunBand({rect.Left, interior.Top, interior.Left, interior.Bottom});
-  runner.RunBand({interior.Right, interior.Top, rect.Right, interior.Bottom});
-  runner.RunBand({rect.Left, interior.Bottom, rect.Right, rect.Bottom});
+  runner.RunBand({rect.left, rect.top, rect.right, interior.top});
+  runner.RunBand({rect.left, interior.top, interior.left, interior.bottom});
+  runner.RunBand({interior.right, interior.top, rect.right, interior.bottom});
+  runner.RunBand({rect.left, interior.bottom, rect.right, rect.bottom});
 }
 
 TBitmap PrefilterBitmap(const TBitmap& source, TPrefilterKind kind, int level, int radius,
@@ -427,8 +424,15 @@ TBitmap PrefilterBitmap(const TBitmap& source, TPrefilterKind kind, int level, i
   for (int top = 0; top < source.Height(); top += kPrefilterBandRows) {
     const int bottom = std::min(top + kPrefilterBandRows, source.Height());
     if (!copy_unselected) std::fill(band.Bits(), band.Bits() + band.SizeInBytes(), uint8_t{0});
-    ApplyPrefilter(source, {0, top, source.Width(), bottom}, radius, work, band, mask,
-                   mask_selector, copy_unselected, kind, level);
+    TPrefilterRequest request;
+    request.kind = kind;
+    request.level = level;
+    request.radius = radius;
+    request.rect = {0, top, source.Width(), bottom};
+    request.mask = mask;
+    request.mask_selector = mask_selector;
+    request.copy_unselected = copy_unselected;
+    ApplyPrefilter(source, request, work, band);
     for (int y = top; y < bottom; ++y)
       std::memcpy(picture.ScanLine(y), band.ScanLine(y - top), row_bytes);
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "imaging/bitmap.h"
+#include "imaging/geometry.h"
 
 namespace qvx {
 
@@ -32,10 +33,9 @@ enum class TPrefilterKind : int {
   pkSmoothing = 5,
 };
 
-// A rectangle of picture pixels: columns Left..Right − 1, rows Top..Bottom − 1.
-struct TPrefilterRect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
+// Radius limits the driver accepts; the user interface offers 1..9.
+constexpr int kMinPrefilterRadius = 1;
+constexpr int kMaxPrefilterRadius = 32;
 
 // The work buffer for the mirrored border bands: pixels of three bytes,
 // grown when a band needs more, never shrunk, reused across calls of one run.
@@ -50,10 +50,6 @@ class TDynRGBArray {
  private:
   std::vector<uint8_t> bytes_;
 };
-
-// Radius limits the driver accepts; the user interface offers 1..9.
-constexpr int kMinPrefilterRadius = 1;
-constexpr int kMaxPrefilterRadius = 32;
 
 // Pixels in the disc of radius `radius` (already clamped): every offset with
 // dx² + dy² ≤ R², or ≤ 2 for R = 1. 9, 13, 29, 49, 81, 113, 149, 197, 253 for 1..9.
@@ -78,22 +74,36 @@ inline uint8_t LumaOf(const uint8_t* bgr) {
   return static_cast<uint8_t>(t.B[bgr[0]] + t.G[bgr[1]] + t.R[bgr[2]]);
 }
 
-// Runs one prefilter over `rect` of `source` (24-bit, either row order).
-// Output pixel (x, y) goes to column x, row y − rect.Top of `result`; an
-// empty `result` is first made a 24-bit bitmap of the source's size and row
-// order. `mask` (1-bit, at least the source's size, may be null) selects
-// pixels: a pixel is filtered when its bit XOR the matching bit of
-// `mask_selector` is 1; without a mask every pixel is. An unselected pixel is
-// copied from the source when `copy_unselected`, else its result pixel is left
-// as it is. `radius` is clamped to 1..32; `level` is 1..100 (0 or pkNone
-// filter nothing, and the caller skips the call then). `luma_percentile` is
-// the rank of Luma Equalizing (the pass uses 50).
+// What one ApplyPrefilter call does: which filter, how strongly, on which
+// pixels.
+struct TPrefilterRequest {
+  TPrefilterKind kind = TPrefilterKind::pkNone;
+  // 1..100; 0 or pkNone filter nothing (the caller skips the call then).
+  int level = 0;
+  // Clamped to kMinPrefilterRadius..kMaxPrefilterRadius.
+  int radius = kMinPrefilterRadius;
+  // The pixels produced: output pixel (x, y) goes to column x, row
+  // y − rect.top of the result.
+  TRect rect;
+  // 1-bit, at least the source's size, may be null. A pixel is filtered when
+  // its bit XOR the matching bit of `mask_selector` is 1; without a mask
+  // every pixel is.
+  const TBitmap* mask = nullptr;
+  uint8_t mask_selector = 0x00;
+  // An unselected pixel is copied from the source when set, else its result
+  // pixel is left as it is.
+  bool copy_unselected = true;
+  // The rank of Luma Equalizing; the pass uses the median.
+  int luma_percentile = 50;
+};
+
+// Runs one prefilter over `request.rect` of `source` (24-bit, either row
+// order) into `result`; an empty `result` is first made a 24-bit bitmap of
+// the source's size and row order. `work` is reused across calls.
 // Throws EInvalidGraphicOperation when the source is not 24-bit, the mask
 // not 1-bit or too small, or the result too small for the rect.
-void ApplyPrefilter(const TBitmap& source, const TPrefilterRect& rect, int radius,
-                    TDynRGBArray& work, TBitmap& result, const TBitmap* mask,
-                    uint8_t mask_selector, bool copy_unselected, TPrefilterKind kind, int level,
-                    int luma_percentile = 50);
+void ApplyPrefilter(const TBitmap& source, const TPrefilterRequest& request, TDynRGBArray& work,
+                    TBitmap& result);
 
 // The whole picture filtered the way the compression pass does it: bands of
 // three rows from the top, each produced by ApplyPrefilter. Unselected pixels

@@ -71,7 +71,7 @@ int LumaRank(int disc_size, int percentile);   // max(1, round(N × P / 100))
 // mirroring: margins first (top, left, right, bottom, each from the picture
 // part of the copy, indices clamped to it), then the corners split along
 // their diagonals. Returns the buffer's width in pixels.
-int FillPaddedBand(const TBitmap& source, const TPrefilterRect& band, int radius,
+int FillPaddedBand(const TBitmap& source, const TRect& band, int radius,
                    TDynRGBArray& work);
 
 }  // namespace qvx::prefilter_internal

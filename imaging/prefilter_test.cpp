@@ -184,9 +184,9 @@ TEST(PrefilterTest, LargeRegionsEqualTheDiscWalk) {
       SCOPED_TRACE(Describe(kind, 90, radius));
       TBitmap whole, masked;
       TDynRGBArray work;
-      ApplyPrefilter(source, {0, 0, 400, 60}, radius, work, whole, nullptr, 0, true, kind, 90);
+      ApplyPrefilter(source, {kind, 90, radius, {0, 0, 400, 60}}, work, whole);
       EXPECT_EQ(FirstDifference(whole, ReferencePrefilter(source, {kind, 90, radius})), "");
-      ApplyPrefilter(source, {0, 0, 400, 60}, radius, work, masked, &mask, 0xFF, true, kind, 90);
+      ApplyPrefilter(source, {kind, 90, radius, {0, 0, 400, 60}, &mask, 0xFF}, work, masked);
       EXPECT_EQ(FirstDifference(masked,
                                 ReferencePrefilter(source, {kind, 90, radius}, &mask, 0xFF, true)),
                 "");
@@ -220,8 +220,7 @@ TEST(PrefilterTest, StripsOfAnyHeightGiveTheSamePicture) {
         TBitmap result(31, strip, TPixelFormat::pf24bit, RowOrder::kTopDown);
         for (int top = 0; top < 26; top += strip) {
           int bottom = std::min(26, top + strip);
-          ApplyPrefilter(source, {0, top, 31, bottom}, radius, work, result, nullptr, 0, true,
-                         kind, 70);
+          ApplyPrefilter(source, {kind, 70, radius, {0, top, 31, bottom}}, work, result);
           if (whole.Empty()) whole.Reset(31, 26, TPixelFormat::pf24bit);
           for (int y = top; y < bottom; ++y)
             std::memcpy(whole.ScanLine(y), result.ScanLine(y - top), 31 * 3);
@@ -231,7 +230,7 @@ TEST(PrefilterTest, StripsOfAnyHeightGiveTheSamePicture) {
       // A rectangle narrower than the picture writes its own columns only.
       TBitmap part(31, 26, TPixelFormat::pf24bit);
       TDynRGBArray work;
-      ApplyPrefilter(source, {3, 0, 12, 26}, radius, work, part, nullptr, 0, true, kind, 70);
+      ApplyPrefilter(source, {kind, 70, radius, {3, 0, 12, 26}}, work, part);
       for (int y = 0; y < 26; ++y)
         for (int x = 0; x < 31; ++x)
           EXPECT_EQ(PixelAt(part, x, y), (x >= 3 && x < 12 ? PixelAt(bands, x, y)
@@ -260,8 +259,8 @@ TEST(ApplyPrefilterTest, MaskAndCopyRules) {
     result.Fill(RGBColor(0xAB, 0xAB, 0xAB));
     TDynRGBArray work;
     // The selected-area pass: selector 0xFF turns the selected pixel's 0 into 1.
-    ApplyPrefilter(source, {0, 1, 9, 4}, 1, work, result, &mask, 0xFF, copy,
-                   TPrefilterKind::pkSmoothing, 100);
+    ApplyPrefilter(source, {TPrefilterKind::pkSmoothing, 100, 1, {0, 1, 9, 4}, &mask, 0xFF, copy},
+                   work, result);
     for (int y = 1; y < 4; ++y)
       for (int x = 0; x < 9; ++x) {
         std::vector<uint8_t> want = x == 4 && y == 2 ? PixelAt(filtered, x, y)
@@ -276,8 +275,7 @@ TEST(ApplyPrefilterTest, MakesTheResultAndRefusesBadArguments) {
   TBitmap source = RandomPicture(6, 5, RowOrder::kBottomUp, 4, 255);
   TBitmap result;
   TDynRGBArray work;
-  ApplyPrefilter(source, {0, 0, 6, 5}, 2, work, result, nullptr, 0, true,
-                 TPrefilterKind::pkRangeEqualizing, 40);
+  ApplyPrefilter(source, {TPrefilterKind::pkRangeEqualizing, 40, 2, {0, 0, 6, 5}}, work, result);
   EXPECT_EQ(result.Width(), 6);
   EXPECT_EQ(result.Height(), 5);
   EXPECT_EQ(result.PixelFormat(), TPixelFormat::pf24bit);
@@ -287,8 +285,8 @@ TEST(ApplyPrefilterTest, MakesTheResultAndRefusesBadArguments) {
   TBitmap band(6, 3, TPixelFormat::pf24bit);
   TBitmap small_mask(5, 5, TPixelFormat::pf1bit);
   TBitmap gray(6, 5, TPixelFormat::pf8bit);
-  auto apply = [&](const TBitmap& src, TPrefilterRect rect, const TBitmap* mask) {
-    ApplyPrefilter(src, rect, 2, work, band, mask, 0, true, TPrefilterKind::pkSmoothing, 50);
+  auto apply = [&](const TBitmap& src, TRect rect, const TBitmap* mask) {
+    ApplyPrefilter(src, {TPrefilterKind::pkSmoothing, 50, 2, rect, mask}, work, band);
   };
   EXPECT_THROW(apply(gray, {0, 0, 6, 3}, nullptr), EInvalidGraphicOperation);
   EXPECT_THROW(apply(source, {0, 3, 6, 6}, nullptr), EInvalidGraphicOperation);
@@ -308,15 +306,15 @@ TEST(FillPaddedBandTest, MirrorsWithoutRepeatingPastThePicture) {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) SetPixel(source, x, y, static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7);
     const int left = random() % width, top = random() % height;
-    const TPrefilterRect band{left, top, left + 1 + static_cast<int>(random() % (width - left)),
+    const TRect band{left, top, left + 1 + static_cast<int>(random() % (width - left)),
                               top + 1 + static_cast<int>(random() % (height - top))};
     TDynRGBArray work;
     const int buffer_width = prefilter_internal::FillPaddedBand(source, band, radius, work);
-    ASSERT_EQ(buffer_width, band.Right - band.Left + 2 * radius);
-    for (int by = 0; by < band.Bottom - band.Top + 2 * radius; ++by)
+    ASSERT_EQ(buffer_width, band.right - band.left + 2 * radius);
+    for (int by = 0; by < band.bottom - band.top + 2 * radius; ++by)
       for (int bx = 0; bx < buffer_width; ++bx) {
         const uint8_t* p = work.Data() + (static_cast<size_t>(by) * buffer_width + bx) * 3;
-        const int x = band.Left - radius + bx, y = band.Top - radius + by;
+        const int x = band.left - radius + bx, y = band.top - radius + by;
         ASSERT_EQ(p[0], MirrorIndex(x, width)) << "trial " << trial << " at " << x << ", " << y;
         ASSERT_EQ(p[1], MirrorIndex(y, height)) << "trial " << trial << " at " << x << ", " << y;
       }

@@ -336,7 +336,7 @@ TEST(ResampleTest, TwoPassEqualsThePlainPerChannelOracle) {
   }
 }
 
-TEST(ResampleTest, PaletteSourceResamplesLikeItsTrueColourCopy) {
+TEST(ResampleTest, PaletteSourceResamplesLikeItsTrueColorCopy) {
   TBitmap pal(9, 6, TPixelFormat::pf8bit);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 9; ++x) pal.SetRawPixel(x, y, (x * 29 + y * 53) & 0xFF);

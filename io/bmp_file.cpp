@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "imaging/byte_order.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
 
@@ -67,15 +68,6 @@ struct BmpLayout {
   throw EInvalidGraphic("Invalid Windows bitmap: " + what, fault);
 }
 
-uint16_t U16At(std::span<const uint8_t> d, size_t at) {
-  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
-uint32_t U32At(std::span<const uint8_t> d, size_t at) {
-  return static_cast<uint32_t>(d[at]) | (static_cast<uint32_t>(d[at + 1]) << 8) |
-         (static_cast<uint32_t>(d[at + 2]) << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
-}
-int32_t I32At(std::span<const uint8_t> d, size_t at) { return static_cast<int32_t>(U32At(d, at)); }
-
 bool IsKnownHeaderSize(uint32_t size) {
   return size == kCoreHeaderBytes || size == kInfoHeaderBytes || size == 52 || size == 56 ||
          size == 108 || size == 124;
@@ -88,10 +80,10 @@ bool UsesMasks(uint32_t compression) {
 // OS/2 1.x: 16-bit unsigned sides, always bottom-up, never compressed.
 void ReadCoreHeader(std::span<const uint8_t> d, BmpHeader& h, int& planes) {
   constexpr size_t at = kFileHeaderBytes + 4;
-  h.width = U16At(d, at);
-  h.height = U16At(d, at + 2);
-  planes = U16At(d, at + 4);
-  h.bits_per_pixel = U16At(d, at + 6);
+  h.width = bytes::U16LE(d, at);
+  h.height = bytes::U16LE(d, at + 2);
+  planes = bytes::U16LE(d, at + 4);
+  h.bits_per_pixel = bytes::U16LE(d, at + 6);
   if (h.bits_per_pixel != 1 && h.bits_per_pixel != 4 && h.bits_per_pixel != 8 &&
       h.bits_per_pixel != 24)
     Fail(GraphicFault::kUnsupported,
@@ -101,14 +93,14 @@ void ReadCoreHeader(std::span<const uint8_t> d, BmpHeader& h, int& planes) {
 // BITMAPINFOHEADER and every header that extends it.
 void ReadInfoHeader(std::span<const uint8_t> d, BmpHeader& h, int& planes) {
   constexpr size_t at = kFileHeaderBytes + 4;
-  int32_t width = I32At(d, at);
-  int64_t height = I32At(d, at + 4);
-  planes = U16At(d, at + 8);
-  h.bits_per_pixel = U16At(d, at + 10);
-  h.compression = U32At(d, at + 12);
-  h.x_pels_per_meter = I32At(d, at + 20);
-  h.y_pels_per_meter = I32At(d, at + 24);
-  h.colors_used = U32At(d, at + 28);
+  int32_t width = bytes::S32LE(d, at);
+  int64_t height = bytes::S32LE(d, at + 4);
+  planes = bytes::U16LE(d, at + 8);
+  h.bits_per_pixel = bytes::U16LE(d, at + 10);
+  h.compression = bytes::U32LE(d, at + 12);
+  h.x_pels_per_meter = bytes::S32LE(d, at + 20);
+  h.y_pels_per_meter = bytes::S32LE(d, at + 24);
+  h.colors_used = bytes::U32LE(d, at + 28);
   if (width <= 0 || height == 0)
     Fail(GraphicFault::kCorrupt,
          "picture size " + std::to_string(width) + " x " + std::to_string(height));
@@ -181,10 +173,10 @@ size_t ReadMasks(std::span<const uint8_t> d, BmpLayout& layout) {
     if (at + after_header > d.size())
       Fail(GraphicFault::kTruncated, "the file ends inside the colour masks");
   }
-  m.red = U32At(d, at);
-  m.green = U32At(d, at + 4);
-  m.blue = U32At(d, at + 8);
-  m.alpha = with_alpha ? U32At(d, at + 12) : 0;
+  m.red = bytes::U32LE(d, at);
+  m.green = bytes::U32LE(d, at + 4);
+  m.blue = bytes::U32LE(d, at + 8);
+  m.alpha = with_alpha ? bytes::U32LE(d, at + 12) : 0;
   if (m.red == 0 && m.green == 0 && m.blue == 0) {
     uint32_t alpha = m.alpha;
     m = h.bits_per_pixel == 16 ? kMasks555 : kMasks888;
@@ -218,8 +210,8 @@ BmpLayout ParseLayout(std::span<const uint8_t> d, const ImageLimits& limits) {
     Fail(GraphicFault::kTruncated, "the file ends inside its header");
   BmpLayout layout;
   BmpHeader& h = layout.header;
-  h.pixel_offset = U32At(d, 10);
-  h.header_size = U32At(d, kFileHeaderBytes);
+  h.pixel_offset = bytes::U32LE(d, 10);
+  h.header_size = bytes::U32LE(d, kFileHeaderBytes);
   if (!IsKnownHeaderSize(h.header_size))
     Fail(GraphicFault::kUnsupported, "header size " + std::to_string(h.header_size));
   size_t headers_end = kFileHeaderBytes + h.header_size;
@@ -343,8 +335,8 @@ void ConvertBitFields(std::span<const uint8_t> d, const BmpLayout& layout, TBitm
     const uint8_t* src = d.data() + layout.header.pixel_offset + row * layout.file_row_bytes;
     uint8_t* dst = bitmap.Bits() + static_cast<size_t>(row) * bitmap.RowBytes();
     for (int x = 0; x < bitmap.Width(); ++x, src += in_bytes, dst += out_bytes) {
-      uint32_t pixel =
-          in_bytes == 2 ? src[0] | (src[1] << 8) : U32At(std::span<const uint8_t>(src, 4), 0);
+      constexpr auto kLittle = bytes::Order::kLittleEndian;
+      uint32_t pixel = in_bytes == 2 ? bytes::LoadU16(src, kLittle) : bytes::LoadU32(src, kLittle);
       dst[0] = blue.Scale(pixel);
       dst[1] = green.Scale(pixel);
       dst[2] = red.Scale(pixel);

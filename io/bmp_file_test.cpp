@@ -35,7 +35,7 @@ struct Bytes {
 };
 
 // What a fixture file holds; MakeBmp lays it out with the right offsets.
-struct BmpSpec {
+struct BmpLayout {
   uint32_t header_size = 40;
   int32_t width = 1;
   int32_t height = 1;
@@ -49,7 +49,7 @@ struct BmpSpec {
   std::optional<uint32_t> pixel_offset = {};
 };
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
   Bytes info;
   info.U32(s.header_size);
   if (s.header_size == 12) {
@@ -98,7 +98,7 @@ TEST(BmpFileTest, BottomUpAndTopDownGiveTheSamePixels) {
   // 2 x 2, 24 bits; rows are 8 bytes with padding. Picture: red green / blue white.
   const std::vector<uint8_t> top_row = {0, 0, 255, 0, 255, 0, 0, 0};
   const std::vector<uint8_t> bottom_row = {255, 0, 0, 255, 255, 255, 0, 0};
-  BmpSpec layout{.width = 2, .height = 2};
+  BmpLayout layout{.width = 2, .height = 2};
   layout.pixels = Bytes().Append(bottom_row).Append(top_row).v;
   TBitmap up = ReadBmp(MakeBmp(layout));
   layout.height = -2;
@@ -131,7 +131,7 @@ TEST(BmpFileTest, IndexedDepthsKeepIndicesAndPalette) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
-    BmpSpec layout{.width = 3, .height = 1, .bits = c.bits};
+    BmpLayout layout{.width = 3, .height = 1, .bits = c.bits};
     layout.palette = {kBlue, kRed};
     layout.colors_used = 2;
     layout.pixels = c.row;
@@ -146,13 +146,13 @@ TEST(BmpFileTest, IndexedDepthsKeepIndicesAndPalette) {
 
 TEST(BmpFileTest, PaletteSizeRules) {
   // colors_used 2: the other entries and any index beyond read as black.
-  BmpSpec few{.width = 2, .height = 1, .bits = 8, .colors_used = 2};
+  BmpLayout few{.width = 2, .height = 1, .bits = 8, .colors_used = 2};
   few.palette = {kWhite, kRed};
   few.pixels = {1, 200, 0, 0};
   ExpectColors(ReadBmp(MakeBmp(few)), {{kRed, kBlack}});
 
   // More entries than 2^bits: the extra ones are skipped, pixels at the offset.
-  BmpSpec many{.width = 2, .height = 1, .bits = 1, .colors_used = 5};
+  BmpLayout many{.width = 2, .height = 1, .bits = 1, .colors_used = 5};
   many.palette = {kRed, kGreen, kBlue, kWhite, kWhite};
   many.pixels = {0x40, 0, 0, 0};
   TBitmap b = ReadBmp(MakeBmp(many));
@@ -161,21 +161,21 @@ TEST(BmpFileTest, PaletteSizeRules) {
 
   // colors_used 0 means 2^bits, but a palette cut by the pixel offset keeps
   // only the entries before it.
-  BmpSpec cut{.width = 2, .height = 1, .bits = 4};
+  BmpLayout cut{.width = 2, .height = 1, .bits = 4};
   cut.palette = {kGreen, kBlue};
   cut.pixels = {0x10, 0, 0, 0};
   ExpectColors(ReadBmp(MakeBmp(cut)), {{kBlue, kGreen}});
 }
 
 TEST(BmpFileTest, Os2CoreHeader) {
-  BmpSpec indexed{.header_size = 12, .width = 3, .height = 2, .bits = 8};
+  BmpLayout indexed{.header_size = 12, .width = 3, .height = 2, .bits = 8};
   indexed.palette.assign(256, kBlack);
   indexed.palette[1] = kRed;
   indexed.palette[7] = kBlue;
   indexed.pixels = {1, 7, 1, 0, /* top: */ 7, 7, 0, 0};
   ExpectColors(ReadBmp(MakeBmp(indexed)), {{kBlue, kBlue, kBlack}, {kRed, kBlue, kRed}});
 
-  BmpSpec rgb{.header_size = 12, .width = 1, .height = 1, .bits = 24};
+  BmpLayout rgb{.header_size = 12, .width = 1, .height = 1, .bits = 24};
   rgb.pixels = {0, 255, 0, 0};
   TBitmap b = ReadBmp(MakeBmp(rgb));
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
@@ -184,19 +184,19 @@ TEST(BmpFileTest, Os2CoreHeader) {
 
 TEST(BmpFileTest, SixteenBitLayouts) {
   // 0x7C00 is full red in 5-5-5, 0xF800 in 5-6-5.
-  BmpSpec plain{.width = 2, .height = 1, .bits = 16};
+  BmpLayout plain{.width = 2, .height = 1, .bits = 16};
   plain.pixels = {0x00, 0x7C, 0x1F, 0x80};  // red, blue with the unused bit set
   TBitmap b555 = ReadBmp(MakeBmp(plain));
   EXPECT_EQ(b555.PixelFormat(), TPixelFormat::pf15bit);
   EXPECT_EQ(b555.RawPixel(1, 0), 0x801Fu);  // stored word kept as it is
   EXPECT_EQ(b555.PixelColor(0, 0), RGBColor(248, 0, 0));
 
-  BmpSpec masked555 = plain;
+  BmpLayout masked555 = plain;
   masked555.compression = kBitFields;
   masked555.masks = {0x7C00, 0x03E0, 0x001F};
   EXPECT_EQ(ReadBmp(MakeBmp(masked555)).PixelFormat(), TPixelFormat::pf15bit);
 
-  BmpSpec b565{.header_size = 52, .width = 1, .height = 1, .bits = 16, .compression = kBitFields};
+  BmpLayout b565{.header_size = 52, .width = 1, .height = 1, .bits = 16, .compression = kBitFields};
   b565.masks = {0xF800, 0x07E0, 0x001F};
   b565.pixels = {0xE0, 0x07, 0, 0};  // full green
   TBitmap b = ReadBmp(MakeBmp(b565));
@@ -204,7 +204,7 @@ TEST(BmpFileTest, SixteenBitLayouts) {
   EXPECT_EQ(b.PixelColor(0, 0), RGBColor(0, 252, 0));
 
   // 4-4-4-4 with alpha: converted to 32 bits, every channel scaled to 0..255.
-  BmpSpec argb{.header_size = 56, .width = 1, .height = 1, .bits = 16, .compression = kBitFields};
+  BmpLayout argb{.header_size = 56, .width = 1, .height = 1, .bits = 16, .compression = kBitFields};
   argb.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
   argb.pixels = {0x0F, 0x58, 0, 0};  // a 5, r 8, g 0, b 15
   b = ReadBmp(MakeBmp(argb));
@@ -216,7 +216,7 @@ TEST(BmpFileTest, ThirtyTwoBitLayouts) {
   // Stored B, G, R, X: kept byte for byte, also through a v4 or v5 header.
   for (uint32_t header : {40u, 108u, 124u}) {
     SCOPED_TRACE(header);
-    BmpSpec layout{.header_size = header, .width = 1, .height = 1, .bits = 32};
+    BmpLayout layout{.header_size = header, .width = 1, .height = 1, .bits = 32};
     layout.pixels = {10, 20, 30, 40};
     if (header > 40) {
       layout.compression = kBitFields;
@@ -227,13 +227,13 @@ TEST(BmpFileTest, ThirtyTwoBitLayouts) {
     EXPECT_EQ(b.RawPixel(0, 0), 10u | (20u << 8) | (30u << 16) | (40u << 24));
   }
   // R, G, B, A byte order with alpha (v5): converted to B, G, R, A.
-  BmpSpec rgba{.header_size = 124, .width = 1, .height = 1, .bits = 32, .compression = kBitFields};
+  BmpLayout rgba{.header_size = 124, .width = 1, .height = 1, .bits = 32, .compression = kBitFields};
   rgba.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
   rgba.pixels = {10, 20, 30, 40};
   EXPECT_EQ(ReadBmp(MakeBmp(rgba)).RawPixel(0, 0), 30u | (20u << 8) | (10u << 16) | (40u << 24));
 
   // 10-10-10 without alpha (52-byte header): converted to 24 bits.
-  BmpSpec deep{.header_size = 52, .width = 1, .height = 1, .bits = 32, .compression = kBitFields};
+  BmpLayout deep{.header_size = 52, .width = 1, .height = 1, .bits = 32, .compression = kBitFields};
   deep.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
   deep.pixels = Bytes().U32((1023u << 20) | (0u << 10) | 512u).v;
   TBitmap b = ReadBmp(MakeBmp(deep));
@@ -241,14 +241,14 @@ TEST(BmpFileTest, ThirtyTwoBitLayouts) {
   EXPECT_EQ(b.PixelColor(0, 0), RGBColor(255, 0, 128));
 
   // BI_ALPHABITFIELDS: four masks after a plain BITMAPINFOHEADER.
-  BmpSpec alpha{.width = 1, .height = 1, .bits = 32, .compression = kAlphaBitFields};
+  BmpLayout alpha{.width = 1, .height = 1, .bits = 32, .compression = kAlphaBitFields};
   alpha.masks = {0xFF00, 0xFF0000, 0xFF000000, 0xFF};
   alpha.pixels = {40, 30, 20, 10};  // a 40, r 30, g 20, b 10
   EXPECT_EQ(ReadBmp(MakeBmp(alpha)).RawPixel(0, 0), 10u | (20u << 8) | (30u << 16) | (40u << 24));
 }
 
 TEST(BmpFileTest, Rle8) {
-  BmpSpec layout{.width = 6, .height = 3, .bits = 8, .compression = kRle8, .colors_used = 4};
+  BmpLayout layout{.width = 6, .height = 3, .bits = 8, .compression = kRle8, .colors_used = 4};
   layout.palette = {kBlack, kRed, kGreen, kBlue};
   // Bottom row: 3 red, absolute (green, blue, green), end of line.
   layout.pixels = {3, 1, 0, 3, 2, 3, 2, 0, 0, 0,
@@ -264,7 +264,7 @@ TEST(BmpFileTest, Rle8) {
 }
 
 TEST(BmpFileTest, Rle4) {
-  BmpSpec layout{.width = 5, .height = 2, .bits = 4, .compression = kRle4, .colors_used = 4};
+  BmpLayout layout{.width = 5, .height = 2, .bits = 4, .compression = kRle4, .colors_used = 4};
   layout.palette = {kBlack, kRed, kGreen, kBlue};
   // Bottom: a run of 3 alternating 1, 2; a run of 2 alternating 3, 1; end of
   // line. Top: absolute 3 pixels (2,2,3) in two bytes (word-aligned already); end
@@ -277,7 +277,7 @@ TEST(BmpFileTest, Rle4) {
 }
 
 TEST(BmpFileTest, RleWithoutEndOfBitmapIsCompleteAfterTheLastRow) {
-  BmpSpec layout{.width = 2, .height = 1, .bits = 8, .compression = kRle8, .colors_used = 2};
+  BmpLayout layout{.width = 2, .height = 1, .bits = 8, .compression = kRle8, .colors_used = 2};
   layout.palette = {kBlack, kWhite};
   layout.pixels = {2, 1, 0, 0};
   ExpectColors(ReadBmp(MakeBmp(layout)), {{kWhite, kWhite}});
@@ -347,18 +347,18 @@ struct BadCase {
   GraphicFault fault;
 };
 
-std::vector<uint8_t> With(BmpSpec layout, void (*change)(BmpSpec&)) {
+std::vector<uint8_t> With(BmpLayout layout, void (*change)(BmpLayout&)) {
   change(layout);
   return MakeBmp(layout);
 }
 
 std::vector<BadCase> BadCases() {
-  const BmpSpec rgb{.width = 2, .height = 2, .pixels = std::vector<uint8_t>(16, 0)};
-  const BmpSpec rle{.width = 4, .height = 2, .bits = 8, .compression = kRle8, .colors_used = 1,
+  const BmpLayout rgb{.width = 2, .height = 2, .pixels = std::vector<uint8_t>(16, 0)};
+  const BmpLayout rle{.width = 4, .height = 2, .bits = 8, .compression = kRle8, .colors_used = 1,
                     .palette = {kWhite}};
   std::vector<uint8_t> cut_header = MakeBmp(rgb);
   cut_header.resize(30);
-  std::vector<uint8_t> cut_v5_header = With(rgb, [](BmpSpec& s) { s.header_size = 124; });
+  std::vector<uint8_t> cut_v5_header = With(rgb, [](BmpLayout& s) { s.header_size = 124; });
   cut_v5_header.resize(100);
   std::vector<uint8_t> cut_pixels = MakeBmp(rgb);
   cut_pixels.resize(cut_pixels.size() - 5);
@@ -370,63 +370,63 @@ std::vector<BadCase> BadCases() {
       {"only the signature", {'B', 'M', 0, 0}, GraphicFault::kTruncated},
       {"header cut", cut_header, GraphicFault::kTruncated},
       {"pixel data cut", cut_pixels, GraphicFault::kTruncated},
-      {"pixel offset past the end", With(rgb, [](BmpSpec& s) { s.pixel_offset = 5000; }),
+      {"pixel offset past the end", With(rgb, [](BmpLayout& s) { s.pixel_offset = 5000; }),
        GraphicFault::kTruncated},
-      {"pixel offset inside the header", With(rgb, [](BmpSpec& s) { s.pixel_offset = 20; }),
+      {"pixel offset inside the header", With(rgb, [](BmpLayout& s) { s.pixel_offset = 20; }),
        GraphicFault::kCorrupt},
-      {"unknown header size", With(rgb, [](BmpSpec& s) { s.header_size = 20; }),
+      {"unknown header size", With(rgb, [](BmpLayout& s) { s.header_size = 20; }),
        GraphicFault::kUnsupported},
       {"v5 header larger than the file", cut_v5_header, GraphicFault::kTruncated},
-      {"zero width", With(rgb, [](BmpSpec& s) { s.width = 0; }), GraphicFault::kCorrupt},
-      {"negative width", With(rgb, [](BmpSpec& s) { s.width = -2; }), GraphicFault::kCorrupt},
-      {"zero height", With(rgb, [](BmpSpec& s) { s.height = 0; }), GraphicFault::kCorrupt},
-      {"absurd height", With(rgb, [](BmpSpec& s) { s.height = INT32_MIN; }),
+      {"zero width", With(rgb, [](BmpLayout& s) { s.width = 0; }), GraphicFault::kCorrupt},
+      {"negative width", With(rgb, [](BmpLayout& s) { s.width = -2; }), GraphicFault::kCorrupt},
+      {"zero height", With(rgb, [](BmpLayout& s) { s.height = 0; }), GraphicFault::kCorrupt},
+      {"absurd height", With(rgb, [](BmpLayout& s) { s.height = INT32_MIN; }),
        GraphicFault::kTooLarge},
-      {"absurd width", With(rgb, [](BmpSpec& s) { s.width = 1 << 30; }), GraphicFault::kTooLarge},
-      {"more pixels than allowed", With(rgb, [](BmpSpec& s) { s.width = s.height = 60000; }),
+      {"absurd width", With(rgb, [](BmpLayout& s) { s.width = 1 << 30; }), GraphicFault::kTooLarge},
+      {"more pixels than allowed", With(rgb, [](BmpLayout& s) { s.width = s.height = 60000; }),
        GraphicFault::kTooLarge},
-      {"two planes", With(rgb, [](BmpSpec& s) { s.planes = 2; }), GraphicFault::kCorrupt},
-      {"7 bits", With(rgb, [](BmpSpec& s) { s.bits = 7; }), GraphicFault::kUnsupported},
-      {"unknown compression", With(rgb, [](BmpSpec& s) { s.compression = 9; }),
+      {"two planes", With(rgb, [](BmpLayout& s) { s.planes = 2; }), GraphicFault::kCorrupt},
+      {"7 bits", With(rgb, [](BmpLayout& s) { s.bits = 7; }), GraphicFault::kUnsupported},
+      {"unknown compression", With(rgb, [](BmpLayout& s) { s.compression = 9; }),
        GraphicFault::kUnsupported},
-      {"embedded JPEG", With(rgb, [](BmpSpec& s) { s.compression = 4; }),
+      {"embedded JPEG", With(rgb, [](BmpLayout& s) { s.compression = 4; }),
        GraphicFault::kUnsupported},
-      {"bit fields at 24 bits", With(rgb, [](BmpSpec& s) { s.compression = kBitFields; }),
+      {"bit fields at 24 bits", With(rgb, [](BmpLayout& s) { s.compression = kBitFields; }),
        GraphicFault::kCorrupt},
-      {"masks missing", With(rgb, [](BmpSpec& s) {
+      {"masks missing", With(rgb, [](BmpLayout& s) {
          s.bits = 16; s.compression = kBitFields; s.pixels.clear(); }),
        GraphicFault::kTruncated},
-      {"split mask", With(rgb, [](BmpSpec& s) {
+      {"split mask", With(rgb, [](BmpLayout& s) {
          s.bits = 16; s.compression = kBitFields; s.masks = {0xF00F, 0x0F0, 0xF00}; }),
        GraphicFault::kCorrupt},
-      {"mask beyond 16 bits", With(rgb, [](BmpSpec& s) {
+      {"mask beyond 16 bits", With(rgb, [](BmpLayout& s) {
          s.bits = 16; s.compression = kBitFields; s.masks = {0xFF0000, 0xFF00, 0xFF}; }),
        GraphicFault::kCorrupt},
-      {"OS/2 with 16 bits", With(rgb, [](BmpSpec& s) { s.header_size = 12; s.bits = 16; }),
+      {"OS/2 with 16 bits", With(rgb, [](BmpLayout& s) { s.header_size = 12; s.bits = 16; }),
        GraphicFault::kUnsupported},
-      {"RLE8 at 4 bits", With(rle, [](BmpSpec& s) { s.bits = 4; }), GraphicFault::kCorrupt},
-      {"top-down RLE", With(rle, [](BmpSpec& s) { s.height = -2; s.pixels = {0, 1}; }),
+      {"RLE8 at 4 bits", With(rle, [](BmpLayout& s) { s.bits = 4; }), GraphicFault::kCorrupt},
+      {"top-down RLE", With(rle, [](BmpLayout& s) { s.height = -2; s.pixels = {0, 1}; }),
        GraphicFault::kCorrupt},
-      {"RLE run past the row", With(rle, [](BmpSpec& s) { s.pixels = {5, 0}; }),
+      {"RLE run past the row", With(rle, [](BmpLayout& s) { s.pixels = {5, 0}; }),
        GraphicFault::kCorrupt},
-      {"RLE absolute run past the row", With(rle, [](BmpSpec& s) {
+      {"RLE absolute run past the row", With(rle, [](BmpLayout& s) {
          s.pixels = {1, 0, 0, 4, 1, 1, 1, 1}; }),
        GraphicFault::kCorrupt},
-      {"RLE4 run past the row", With(rle, [](BmpSpec& s) {
+      {"RLE4 run past the row", With(rle, [](BmpLayout& s) {
          s.bits = 4; s.compression = kRle4; s.pixels = {5, 0x11}; }),
        GraphicFault::kCorrupt},
-      {"RLE delta past the row", With(rle, [](BmpSpec& s) { s.pixels = {0, 2, 5, 0}; }),
+      {"RLE delta past the row", With(rle, [](BmpLayout& s) { s.pixels = {0, 2, 5, 0}; }),
        GraphicFault::kCorrupt},
-      {"RLE delta past the top", With(rle, [](BmpSpec& s) { s.pixels = {0, 2, 0, 3}; }),
+      {"RLE delta past the top", With(rle, [](BmpLayout& s) { s.pixels = {0, 2, 0, 3}; }),
        GraphicFault::kCorrupt},
-      {"RLE run past the top", With(rle, [](BmpSpec& s) {
+      {"RLE run past the top", With(rle, [](BmpLayout& s) {
          s.pixels = {0, 0, 0, 0, 1, 0}; }),
        GraphicFault::kCorrupt},
-      {"RLE data ends early", With(rle, [](BmpSpec& s) { s.pixels = {4, 0, 0, 0, 2, 0}; }),
+      {"RLE data ends early", With(rle, [](BmpLayout& s) { s.pixels = {4, 0, 0, 0, 2, 0}; }),
        GraphicFault::kTruncated},
-      {"RLE absolute run cut", With(rle, [](BmpSpec& s) { s.pixels = {0, 4, 1, 1}; }),
+      {"RLE absolute run cut", With(rle, [](BmpLayout& s) { s.pixels = {0, 4, 1, 1}; }),
        GraphicFault::kTruncated},
-      {"RLE delta cut", With(rle, [](BmpSpec& s) { s.pixels = {0, 2, 1}; }),
+      {"RLE delta cut", With(rle, [](BmpLayout& s) { s.pixels = {0, 2, 1}; }),
        GraphicFault::kTruncated},
   };
 }
@@ -444,7 +444,7 @@ TEST(BmpFileTest, RefusesBadFiles) {
 }
 
 TEST(BmpFileTest, HeaderCheckAppliesTheCallersPixelLimit) {
-  BmpSpec layout{.width = 100, .height = 100, .pixels = std::vector<uint8_t>(30000, 0)};
+  BmpLayout layout{.width = 100, .height = 100, .pixels = std::vector<uint8_t>(30000, 0)};
   ImageLimits small;
   small.max_pixels = 9999;
   std::vector<uint8_t> file = MakeBmp(layout);

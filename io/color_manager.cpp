@@ -13,22 +13,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/byte_order.h"
 #include "imaging/errors.h"
 #include "imaging/rounding.h"
+#include "io/messages.h"
 
 namespace qvx {
 namespace {
 
-constexpr char kIndexedMismatch[] =
-    "Conversion between indexed and non-indexed pixel formats is not supported.";
-constexpr char kNoMethod[] = "Color conversion failed. Could not find a proper method.";
-constexpr char kBadSubsampling[] = "Subsampling value is invalid. Allowed are 1, 2 and 4.";
-constexpr char kVerticalAboveHorizontal[] =
-    "Vertical subsampling value must be <= horizontal subsampling value.";
-constexpr char kBadDepth[] = "Color depth is invalid. Bits per sample must be 1, 2, 4, 8 or 16.";
-constexpr char kBadSampleCount[] =
-    "Sample count per pixel does not correspond to the given color scheme.";
-constexpr char kShortBuffer[] = "Color conversion failed. A row buffer is too short.";
+using messages::kBadDepth;
+using messages::kBadSampleCount;
+using messages::kBadSubsampling;
+using messages::kIndexedMismatch;
+using messages::kNoMethod;
+using messages::kShortBuffer;
+using messages::kVerticalAboveHorizontal;
 
 // ---------------------------------------------------------------------------
 // Scheme facts.
@@ -48,7 +47,7 @@ bool HasAlphaSample(ColorScheme s) {
 }
 bool IsBlueFirst(ColorScheme s) { return s == ColorScheme::kBGR || s == ColorScheme::kBGRA; }
 
-int ColourSampleCount(ColorScheme s) {
+int ColorSampleCount(ColorScheme s) {
   switch (s) {
     case ColorScheme::kRGB:
     case ColorScheme::kRGBA:
@@ -65,7 +64,7 @@ int ColourSampleCount(ColorScheme s) {
       return 1;
   }
 }
-int RequiredSamples(ColorScheme s) { return ColourSampleCount(s) + (HasAlphaSample(s) ? 1 : 0); }
+int RequiredSamples(ColorScheme s) { return ColorSampleCount(s) + (HasAlphaSample(s) ? 1 : 0); }
 
 uint32_t MaxValue(int bits) { return (1u << bits) - 1; }
 
@@ -130,13 +129,13 @@ void ForEachMaskedPixel(uint8_t mask, int pixel_count, Fn&& fn) {
 // ---------------------------------------------------------------------------
 // Reading and writing samples.
 
-uint32_t Read16(const uint8_t* p, bool big_endian) {
-  return big_endian ? (uint32_t{p[0]} << 8 | p[1]) : (p[0] | uint32_t{p[1]} << 8);
+bytes::Order SourceOrder(bool big_endian) {
+  return big_endian ? bytes::Order::kBigEndian : bytes::Order::kLittleEndian;
 }
 
+// 16-bit bitmap samples are little-endian.
 void Write16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
+  bytes::StoreU16(p, static_cast<uint16_t>(v), bytes::Order::kLittleEndian);
 }
 
 // `bits` (1..8) at `bit_offset`, most significant bit first; touches the
@@ -169,7 +168,7 @@ template <bool kWide>
 class SampleReader {
  public:
   SampleReader(std::span<const std::span<const uint8_t>> planes, int samples, bool big_endian)
-      : big_endian_(big_endian) {
+      : order_(SourceOrder(big_endian)) {
     constexpr size_t kBytes = kWide ? 2 : 1;
     bool planar = planes.size() > 1;
     for (int k = 0; k < samples && k < 4; ++k) {
@@ -180,7 +179,7 @@ class SampleReader {
   uint32_t operator()(size_t j, int k) const {
     const uint8_t* p = base_[k] + j * step_;
     if constexpr (kWide) {
-      return Read16(p, big_endian_);
+      return bytes::LoadU16(p, order_);
     } else {
       return *p;
     }
@@ -189,7 +188,7 @@ class SampleReader {
  private:
   const uint8_t* base_[4] = {};
   size_t step_ = 1;
-  bool big_endian_;
+  bytes::Order order_;
 };
 
 // Writes red, green, blue (and alpha) of pixel x in the target's order, with
@@ -214,7 +213,7 @@ class PixelWriter {
     if (has_alpha_) Put(p, 3, a);
   }
   // 8-bit colour, widened for 16-bit targets; the alpha is opaque.
-  void WriteByteColour(size_t x, uint8_t r, uint8_t g, uint8_t b) const {
+  void WriteByteColor(size_t x, uint8_t r, uint8_t g, uint8_t b) const {
     if constexpr (kWide) {
       Write(x, r * 257u, g * 257u, b * 257u, kOpaque);
     } else {
@@ -249,13 +248,13 @@ uint8_t UnitToByte(double v) {
   return static_cast<uint8_t>(RoundToInt(std::clamp(v * 255.0, 0.0, 255.0)));
 }
 
-struct ByteColour {
+struct ByteColor {
   uint8_t r, g, b;
 };
 
 // CIE L*a*b* (L* 0..100, a*, b* signed) to RGB. Below L* = 7.9996 the cube
 // law gives way to the linear segment of the CIE definition.
-ByteColour LabToRGB(double l, double a, double b) {
+ByteColor LabToRGB(double l, double a, double b) {
   double x, y, z;
   if (l < 7.9996) {
     y = l / 903.3;
@@ -297,27 +296,27 @@ void TColorManager::SetTargetScheme(ColorScheme scheme) {
 }
 
 void TColorManager::SetSourceBitsPerSample(int bits) {
-  if (bits < 1 || bits > 16) throw EColorConversionError(kBadDepth);
+  if (bits < 1 || bits > 16) throw EColorConversionError(std::string(kBadDepth));
   source_.bits = bits;
   BuildGammaTable();
   MarkChanged();
 }
 
 void TColorManager::SetTargetBitsPerSample(int bits) {
-  if (bits < 1 || bits > 16) throw EColorConversionError(kBadDepth);
+  if (bits < 1 || bits > 16) throw EColorConversionError(std::string(kBadDepth));
   target_.bits = bits;
   BuildGammaTable();
   MarkChanged();
 }
 
 void TColorManager::SetSourceSamplesPerPixel(int samples) {
-  if (samples < 1 || samples > 4) throw EColorConversionError(kBadSampleCount);
+  if (samples < 1 || samples > 4) throw EColorConversionError(std::string(kBadSampleCount));
   source_.samples = samples;
   MarkChanged();
 }
 
 void TColorManager::SetTargetSamplesPerPixel(int samples) {
-  if (samples < 1 || samples > 4) throw EColorConversionError(kBadSampleCount);
+  if (samples < 1 || samples > 4) throw EColorConversionError(std::string(kBadSampleCount));
   target_.samples = samples;
   MarkChanged();
 }
@@ -338,10 +337,10 @@ void TColorManager::SetYCbCrParameters(const YCbCrCoefficients& coefficients,
                                        int horizontal_subsampling, int vertical_subsampling) {
   auto allowed = [](int s) { return s == 1 || s == 2 || s == 4; };
   if (!allowed(horizontal_subsampling) || !allowed(vertical_subsampling)) {
-    throw EColorConversionError(kBadSubsampling);
+    throw EColorConversionError(std::string(kBadSubsampling));
   }
   if (vertical_subsampling > horizontal_subsampling) {
-    throw EColorConversionError(kVerticalAboveHorizontal);
+    throw EColorConversionError(std::string(kVerticalAboveHorizontal));
   }
   coefficients_ = coefficients;
   subsampling_h_ = horizontal_subsampling;
@@ -415,19 +414,19 @@ std::vector<TColor> TColorManager::PaletteFromColorMap(
     std::span<const std::span<const uint8_t>> planes, int bytes_per_value, int entry_count) const {
   if ((bytes_per_value != 1 && bytes_per_value != 2) || entry_count < 0 ||
       (planes.size() != 1 && planes.size() != 3)) {
-    throw EColorConversionError(kNoMethod);
+    throw EColorConversionError(std::string(kNoMethod));
   }
   bool interleaved = planes.size() == 1;
   size_t values_per_plane = static_cast<size_t>(entry_count) * (interleaved ? 3 : 1);
   for (const auto& plane : planes) {
     if (plane.size() < values_per_plane * bytes_per_value)
-      throw EColorConversionError(kShortBuffer);
+      throw EColorConversionError(std::string(kShortBuffer));
   }
   auto value = [&](size_t e, int k) -> uint8_t {
     const uint8_t* p = interleaved ? planes[0].data() + (3 * e + k) * bytes_per_value
                                    : planes[k].data() + e * bytes_per_value;
     if (bytes_per_value == 1) return *p;
-    return static_cast<uint8_t>(ScaleSample(Read16(p, options_.big_endian), 16, 8));
+    return static_cast<uint8_t>(ScaleSample(bytes::LoadU16(p, SourceOrder(options_.big_endian)), 16, 8));
   };
   std::vector<TColor> palette(static_cast<size_t>(entry_count));
   for (size_t e = 0; e < palette.size(); ++e) {
@@ -467,9 +466,9 @@ void TColorManager::SelectIndexedMethod() {
   int s = source_.bits, t = target_.bits;
   if (source_.scheme == ColorScheme::kGrayAlpha) {
     // Only the gray sample is kept; the bitmap has no room for alpha.
-    if ((s != 8 && s != 16) || (t != 8 && t != 16)) throw EColorConversionError(kNoMethod);
+    if ((s != 8 && s != 16) || (t != 8 && t != 16)) throw EColorConversionError(std::string(kNoMethod));
   } else if ((s > 8 && s != 16) || (t > 8 && t != 16)) {
-    throw EColorConversionError(kNoMethod);
+    throw EColorConversionError(std::string(kNoMethod));
   }
   method_ = Method::kIndexed;
 }
@@ -477,20 +476,20 @@ void TColorManager::SelectIndexedMethod() {
 void TColorManager::SelectMethod() {
   bool source_indexed = IsSourceIndexedGroup(source_.scheme);
   if (source_indexed != IsTargetIndexedGroup(target_.scheme)) {
-    throw EColorConversionError(kIndexedMismatch);
+    throw EColorConversionError(std::string(kIndexedMismatch));
   }
   if (source_.samples < RequiredSamples(source_.scheme)) {
-    throw EColorConversionError(kBadSampleCount);
+    throw EColorConversionError(std::string(kBadSampleCount));
   }
   if (source_indexed) {
     SelectIndexedMethod();
     return;
   }
   if (!IsRGBFamily(target_.scheme) || (target_.bits != 8 && target_.bits != 16)) {
-    throw EColorConversionError(kNoMethod);
+    throw EColorConversionError(std::string(kNoMethod));
   }
   if (target_.samples < RequiredSamples(target_.scheme)) {
-    throw EColorConversionError(kBadSampleCount);
+    throw EColorConversionError(std::string(kBadSampleCount));
   }
   int s = source_.bits;
   bool eight_or_sixteen = s == 8 || s == 16;
@@ -514,20 +513,20 @@ void TColorManager::SelectMethod() {
     default:
       break;
   }
-  if (method_ == Method::kNone) throw EColorConversionError(kNoMethod);
+  if (method_ == Method::kNone) throw EColorConversionError(std::string(kNoMethod));
 }
 
 void TColorManager::CheckBuffers(std::span<const std::span<const uint8_t>> planes, uint8_t row_mask,
                                  int pixel_count, std::span<uint8_t> target) const {
   if (planes.empty() ||
       (planes.size() != 1 && planes.size() != static_cast<size_t>(source_.samples))) {
-    throw EColorConversionError(kNoMethod);
+    throw EColorConversionError(std::string(kNoMethod));
   }
   size_t need = SourcePlaneBytes(pixel_count, row_mask, static_cast<int>(planes.size()));
   for (const auto& plane : planes) {
-    if (plane.size() < need) throw EColorConversionError(kShortBuffer);
+    if (plane.size() < need) throw EColorConversionError(std::string(kShortBuffer));
   }
-  if (target.size() < TargetRowBytes(pixel_count)) throw EColorConversionError(kShortBuffer);
+  if (target.size() < TargetRowBytes(pixel_count)) throw EColorConversionError(std::string(kShortBuffer));
 }
 
 // ---------------------------------------------------------------------------
@@ -555,7 +554,7 @@ void ConvertIndexedRow(const RowJob& job, int s, int samples, int t, bool big_en
     return;
   }
   ForEachMaskedPixel(job.mask, job.count, [&](size_t x, size_t j) {
-    uint32_t v = s == 16 ? Read16(src + j * (stride_bits / 8), big_endian)
+    uint32_t v = s == 16 ? bytes::LoadU16(src + j * (stride_bits / 8), SourceOrder(big_endian))
                          : ReadBits(src, j * stride_bits, s);
     v = scale ? ScaleSample(v, s, t) : v & MaxValue(std::min(t, 8));
     WriteSlot(dst, x, slot, v);
@@ -566,12 +565,12 @@ void ConvertIndexedRow(const RowJob& job, int s, int samples, int t, bool big_en
 
 namespace {
 
-enum class ColourRule { kRGB, kCMYK, kLab, kYCbCr };
+enum class ColorRule { kRGB, kCMYK, kLab, kYCbCr };
 
 // Everything a colour (non-indexed) row method needs, gathered once per row.
-struct ColourJob {
+struct ColorJob {
   RowJob row;
-  ColourRule rule;
+  ColorRule rule;
   ColorScheme source_scheme;
   int source_samples;
   ColorScheme target_scheme;
@@ -589,7 +588,7 @@ struct ColourJob {
 };
 
 template <bool kWideSource, bool kWideTarget>
-void ConvertColourRow(const ColourJob& job) {
+void ConvertColorRow(const ColorJob& job) {
   constexpr int kSourceBits = kWideSource ? 16 : 8;
   constexpr int kTargetBits = kWideTarget ? 16 : 8;
   const RowJob& row = job.row;
@@ -598,7 +597,7 @@ void ConvertColourRow(const ColourJob& job) {
   auto to_byte = [](uint32_t v) { return ScaleSample(v, kSourceBits, 8); };
 
   switch (job.rule) {
-    case ColourRule::kRGB: {
+    case ColorRule::kRGB: {
       // An alpha sample follows the three colour samples.
       const bool source_alpha =
           (HasAlphaSample(job.source_scheme) || job.options.alpha) && job.source_samples > 3;
@@ -618,15 +617,15 @@ void ConvertColourRow(const ColourJob& job) {
       });
       break;
     }
-    case ColourRule::kCMYK:
+    case ColorRule::kCMYK:
       ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t j) {
         uint32_t k = to_byte(sample(j, 3));
-        out.WriteByteColour(x, InkToByte(to_byte(sample(j, 0)), k),
+        out.WriteByteColor(x, InkToByte(to_byte(sample(j, 0)), k),
                             InkToByte(to_byte(sample(j, 1)), k),
                             InkToByte(to_byte(sample(j, 2)), k));
       });
       break;
-    case ColourRule::kLab: {
+    case ColorRule::kLab: {
       const bool byte_range = job.options.lab_byte_range;
       const bool offset = job.options.lab_chroma_offset;
       auto chroma = [offset](uint32_t v) {
@@ -636,15 +635,15 @@ void ConvertColourRow(const ColourJob& job) {
       ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t j) {
         double l = sample(j, 0);
         if (byte_range) l /= 2.55;
-        ByteColour c = LabToRGB(l, chroma(sample(j, 1)), chroma(sample(j, 2)));
-        out.WriteByteColour(x, c.r, c.g, c.b);
+        ByteColor c = LabToRGB(l, chroma(sample(j, 1)), chroma(sample(j, 2)));
+        out.WriteByteColor(x, c.r, c.g, c.b);
       });
       break;
     }
-    case ColourRule::kYCbCr: {
+    case ColorRule::kYCbCr: {
       auto write = [&](size_t x, uint32_t y, uint32_t cb, uint32_t cr) {
         int luma = static_cast<int>(y);
-        out.WriteByteColour(x, ClampByte(luma + job.cr_to_red[cr]),
+        out.WriteByteColor(x, ClampByte(luma + job.cr_to_red[cr]),
                             ClampByte(luma - job.cr_to_green[cr] - job.cb_to_green[cb]),
                             ClampByte(luma + job.cb_to_blue[cb]));
       };
@@ -671,17 +670,17 @@ void ConvertColourRow(const ColourJob& job) {
   }
 }
 
-ColourRule RuleOf(ColorScheme source) {
+ColorRule RuleOf(ColorScheme source) {
   switch (source) {
     case ColorScheme::kCMYK:
-      return ColourRule::kCMYK;
+      return ColorRule::kCMYK;
     case ColorScheme::kCIELab:
-      return ColourRule::kLab;
+      return ColorRule::kLab;
     case ColorScheme::kYCbCr:
     case ColorScheme::kPhotoYCC:
-      return ColourRule::kYCbCr;
+      return ColorRule::kYCbCr;
     default:
-      return ColourRule::kRGB;
+      return ColorRule::kRGB;
   }
 }
 
@@ -697,7 +696,7 @@ void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes,
     ConvertIndexedRow(row, source_.bits, source_.samples, target_.bits, options_.big_endian);
     return;
   }
-  const ColourJob job{row,
+  const ColorJob job{row,
                       RuleOf(source_.scheme),
                       source_.scheme,
                       source_.samples,
@@ -716,9 +715,9 @@ void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes,
   const bool wide_source = source_.bits == 16;
   const bool wide_target = target_.bits == 16;
   if (wide_source) {
-    wide_target ? ConvertColourRow<true, true>(job) : ConvertColourRow<true, false>(job);
+    wide_target ? ConvertColorRow<true, true>(job) : ConvertColorRow<true, false>(job);
   } else {
-    wide_target ? ConvertColourRow<false, true>(job) : ConvertColourRow<false, false>(job);
+    wide_target ? ConvertColorRow<false, true>(job) : ConvertColorRow<false, false>(job);
   }
 }
 

@@ -48,11 +48,11 @@ const TGraphicClass* const kBuiltInClasses[] = {
     &CUTGraphicClass(),
     &TIFFGraphicClass(),
     &EPSGraphicClass(),
-    &PcxGraphicClass(),
-    &PsdGraphicClass(),
-    &GifGraphicClass(),
-    &PspGraphicClass(),
-    &PngGraphicClass(),
+    &PCXGraphicClass(),
+    &PSDGraphicClass(),
+    &GIFGraphicClass(),
+    &PSPGraphicClass(),
+    &PNGGraphicClass(),
 };
 
 struct FormatRow {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "imaging/byte_order.h"
 #include "engine/codec/jpeg_decoder.h"
 #include "imaging/errors.h"
 #include "io/header_check.h"
@@ -27,15 +28,13 @@ bool IsProgressiveFrame(uint8_t marker) {
 // Markers without a length field that may stand between segments: TEM, RST0..7.
 bool IsStandaloneMarker(uint8_t marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
 
-unsigned ReadU16(std::span<const uint8_t> d, size_t pos) { return (d[pos] << 8) | d[pos + 1]; }
-
 // The frame header's parameters: P, Y, X, Nf and Nf component specifications.
 JpegHeaderFacts ParseFrameHeader(std::span<const uint8_t> segment, uint8_t marker) {
   if (segment.size() < 6) Fail(GraphicFault::kCorrupt, "the frame header is too short");
   JpegHeaderFacts facts;
   facts.precision = segment[0];
-  facts.height = static_cast<int>(ReadU16(segment, 1));
-  facts.width = static_cast<int>(ReadU16(segment, 3));
+  facts.height = static_cast<int>(bytes::U16BE(segment, 1));
+  facts.width = static_cast<int>(bytes::U16BE(segment, 3));
   facts.components = segment[5];
   facts.progressive = IsProgressiveFrame(marker);
   if (facts.components == 0 || segment.size() < 6 + 3 * static_cast<size_t>(facts.components))
@@ -70,7 +69,7 @@ JpegHeaderFacts ReadJpegHeaderFacts(std::span<const uint8_t> data) {
     if (marker == 0xDA || marker == 0xD9 || marker == 0xD8 || marker == 0x00)
       Fail(GraphicFault::kCorrupt, "no frame header before the image data");
     if (pos + 2 > data.size()) Fail(GraphicFault::kTruncated, "the file ends inside a marker");
-    const size_t length = ReadU16(data, pos);
+    const size_t length = bytes::U16BE(data, pos);
     if (length < 2) Fail(GraphicFault::kCorrupt, "a marker segment has a length below 2");
     if (length > data.size() - pos)
       Fail(GraphicFault::kTruncated, "a marker segment runs past the end of the file");
@@ -89,7 +88,7 @@ TBitmap DecodeJpegBytes(std::span<const uint8_t> data, const ImageLimits& limits
 
 void TJpegGraphic::LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   facts_ = {};
-  engine_ = std::make_unique<TJPEGImage>();
+  image_ = std::make_unique<TJPEGImage>();
   JpegHeaderFacts facts = ReadJpegHeaderFacts(data);
   PictureHeaderFacts check;
   check.width = facts.width;
@@ -99,18 +98,18 @@ void TJpegGraphic::LoadFromBytes(std::span<const uint8_t> data, const GraphicLoa
   check.available_bytes = data.size();
   check.max_compression_ratio = kRatioUnbounded;
   CheckPictureHeader(check, options.limits);
-  engine_->Limits = options.limits;
-  engine_->LoadFromBytes(std::vector<uint8_t>(data.begin(), data.end()));
+  image_->Limits = options.limits;
+  image_->LoadFromBytes(std::vector<uint8_t>(data.begin(), data.end()));
   facts_ = facts;
 }
 
 const TBitmap& TJpegGraphic::Bitmap() {
-  if (engine_->Bitmap().Empty()) engine_->DecodeResult();
-  return engine_->Bitmap();
+  if (image_->Bitmap().Empty()) image_->DecodeResult();
+  return image_->Bitmap();
 }
 
 bool TJpegGraphic::PrepareReducedDecode(int box_width, int box_height) {
-  return engine_->ChoosePreviewScale(box_width, box_height);
+  return image_->ChoosePreviewScale(box_width, box_height);
 }
 
 const TGraphicClass& JpegGraphicClass() { return kJpegGraphicClass; }

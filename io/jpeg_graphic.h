@@ -53,16 +53,16 @@ class TJpegGraphic final : public TGraphic {
   bool Grayscale() const { return facts_.components == 1; }
   bool ProgressiveEncoding() const { return facts_.progressive; }
   const JpegHeaderFacts& Facts() const { return facts_; }
-  std::span<const uint8_t> Bytes() const { return engine_->JPEGBytes(); }
-  // The engine holding the file (its marker texts and settings after the decode).
-  TJPEGImage& Engine() { return *engine_; }
+  std::span<const uint8_t> Bytes() const { return image_->JPEGBytes(); }
+  // The image holding the file (its marker texts and settings after the decode).
+  TJPEGImage& Image() { return *image_; }
 
   // Asks for a reduced decode that fits a preview box; true when a reduced
   // scale was chosen.
   bool PrepareReducedDecode(int box_width, int box_height);
 
  private:
-  std::unique_ptr<TJPEGImage> engine_ = std::make_unique<TJPEGImage>();
+  std::unique_ptr<TJPEGImage> image_ = std::make_unique<TJPEGImage>();
   JpegHeaderFacts facts_;
 };
 

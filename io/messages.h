@@ -1,6 +1,9 @@
-// The fixed user-facing texts of picture loading, in one table. Each text with
-// a "%s" takes one argument through FormatMessage. Callers word a failure for
-// the user themselves; these texts are the core's part of it.
+// The fixed user-facing texts of picture loading and color conversion, in one
+// table. They are kept byte for byte, spelling included: users, scripts and
+// logs match on them. Each text with a "%s" takes one argument through
+// FormatMessage. Callers word a failure for the user themselves; these texts
+// are the core's part of it. Texts shared with lower layers are in
+// imaging/errors.h.
 #pragma once
 
 #include <string>
@@ -30,7 +33,20 @@ inline constexpr std::string_view kUnexpectedCriticalChunk =
     "Cannot load PNG image. Unexpected but critical chunk detected.";
 inline constexpr std::string_view kLz77Error = "LZ77 decompression error.";
 
-// Progress stage texts of the readers (spelled as the program has always shown them).
+// The color manager (io/color_manager.h).
+inline constexpr std::string_view kIndexedMismatch =
+    "Conversion between indexed and non-indexed pixel formats is not supported.";
+inline constexpr std::string_view kNoMethod = "Color conversion failed. Could not find a proper method.";
+inline constexpr std::string_view kBadSubsampling = "Subsampling value is invalid. Allowed are 1, 2 and 4.";
+inline constexpr std::string_view kVerticalAboveHorizontal =
+    "Vertical subsampling value must be <= horizontal subsampling value.";
+inline constexpr std::string_view kBadDepth =
+    "Color depth is invalid. Bits per sample must be 1, 2, 4, 8 or 16.";
+inline constexpr std::string_view kBadSampleCount =
+    "Sample count per pixel does not correspond to the given color scheme.";
+inline constexpr std::string_view kShortBuffer = "Color conversion failed. A row buffer is too short.";
+
+// Progress stage texts of the readers.
 inline constexpr std::string_view kStagePreparing = "Preparing...";
 inline constexpr std::string_view kStageLoadingData = "Loading data...";
 inline constexpr std::string_view kStageUpsampling = "Upsampling...";

@@ -5,6 +5,7 @@
 
 #include "imaging/errors.h"
 #include "imaging/files.h"
+#include "imaging/limits.h"
 #include "io/messages.h"
 
 namespace qvx {
@@ -22,9 +23,6 @@ std::string ExtensionOf(const std::filesystem::path& file) {
   std::string ext = file.extension().string();
   return ext.empty() ? ext : ext.substr(1);
 }
-
-// A file beside the picture is small (a palette); anything larger is not one.
-constexpr uint64_t kMaxSiblingFileBytes = 1u << 20;
 
 // Reads the files beside `file` that share its name.
 auto SiblingFileReader(const std::filesystem::path& file) {

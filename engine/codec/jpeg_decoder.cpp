@@ -83,6 +83,9 @@ TJPEGDecoder::TJPEGDecoder(std::span<const uint8_t> data) : state_(std::make_uni
     jpeg_create_decompress(&s.cinfo);
     s.created = true;
   });
+  // A hostile file claiming a huge progressive frame fails instead of
+  // buffering it.
+  s.cinfo.mem->max_memory_to_use = ImageLimits::kMaxJpegDecoderMemory;
   s.cinfo.progress = &s.progress.base;
 }
 

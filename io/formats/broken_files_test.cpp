@@ -59,11 +59,11 @@ TEST(BrokenFilesTest, ReadersRefuseTheBrokenFilesInTheTestData) {
   const struct {
     const char* folder;
     const TGraphicClass& graphic_class;
-  } readers[] = {{"png", PngGraphicClass()},
-                 {"gif", GifGraphicClass()},
-                 {"pcx", PcxGraphicClass()},
-                 {"psd", PsdGraphicClass()},
-                 {"psp", PspGraphicClass()}};
+  } readers[] = {{"png", PNGGraphicClass()},
+                 {"gif", GIFGraphicClass()},
+                 {"pcx", PCXGraphicClass()},
+                 {"psd", PSDGraphicClass()},
+                 {"psp", PSPGraphicClass()}};
   GraphicLoadOptions options;
   options.limits.max_pixels = 4'000'000;
   for (const auto& reader : readers) {

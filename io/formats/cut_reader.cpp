@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "io/formats/byte_order_internal.h"
+#include "imaging/byte_order.h"
 #include "io/formats/reader_errors.h"
 
 namespace qvx {

@@ -53,7 +53,7 @@ TEST(CutReaderTest, WithoutAPaletteFileThePictureIsGray) {
   EXPECT_EQ(b.PixelColor(0, 0), RGBColor(5, 5, 5));
 }
 
-TEST(CutReaderTest, ThePaletteFileBesideItGivesTheColours) {
+TEST(CutReaderTest, ThePaletteFileBesideItGivesTheColors) {
   test::ScratchFolder folder;
   const auto file = folder.Write("halo.cut", MakeCut());
   folder.Write("halo.pal", MakeHaloPalette(100));

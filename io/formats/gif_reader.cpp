@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "imaging/byte_order.h"
 #include "io/formats/reader_errors.h"
 
 namespace qvx {
@@ -13,8 +14,6 @@ constexpr std::string_view kName = "GIF";
 constexpr size_t kScreenDescriptorEnd = 13;
 constexpr int kMaxCodeBits = 12;
 constexpr int kMaxCodes = 1 << kMaxCodeBits;
-
-int ReadU16(std::span<const uint8_t> d, size_t pos) { return d[pos] | (d[pos + 1] << 8); }
 
 // Reads the little-endian bit stream of LZW codes.
 class CodeReader {
@@ -144,7 +143,7 @@ bool TGIFGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   TImageProperties& p = Properties();
   if (data[3] < '0' || data[3] > '9' || data[4] < '0' || data[4] > '9') return false;
   p.version = static_cast<uint32_t>((data[3] - '0') * 10 + (data[4] - '0'));
-  const int screen_width = ReadU16(data, 6), screen_height = ReadU16(data, 8);
+  const int screen_width = bytes::U16LE(data, 6), screen_height = bytes::U16LE(data, 8);
   size_t pos = kScreenDescriptorEnd;
   if (data[10] & 0x80) {
     global_table_ = {pos, 2 << (data[10] & 7)};
@@ -154,8 +153,8 @@ bool TGIFGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   while (pos < data.size() && data[pos] == 0x21) pos = SkipSubBlocks(data, pos + 2);
   if (pos >= data.size() || data[pos] != 0x2C || data.size() - pos < 11) return false;
   const int flags = data[pos + 9];
-  p.width = ReadU16(data, pos + 5);
-  p.height = ReadU16(data, pos + 7);
+  p.width = bytes::U16LE(data, pos + 5);
+  p.height = bytes::U16LE(data, pos + 7);
   if (p.width == 0) p.width = screen_width;
   if (p.height == 0) p.height = screen_height;
   pos += 10;
@@ -221,7 +220,7 @@ void TGIFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   }
 }
 
-const TGraphicClass& GifGraphicClass() {
+const TGraphicClass& GIFGraphicClass() {
   static constexpr TGraphicClass kClass = ReaderClass<TGIFGraphic>();
   return kClass;
 }

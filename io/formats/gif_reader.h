@@ -55,6 +55,6 @@ class TGIFGraphic : public TFormatGraphic {
   size_t image_data_offset_ = 0;  // the LZW minimum code size byte
 };
 
-const TGraphicClass& GifGraphicClass();
+const TGraphicClass& GIFGraphicClass();
 
 }  // namespace qvx

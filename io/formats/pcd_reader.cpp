@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "imaging/rounding.h"
-#include "io/formats/byte_order_internal.h"
+#include "imaging/byte_order.h"
 #include "io/formats/reader_errors.h"
 
 namespace qvx {

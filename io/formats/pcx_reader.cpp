@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/byte_order.h"
 #include "imaging/limits.h"
 #include "io/formats/reader_errors.h"
 
@@ -16,8 +17,6 @@ constexpr size_t kHeaderBytes = 128;
 constexpr size_t kHeaderPaletteOffset = 16;
 constexpr size_t kTrailingPaletteBytes = 769;  // marker 12 + 256 RGB entries
 constexpr uint8_t kTrailingPaletteMarker = 12;
-
-int ReadU16(std::span<const uint8_t> d, size_t pos) { return d[pos] | (d[pos + 1] << 8); }
 
 int Planes(const TImageProperties& p) { return p.samples_per_pixel; }
 int BytesPerLine(const TImageProperties& p) { return static_cast<int>(p.bytes_per_line); }
@@ -82,8 +81,8 @@ bool TPCXGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   ResetProperties();
   if (data.size() <= kHeaderBytes) return false;
   if (data[0] != 10 && data[0] != 205) RaiseInvalidFormat("PCX or SCR");
-  const int xmin = ReadU16(data, 4), ymin = ReadU16(data, 6);
-  const int xmax = ReadU16(data, 8), ymax = ReadU16(data, 10);
+  const int xmin = bytes::U16LE(data, 4), ymin = bytes::U16LE(data, 6);
+  const int xmax = bytes::U16LE(data, 8), ymax = bytes::U16LE(data, 10);
   if (xmax < xmin || ymax < ymin) return false;
   TImageProperties& p = Properties();
   p.version = data[1];
@@ -94,9 +93,9 @@ bool TPCXGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   p.bits_per_pixel = static_cast<uint8_t>(std::min(255, p.bits_per_sample * p.samples_per_pixel));
   p.color_scheme = p.bits_per_pixel > 8 ? ColorScheme::kRGB : ColorScheme::kIndexed;
   p.compression = data[2] == 1 ? TCompressionKind::kRunLength : TCompressionKind::kNone;
-  p.x_resolution = static_cast<float>(ReadU16(data, 12));
-  p.y_resolution = static_cast<float>(ReadU16(data, 14));
-  p.bytes_per_line = static_cast<uint32_t>(ReadU16(data, 66));
+  p.x_resolution = static_cast<float>(bytes::U16LE(data, 12));
+  p.y_resolution = static_cast<float>(bytes::U16LE(data, 14));
+  p.bytes_per_line = static_cast<uint32_t>(bytes::U16LE(data, 66));
   return true;
 }
 
@@ -119,7 +118,7 @@ PictureHeaderFacts TPCXGraphic::DescribePixelData(std::span<const uint8_t> data)
 
 void TPCXGraphic::BuildPalette(std::span<const uint8_t> data) {
   const TImageProperties& p = Properties();
-  const int palette_type = ReadU16(data, 68);
+  const int palette_type = bytes::U16LE(data, 68);
   std::vector<TColor>& palette = Palette();
   auto from_map = [&](std::span<const uint8_t> map, int entries) {
     const std::span<const uint8_t> planes[1] = {map};
@@ -209,7 +208,7 @@ void TPCXGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   }
 }
 
-const TGraphicClass& PcxGraphicClass() {
+const TGraphicClass& PCXGraphicClass() {
   static constexpr TGraphicClass kClass = ReaderClass<TPCXGraphic>();
   return kClass;
 }

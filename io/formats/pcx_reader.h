@@ -44,6 +44,6 @@ class TPCXGraphic : public TFormatGraphic {
   bool HasTrailingPalette(std::span<const uint8_t> data) const;
 };
 
-const TGraphicClass& PcxGraphicClass();
+const TGraphicClass& PCXGraphicClass();
 
 }  // namespace qvx

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/byte_order.h"
 #include "io/formats/lz77_decoder.h"
 #include "io/formats/reader_errors.h"
 
@@ -19,11 +20,6 @@ constexpr size_t kChunkOverhead = 12;  // length, type, CRC
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 enum PngColorType : uint8_t { kGray = 0, kRGB = 2, kPalette = 3, kGrayAlpha = 4, kRGBA = 6 };
-
-uint32_t ReadU32(std::span<const uint8_t> d, size_t pos) {
-  return (uint32_t{d[pos]} << 24) | (uint32_t{d[pos + 1]} << 16) | (uint32_t{d[pos + 2]} << 8) |
-         d[pos + 3];
-}
 
 bool IsType(std::span<const uint8_t> type, std::string_view name) {
   return std::memcmp(type.data(), name.data(), 4) == 0;
@@ -85,13 +81,13 @@ void WalkChunks(std::span<const uint8_t> data, bool check_crc, Visit visit) {
   size_t pos = kSignature.size();
   while (pos < data.size()) {
     if (data.size() - pos < kChunkOverhead) RaiseStreamReadError(kName);
-    const uint32_t length = ReadU32(data, pos);
+    const uint32_t length = bytes::U32BE(data, pos);
     if (length > kMaxChunkLength || length > data.size() - pos - kChunkOverhead)
       RaiseStreamReadError(kName);
     const RawChunk chunk{data.subspan(pos + 4, 4), data.subspan(pos + 8, length)};
     if (check_crc) {
       const uLong crc = crc32(0L, data.data() + pos + 4, length + 4);
-      if (crc != ReadU32(data, pos + 8 + length)) RaiseCrcError(kName);
+      if (crc != bytes::U32BE(data, pos + 8 + length)) RaiseCrcError(kName);
     }
     pos += kChunkOverhead + length;
     if (!visit(chunk) || IsType(chunk.type, "IEND")) return;
@@ -196,8 +192,8 @@ bool TPNGGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   background_.clear();
   constexpr size_t kIhdrEnd = 8 + 8 + 13 + 4;
   if (!MatchesContent(data) || data.size() < kIhdrEnd) return false;
-  if (ReadU32(data, 8) != 13 || !IsType(data.subspan(12, 4), "IHDR")) return false;
-  const uint32_t width = ReadU32(data, 16), height = ReadU32(data, 20);
+  if (bytes::U32BE(data, 8) != 13 || !IsType(data.subspan(12, 4), "IHDR")) return false;
+  const uint32_t width = bytes::U32BE(data, 16), height = bytes::U32BE(data, 20);
   if (width == 0 || height == 0 || width > kMaxChunkLength || height > kMaxChunkLength)
     return false;
   const uint8_t depth = data[24];
@@ -221,7 +217,7 @@ bool TPNGGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   WalkChunks(data, false, [&](const RawChunk& c) {
     if (IsType(c.type, "IDAT")) return false;
     if (IsType(c.type, "gAMA") && c.body.size() == 4) {
-      const uint32_t gamma = ReadU32(c.body, 0);
+      const uint32_t gamma = bytes::U32BE(c.body, 0);
       if (gamma != 0) {
         p.file_gamma = static_cast<float>(gamma / 100000.0);
         p.options |= kImageApplyGamma;
@@ -351,7 +347,7 @@ void TPNGGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   }
 }
 
-const TGraphicClass& PngGraphicClass() {
+const TGraphicClass& PNGGraphicClass() {
   static constexpr TGraphicClass kClass = ReaderClass<TPNGGraphic>();
   return kClass;
 }

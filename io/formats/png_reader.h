@@ -49,6 +49,6 @@ class TPNGGraphic : public TFormatGraphic {
 };
 
 // The class descriptor the format registry lists.
-const TGraphicClass& PngGraphicClass();
+const TGraphicClass& PNGGraphicClass();
 
 }  // namespace qvx

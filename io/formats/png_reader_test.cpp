@@ -48,7 +48,7 @@ Bytes FilterRow(int type, const Bytes& raw, const Bytes& prior, size_t bpp) {
 
 // A PNG picture described by its samples: sample(x, y, s) for each of the
 // colour type's samples; rows use the five filters in turn.
-struct PngSpec {
+struct PngLayout {
   int width = 4, height = 3, depth = 8, color_type = 2;
   bool interlaced = false;
   std::function<uint32_t(int, int, int)> sample = [](int x, int y, int s) {
@@ -57,9 +57,9 @@ struct PngSpec {
   std::vector<std::pair<std::string, Bytes>> chunks_before_data;  // e.g. PLTE, gAMA
 };
 
-PngSpec Layout(int width, int height, int depth, int color_type,
+PngLayout Layout(int width, int height, int depth, int color_type,
              std::vector<std::pair<std::string, Bytes>> chunks = {}) {
-  PngSpec layout;
+  PngLayout layout;
   layout.width = width;
   layout.height = height;
   layout.depth = depth;
@@ -72,7 +72,7 @@ int SamplesOf(int color_type) {
   return color_type == 2 ? 3 : color_type == 4 ? 2 : color_type == 6 ? 4 : 1;
 }
 
-Bytes PackRow(const PngSpec& layout, const std::vector<int>& xs, int y) {
+Bytes PackRow(const PngLayout& layout, const std::vector<int>& xs, int y) {
   const int samples = SamplesOf(layout.color_type);
   const uint32_t max = (1u << layout.depth) - 1;
   Bytes out;
@@ -94,7 +94,7 @@ Bytes PackRow(const PngSpec& layout, const std::vector<int>& xs, int y) {
   return out;
 }
 
-Bytes MakePng(const PngSpec& layout) {
+Bytes MakePng(const PngLayout& layout) {
   Bytes filtered;
   const size_t bpp = std::max(1, layout.depth * SamplesOf(layout.color_type) / 8);
   struct P { int x0, y0, dx, dy; };
@@ -155,7 +155,7 @@ std::string LoadError(const Bytes& png) {
 }
 
 TEST(PngReaderTest, SixteenBitRgbaBecomes32BitBgraWith8BitSamples) {
-  PngSpec layout = Layout(3, 2, 16, 6);
+  PngLayout layout = Layout(3, 2, 16, 6);
   layout.sample = [](int x, int y, int s) { return static_cast<uint32_t>(x * 20000 + y * 300 + s * 5000); };
   TPNGGraphic g;
   g.LoadFromBytes(MakePng(layout), {});
@@ -171,7 +171,7 @@ TEST(PngReaderTest, SixteenBitRgbaBecomes32BitBgraWith8BitSamples) {
 }
 
 TEST(PngReaderTest, TwoBitGrayBecomesFourBitBitmap) {
-  PngSpec layout = Layout(5, 2, 2, 0);
+  PngLayout layout = Layout(5, 2, 2, 0);
   layout.sample = [](int x, int y, int) { return static_cast<uint32_t>((x + y) % 4); };
   TPNGGraphic g;
   g.LoadFromBytes(MakePng(layout), {});
@@ -181,11 +181,11 @@ TEST(PngReaderTest, TwoBitGrayBecomesFourBitBitmap) {
   for (int x = 0; x < 5; ++x) EXPECT_EQ(g.RawPixel(x, 1), static_cast<uint32_t>((x + 1) % 4));
 }
 
-TEST(PngReaderTest, GammaChunkPassesColoursThroughTheGammaTable) {
+TEST(PngReaderTest, GammaChunkPassesColorsThroughTheGammaTable) {
   // A file gamma of 1.0 against the display's 2.2: value^(1/2.2).
   Bytes gama;
   PutU32(gama, 100000);
-  PngSpec layout = Layout(2, 1, 8, 2);
+  PngLayout layout = Layout(2, 1, 8, 2);
   layout.chunks_before_data = {{"gAMA", gama}};
   layout.sample = [](int x, int, int s) { return static_cast<uint32_t>(x * 64 + s * 30); };
   TPNGGraphic g;
@@ -208,7 +208,7 @@ TEST(PngReaderTest, InterlacedEqualsNonInterlaced) {
   const Case cases[] = {{2, 8, 13, 11}, {0, 1, 9, 10}, {3, 4, 17, 9}, {6, 16, 7, 5},
                         {4, 8, 3, 2},  {0, 16, 1, 1}, {3, 2, 10, 3}, {2, 16, 8, 8}};
   for (const Case& c : cases) {
-    PngSpec layout = Layout(c.width, c.height, c.depth, c.color_type);
+    PngLayout layout = Layout(c.width, c.height, c.depth, c.color_type);
     if (c.color_type == 3) layout.chunks_before_data = {{"PLTE", GrayPalette16()}};
     layout.sample = [](int x, int y, int s) { return static_cast<uint32_t>(x * 37 + y * 101 + s * 59); };
     TPNGGraphic plain, interlaced;
@@ -225,7 +225,7 @@ TEST(PngReaderTest, InterlacedEqualsNonInterlaced) {
 }
 
 TEST(PngReaderTest, IndexedPictureUsesThePaletteChunk) {
-  PngSpec layout = Layout(4, 4, 4, 3);
+  PngLayout layout = Layout(4, 4, 4, 3);
   layout.chunks_before_data = {{"PLTE", GrayPalette16()}, {"tRNS", {0, 128}}, {"bKGD", {3}}};
   layout.sample = [](int x, int y, int) { return static_cast<uint32_t>(x + 4 * y); };
   TPNGGraphic g;

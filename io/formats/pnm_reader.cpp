@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "imaging/byte_order.h"
 #include "imaging/rounding.h"
 #include "io/formats/reader_errors.h"
 
@@ -199,7 +200,7 @@ void TPPMGraphic::LoadRawSamples(std::span<const uint8_t> data, int samples) {
   for (int y = 0; y < Height(); ++y) {
     if (rest.size() < row_bytes) RaiseStreamReadError(kReadErrorName);
     for (size_t i = 0; i < count; ++i) {
-      const uint32_t value = wide ? (rest[2 * i] << 8) | rest[2 * i + 1] : rest[i];
+      const uint32_t value = wide ? bytes::U16BE(rest, 2 * i) : rest[i];
       row[i] = scale[std::min(value, max_value_)];
     }
     ConvertRow(y, row);

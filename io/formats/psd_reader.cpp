@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/byte_order.h"
 #include "io/formats/packbits_decoder.h"
 #include "io/formats/reader_errors.h"
 
@@ -23,11 +24,6 @@ enum PsdMode : uint16_t {
   kDuotone = 8,
   kLab = 9,
 };
-
-uint32_t ReadU16(std::span<const uint8_t> d, size_t pos) { return (uint32_t{d[pos]} << 8) | d[pos + 1]; }
-uint32_t ReadU32(std::span<const uint8_t> d, size_t pos) {
-  return (ReadU16(d, pos) << 16) | ReadU16(d, pos + 2);
-}
 
 ColorScheme SchemeOf(uint16_t mode, int samples) {
   switch (mode) {
@@ -73,7 +69,7 @@ class PlaneRows {
     if (table > data.size() - std::min(offset, data.size())) RaiseStreamReadError(kName);
     uint64_t position = offset + table;
     for (uint64_t i = 0; i < rows; ++i) {
-      const uint32_t length = ReadU16(data, offset + 2 * i);
+      const uint32_t length = bytes::U16BE(data, offset + 2 * i);
       if (length > data.size() - std::min<uint64_t>(position, data.size()))
         RaiseStreamReadError(kName);
       starts_.push_back(position);
@@ -107,7 +103,7 @@ class PlaneRows {
 // 16-bit samples to 8 (value × 255 ÷ 65535), in place at the front of `row`.
 void ReduceTo8Bits(std::span<uint8_t> row, size_t count) {
   for (size_t i = 0; i < count; ++i)
-    row[i] = static_cast<uint8_t>(((uint32_t{row[2 * i]} << 8) | row[2 * i + 1]) * 255 / 65535);
+    row[i] = static_cast<uint8_t>(uint32_t{bytes::U16BE(row, 2 * i)} * 255 / 65535);
 }
 
 }  // namespace
@@ -115,7 +111,7 @@ void ReduceTo8Bits(std::span<uint8_t> row, size_t count) {
 bool TPSDGraphic::MatchesContent(std::span<const uint8_t> data) {
   auto upper = [](uint8_t c) { return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c); };
   return data.size() > kHeaderBytes && data[0] == '8' && upper(data[1]) == 'B' &&
-         upper(data[2]) == 'P' && upper(data[3]) == 'S' && ReadU16(data, 4) == 1;
+         upper(data[2]) == 'P' && upper(data[3]) == 'S' && bytes::U16BE(data, 4) == 1;
 }
 
 bool TPSDGraphic::ReadHeader(std::span<const uint8_t> data, int) {
@@ -127,20 +123,20 @@ bool TPSDGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   size_t sections[3] = {};
   for (size_t& section : sections) {
     if (data.size() - pos < 4) return false;
-    const uint32_t length = ReadU32(data, pos);
+    const uint32_t length = bytes::U32BE(data, pos);
     section = pos + 4;
     if (length > data.size() - pos - 4) return false;
     pos += 4 + length;
   }
   if (data.size() - pos < 2) return false;
   color_data_offset_ = sections[0];
-  color_data_size_ = ReadU32(data, kHeaderBytes);
+  color_data_size_ = bytes::U32BE(data, kHeaderBytes);
   image_data_offset_ = pos + 2;
-  mode_ = static_cast<uint16_t>(ReadU16(data, 24));
+  mode_ = static_cast<uint16_t>(bytes::U16BE(data, 24));
 
   TImageProperties& p = Properties();
-  const uint32_t channels = ReadU16(data, 12);
-  const uint32_t height = ReadU32(data, 14), width = ReadU32(data, 18);
+  const uint32_t channels = bytes::U16BE(data, 12);
+  const uint32_t height = bytes::U32BE(data, 14), width = bytes::U32BE(data, 18);
   if (channels == 0 || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
     return false;
   p.version = 1;
@@ -149,11 +145,11 @@ bool TPSDGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   p.height = static_cast<int32_t>(height);
   p.channels = static_cast<uint8_t>(std::min<uint32_t>(channels, 255));
   p.samples_per_pixel = static_cast<uint8_t>(std::min<uint32_t>(channels, 4));
-  p.bits_per_sample = static_cast<uint8_t>(std::min<uint32_t>(ReadU16(data, 22), 255));
+  p.bits_per_sample = static_cast<uint8_t>(std::min<uint32_t>(bytes::U16BE(data, 22), 255));
   p.bits_per_pixel = static_cast<uint8_t>(std::min(255, p.bits_per_sample * p.samples_per_pixel));
   p.color_scheme = SchemeOf(mode_, p.samples_per_pixel);
   p.has_alpha = p.color_scheme == ColorScheme::kRGBA;
-  const uint32_t compression = ReadU16(data, pos);
+  const uint32_t compression = bytes::U16BE(data, pos);
   // 2 and 3 are ZIP without and with prediction: Deflate, which we do not read.
   p.compression = compression == 0   ? TCompressionKind::kNone
                   : compression == 1 ? TCompressionKind::kPackBits
@@ -243,7 +239,7 @@ void TPSDGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   }
 }
 
-const TGraphicClass& PsdGraphicClass() {
+const TGraphicClass& PSDGraphicClass() {
   static constexpr TGraphicClass kClass = ReaderClass<TPSDGraphic>();
   return kClass;
 }

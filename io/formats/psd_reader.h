@@ -36,6 +36,6 @@ class TPSDGraphic : public TFormatGraphic {
   size_t image_data_offset_ = 0;  // after the compression field
 };
 
-const TGraphicClass& PsdGraphicClass();
+const TGraphicClass& PSDGraphicClass();
 
 }  // namespace qvx

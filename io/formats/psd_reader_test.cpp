@@ -40,8 +40,8 @@ Bytes PackBits(const Bytes& row) {
   return out;
 }
 
-struct PsdSpec {
-  PsdSpec(int channels_, int width_, int height_, int depth_, int mode_, std::vector<Bytes> planes_,
+struct PsdLayout {
+  PsdLayout(int channels_, int width_, int height_, int depth_, int mode_, std::vector<Bytes> planes_,
           bool packbits_ = false, Bytes color_data_ = {})
       : channels(channels_), width(width_), height(height_), depth(depth_), mode(mode_),
         planes(std::move(planes_)), packbits(packbits_), color_data(std::move(color_data_)) {}
@@ -51,7 +51,7 @@ struct PsdSpec {
   Bytes color_data;
 };
 
-Bytes MakePsd(const PsdSpec& s) {
+Bytes MakePsd(const PsdLayout& s) {
   Bytes psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
   PutU16(psd, static_cast<uint32_t>(s.channels));
   PutU32(psd, static_cast<uint32_t>(s.height));
@@ -87,12 +87,12 @@ Bytes Wide(const Bytes& plane) {
 
 TEST(PsdReaderTest, CmykChannelsAreStoredInverted) {
   // Inks (C, M, Y, K): none; full cyan; full black; (100, 50, 0, 20).
-  const PsdSpec layout{4, 4, 1, 8, 4,
+  const PsdLayout layout{4, 4, 1, 8, 4,
                      {{255, 0, 255, 155}, {255, 255, 255, 205}, {255, 255, 255, 255},
                       {255, 255, 0, 235}}};
   for (bool packbits : {false, true})
     for (int depth : {8, 16}) {
-      PsdSpec s = layout;
+      PsdLayout s = layout;
       s.packbits = packbits;
       s.depth = depth;
       if (depth == 16)
@@ -110,9 +110,9 @@ TEST(PsdReaderTest, CmykChannelsAreStoredInverted) {
 
 TEST(PsdReaderTest, LabPixelsConvertFromByteRangeLightness) {
   // (L, a, b) stored as L × 2.55 and a, b + 128.
-  PsdSpec s{3, 3, 1, 8, 9, {{255, 0, 128}, {128, 128, 168}, {128, 128, 88}}};
+  PsdLayout s{3, 3, 1, 8, 9, {{255, 0, 128}, {128, 128, 168}, {128, 128, 88}}};
   for (int depth : {8, 16}) {
-    PsdSpec t = s;
+    PsdLayout t = s;
     t.depth = depth;
     if (depth == 16)
       for (Bytes& plane : t.planes) plane = Wide(plane);
@@ -128,7 +128,7 @@ TEST(PsdReaderTest, LabPixelsConvertFromByteRangeLightness) {
 
 TEST(PsdReaderTest, RgbWithAlphaAndExtraChannels) {
   // Five channels: RGB, alpha and a spot channel that is not read.
-  const PsdSpec s{5, 2, 2, 8, 3, {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120},
+  const PsdLayout s{5, 2, 2, 8, 3, {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120},
                                   {255, 128, 0, 1}, {9, 9, 9, 9}}, true};
   TPSDGraphic g;
   g.LoadFromBytes(MakePsd(s), {});
@@ -136,7 +136,7 @@ TEST(PsdReaderTest, RgbWithAlphaAndExtraChannels) {
   EXPECT_EQ(g.RawPixel(1, 1), 120u | 80u << 8 | 40u << 16 | 1u << 24);
   EXPECT_EQ(g.Properties().channels, 5);
 
-  const PsdSpec rgb16{3, 2, 1, 16, 3, {Wide({1, 2}), Wide({3, 4}), Wide({5, 250})}};
+  const PsdLayout rgb16{3, 2, 1, 16, 3, {Wide({1, 2}), Wide({3, 4}), Wide({5, 250})}};
   g.LoadFromBytes(MakePsd(rgb16), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf24bit);
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(2, 4, 250));
@@ -146,15 +146,15 @@ TEST(PsdReaderTest, IndexedGrayAndBitmapModes) {
   Bytes map(768);
   for (int i = 0; i < 256; ++i) map[i] = uint8_t(i), map[256 + i] = uint8_t(255 - i), map[512 + i] = 7;
   TPSDGraphic g;
-  g.LoadFromBytes(MakePsd(PsdSpec{1, 2, 1, 8, 2, {{3, 200}}, false, map}), {});
+  g.LoadFromBytes(MakePsd(PsdLayout{1, 2, 1, 8, 2, {{3, 200}}, false, map}), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf8bit);
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(200, 55, 7));
 
-  g.LoadFromBytes(MakePsd(PsdSpec{2, 2, 1, 16, 1, {Wide({3, 200}), Wide({1, 1})}}), {});
+  g.LoadFromBytes(MakePsd(PsdLayout{2, 2, 1, 16, 1, {Wide({3, 200}), Wide({1, 1})}}), {});
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(200, 200, 200));
 
   // Bitmap mode: a set bit is black.
-  g.LoadFromBytes(MakePsd(PsdSpec{1, 10, 1, 1, 0, {{0x80, 0x40}}, true}), {});
+  g.LoadFromBytes(MakePsd(PsdLayout{1, 10, 1, 1, 0, {{0x80, 0x40}}, true}), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf1bit);
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(0, 0, 0));
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(255, 255, 255));
@@ -172,15 +172,15 @@ TEST(PsdReaderTest, BrokenFilesFailWithTheirMessages) {
     }
     return "loaded";
   };
-  const PsdSpec gray{1, 4, 2, 8, 1, {{1, 2, 3, 4, 5, 6, 7, 8}}, true};
+  const PsdLayout gray{1, 4, 2, 8, 1, {{1, 2, 3, 4, 5, 6, 7, 8}}, true};
   Bytes zip = MakePsd(gray);
   zip[26 + 4 + 4 + 6 + 4 + 1] = 2;  // compression: ZIP
   EXPECT_EQ(failure(zip), "Cannot load image. The compression scheme is not supported for PSD or PDD files.");
   Bytes cut = MakePsd(gray);
   cut.resize(cut.size() - 3);
   EXPECT_EQ(failure(cut), "Stream read error in PSD or PDD file.");
-  EXPECT_EQ(failure(MakePsd(PsdSpec{1, 1, 1, 32, 1, {{0, 0, 0, 0}}})), "Invalid color format in PSD or PDD file.");
-  EXPECT_EQ(failure(MakePsd(PsdSpec{1, 1, 1, 8, 2, {{0}}})), "Cannot load image. Palette in PSD or PDD file is invalid.");
+  EXPECT_EQ(failure(MakePsd(PsdLayout{1, 1, 1, 32, 1, {{0, 0, 0, 0}}})), "Invalid color format in PSD or PDD file.");
+  EXPECT_EQ(failure(MakePsd(PsdLayout{1, 1, 1, 8, 2, {{0}}})), "Cannot load image. Palette in PSD or PDD file is invalid.");
   const Bytes whole = MakePsd(gray);
   EXPECT_EQ(failure(Bytes(whole.begin(), whole.begin() + 30)),
             "Cannot load image. Invalid or unexpected PSD or PDD image format.");
@@ -188,7 +188,7 @@ TEST(PsdReaderTest, BrokenFilesFailWithTheirMessages) {
 
 TEST(PsdReaderTest, RegistryFindsPsdByContent) {
   const TFileFormatList list = MakeStandardFormatList();
-  const TGraphicClass* found = list.ClassForStream(MakePsd(PsdSpec{1, 1, 1, 8, 1, {{0}}}));
+  const TGraphicClass* found = list.ClassForStream(MakePsd(PsdLayout{1, 1, 1, 8, 1, {{0}}}));
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->name, "TPSDGraphic");
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "imaging/byte_order.h"
+#include "imaging/geometry.h"
 #include "io/formats/lz77_decoder.h"
 #include "io/formats/reader_errors.h"
 
@@ -24,12 +26,6 @@ enum BlockId : uint16_t {
 };
 enum BitmapType : uint16_t { kImageBitmap = 0, kTransparencyMask = 1 };
 
-uint32_t ReadU16(std::span<const uint8_t> d, size_t pos) { return d[pos] | (d[pos + 1] << 8); }
-uint32_t ReadU32(std::span<const uint8_t> d, size_t pos) {
-  return ReadU16(d, pos) | (ReadU16(d, pos + 2) << 16);
-}
-int32_t ReadI32(std::span<const uint8_t> d, size_t pos) { return static_cast<int32_t>(ReadU32(d, pos)); }
-
 // One block as stored: its identifier, body and (version 3) the length of
 // its initial data.
 struct Block {
@@ -44,11 +40,11 @@ std::optional<Block> NextBlock(std::span<const uint8_t>& data, uint32_t version)
   const size_t header = version <= 3 ? 14 : 10;
   if (data.size() < header || std::memcmp(data.data(), "~BK\0", 4) != 0) return std::nullopt;
   Block block;
-  block.id = static_cast<uint16_t>(ReadU16(data, 4));
-  const uint32_t total = ReadU32(data, version <= 3 ? 10 : 6);
+  block.id = static_cast<uint16_t>(bytes::U16LE(data, 4));
+  const uint32_t total = bytes::U32LE(data, version <= 3 ? 10 : 6);
   if (total > data.size() - header) return std::nullopt;
   block.body = data.subspan(header, total);
-  if (version <= 3) block.initial = ReadU32(data, 6);
+  if (version <= 3) block.initial = bytes::U32LE(data, 6);
   data = data.subspan(header + total);
   return block;
 }
@@ -65,17 +61,11 @@ Split SplitBlock(const Block& block, uint32_t version) {
   if (version > 3) {
     if (block.body.size() < 4) RaiseInvalidFormat(kName);
     start = 4;
-    end = ReadU32(block.body, 0);
+    end = bytes::U32LE(block.body, 0);
   }
   if (end > block.body.size() || end < start) RaiseInvalidFormat(kName);
   return {block.body.subspan(start, end - start), block.body.subspan(end)};
 }
-
-struct Rect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int64_t Width() const { return int64_t{right} - left; }
-  int64_t Height() const { return int64_t{bottom} - top; }
-};
 
 struct Channel {
   uint32_t uncompressed = 0;
@@ -84,28 +74,28 @@ struct Channel {
 
 // The first raster layer: where its stored pixels go, and its channels.
 struct RasterLayer {
-  Rect saved;
+  TRect saved;
   std::optional<Channel> composite, red, green, blue, alpha;
 };
 
 // The layer information: name, type, image rectangle, saved rectangle.
 // Layer type 0 is the raster layer of version 3; later versions number it
 // 1, and 2 for a floating raster selection.
-std::optional<Rect> RasterRectOf(std::span<const uint8_t> fields, uint32_t version) {
+std::optional<TRect> RasterRectOf(std::span<const uint8_t> fields, uint32_t version) {
   size_t pos;
   if (version <= 3) {
     pos = 256;
   } else {
     if (fields.size() < 2) return std::nullopt;
-    pos = 2 + ReadU16(fields, 0);
+    pos = 2 + bytes::U16LE(fields, 0);
   }
   if (fields.size() < pos + 1 + 32) return std::nullopt;
   const uint8_t type = fields[pos];
   const bool raster = version <= 3 ? type == 0 : (type == 1 || type == 2);
   if (!raster) return std::nullopt;
   pos += 1 + 16;  // the image rectangle; the saved one holds the pixels
-  return Rect{ReadI32(fields, pos), ReadI32(fields, pos + 4), ReadI32(fields, pos + 8),
-              ReadI32(fields, pos + 12)};
+  return TRect{bytes::S32LE(fields, pos), bytes::S32LE(fields, pos + 4), bytes::S32LE(fields, pos + 8),
+              bytes::S32LE(fields, pos + 12)};
 }
 
 // The channel blocks of a layer.
@@ -115,11 +105,11 @@ void ReadChannels(std::span<const uint8_t> blocks, uint32_t version, RasterLayer
     // Compressed length, unpacked length, bitmap type, channel type.
     const Split split = SplitBlock(*block, version);
     if (split.fields.size() < 12) RaiseInvalidFormat(kName);
-    const uint32_t packed = ReadU32(split.fields, 0);
+    const uint32_t packed = bytes::U32LE(split.fields, 0);
     if (packed > split.rest.size()) RaiseStreamReadError(kName);
-    const Channel channel{ReadU32(split.fields, 4), split.rest.first(packed)};
-    const uint32_t bitmap_type = ReadU16(split.fields, 8);
-    const uint32_t channel_type = ReadU16(split.fields, 10);
+    const Channel channel{bytes::U32LE(split.fields, 4), split.rest.first(packed)};
+    const uint32_t bitmap_type = bytes::U16LE(split.fields, 8);
+    const uint32_t channel_type = bytes::U16LE(split.fields, 10);
     if (bitmap_type == kTransparencyMask && !layer.alpha) layer.alpha = channel;
     if (bitmap_type != kImageBitmap) continue;
     std::optional<Channel>* slot[] = {&layer.composite, &layer.red, &layer.green, &layer.blue};
@@ -132,15 +122,15 @@ std::optional<RasterLayer> FindRasterLayer(std::span<const uint8_t> bank, uint32
   while (std::optional<Block> block = NextBlock(bank, version)) {
     if (block->id != kLayer) continue;
     const Split split = SplitBlock(*block, version);
-    const std::optional<Rect> rect = RasterRectOf(split.fields, version);
+    const std::optional<TRect> rect = RasterRectOf(split.fields, version);
     if (!rect) continue;
     RasterLayer layer;
     layer.saved = *rect;
     std::span<const uint8_t> channels = split.rest;
     if (version > 3) {
       // The bitmap information chunk: length, bitmap count, channel count.
-      if (channels.size() < 4 || ReadU32(channels, 0) > channels.size()) RaiseInvalidFormat(kName);
-      channels = channels.subspan(ReadU32(channels, 0));
+      if (channels.size() < 4 || bytes::U32LE(channels, 0) > channels.size()) RaiseInvalidFormat(kName);
+      channels = channels.subspan(bytes::U32LE(channels, 0));
     }
     ReadChannels(channels, version, layer);
     return layer;
@@ -152,7 +142,7 @@ std::optional<RasterLayer> FindRasterLayer(std::span<const uint8_t> bank, uint32
 std::vector<TColor> ReadPalette(const Block& stored, uint32_t version) {
   const Split block = SplitBlock(stored, version);
   if (block.fields.size() < 4) RaiseInvalidPalette(kName);
-  const uint32_t count = ReadU32(block.fields, 0);
+  const uint32_t count = bytes::U32LE(block.fields, 0);
   if (count > 256 || count * 4ull > block.rest.size()) RaiseInvalidPalette(kName);
   std::vector<TColor> palette;
   for (uint32_t i = 0; i < count; ++i) {
@@ -190,14 +180,14 @@ bool TPSPGraphic::MatchesContent(std::span<const uint8_t> data) {
     auto lower = [](uint8_t c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
     if (lower(data[i]) != lower(static_cast<uint8_t>(kSignature[i]))) return false;
   }
-  return ReadU16(data, 32) >= 3;
+  return bytes::U16LE(data, 32) >= 3;
 }
 
 bool TPSPGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   ResetProperties();
   if (!MatchesContent(data)) return false;
   TImageProperties& p = Properties();
-  p.version = ReadU16(data, 32);
+  p.version = bytes::U16LE(data, 32);
   std::span<const uint8_t> blocks = data.subspan(kFileHeaderBytes);
   const std::optional<Block> block = NextBlock(blocks, p.version);
   if (!block || block->id != kImageAttributes) return false;
@@ -205,12 +195,12 @@ bool TPSPGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   // plane count, colour count and the greyscale flag.
   const std::span<const uint8_t> f = SplitBlock(*block, p.version).fields;
   if (f.size() < 28) return false;
-  const int32_t width = ReadI32(f, 0), height = ReadI32(f, 4);
+  const int32_t width = bytes::S32LE(f, 0), height = bytes::S32LE(f, 4);
   if (width <= 0 || height <= 0) return false;
   double resolution = 0;
   std::memcpy(&resolution, f.data() + 8, sizeof resolution);
   if (f[16] == 2) resolution *= 2.54;  // dots per centimetre
-  const uint32_t compression = ReadU16(f, 17), depth = ReadU16(f, 19);
+  const uint32_t compression = bytes::U16LE(f, 17), depth = bytes::U16LE(f, 19);
   greyscale_ = f[27] != 0;
   p.width = width;
   p.height = height;
@@ -307,7 +297,7 @@ void TPSPGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   if (!rgb) Palette() = (greyscale_ || palette.empty()) ? cm.GrayPalette(false) : palette;
 
   // The saved rectangle, clipped to the picture.
-  const Rect& saved = layer->saved;
+  const TRect& saved = layer->saved;
   if (saved.Width() <= 0 || saved.Height() <= 0 || saved.left < 0 || saved.top < 0 ||
       saved.right > p.width || saved.bottom > p.height)
     RaiseInvalidFormat(kName);
@@ -351,7 +341,7 @@ void TPSPGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   }
 }
 
-const TGraphicClass& PspGraphicClass() {
+const TGraphicClass& PSPGraphicClass() {
   static constexpr TGraphicClass kClass = ReaderClass<TPSPGraphic>();
   return kClass;
 }

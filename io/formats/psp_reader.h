@@ -42,6 +42,6 @@ class TPSPGraphic : public TFormatGraphic {
   bool greyscale_ = false;
 };
 
-const TGraphicClass& PspGraphicClass();
+const TGraphicClass& PSPGraphicClass();
 
 }  // namespace qvx

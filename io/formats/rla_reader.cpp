@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "io/formats/byte_order_internal.h"
+#include "imaging/byte_order.h"
 #include "io/formats/reader_errors.h"
 
 namespace qvx {
@@ -19,7 +19,7 @@ constexpr size_t kActiveLeft = 8;
 constexpr size_t kActiveRight = 10;
 constexpr size_t kActiveBottom = 12;
 constexpr size_t kActiveTop = 14;
-constexpr size_t kColourChannels = 20;
+constexpr size_t kColorChannels = 20;
 constexpr size_t kMatteChannels = 22;
 constexpr size_t kRevision = 26;
 constexpr size_t kGamma = 28;
@@ -69,7 +69,7 @@ bool TRLAGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   ResetProperties();
   if (!MatchesContent(data)) return false;
   xyz_ = TextField(data, kChannelText, kChannelTextLength) == "xyz";
-  colour_channels_ = bytes::S16BE(data, kColourChannels);
+  color_channels_ = bytes::S16BE(data, kColorChannels);
   matte_channels_ = bytes::S16BE(data, kMatteChannels);
   matte_bits_ = bytes::S16BE(data, kMatteBits);
   const int left = bytes::S16BE(data, kActiveLeft), right = bytes::S16BE(data, kActiveRight);
@@ -82,7 +82,7 @@ bool TRLAGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   p.height = std::abs(bottom - top) + 1;
   p.bottom_up = bottom < top;
   p.bits_per_sample = static_cast<uint8_t>(std::clamp(channel_bits, 0, 255));
-  const int samples = colour_channels_ + (matte_channels_ == 1 ? 1 : 0);
+  const int samples = color_channels_ + (matte_channels_ == 1 ? 1 : 0);
   p.samples_per_pixel = static_cast<uint8_t>(std::clamp(samples, 0, 255));
   p.has_alpha = matte_channels_ == 1;
   p.color_scheme = p.has_alpha ? ColorScheme::kRGBA : ColorScheme::kRGB;
@@ -99,7 +99,7 @@ void TRLAGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   const TImageProperties& p = Properties();
   StartStage(LoadStage::kPreparing);
   // Only 8-bit RGB samples, with an 8-bit matte, have a reading here.
-  if (xyz_ || colour_channels_ != 3 || p.bits_per_sample != 8 ||
+  if (xyz_ || color_channels_ != 3 || p.bits_per_sample != 8 ||
       (p.has_alpha && matte_bits_ != 8))
     RaiseInvalidColorFormat(FormatName());
   const int samples = p.samples_per_pixel;

@@ -37,7 +37,7 @@ class TRLAGraphic : public TFormatGraphic {
 
  private:
   bool xyz_ = false;
-  int colour_channels_ = 0;
+  int color_channels_ = 0;
   int matte_channels_ = 0;
   int matte_bits_ = 0;
 };

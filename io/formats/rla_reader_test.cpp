@@ -16,7 +16,7 @@ void Put16(std::vector<uint8_t>& d, size_t at, int v) {
   d[at + 1] = static_cast<uint8_t>(v);
 }
 
-struct RlaSpec {
+struct RlaLayout {
   int width = 2;
   int height = 2;
   int mattes = 0;
@@ -27,7 +27,7 @@ struct RlaSpec {
 };
 
 // Scanlines in file order; each holds its channels' coded bytes.
-std::vector<uint8_t> MakeRla(const RlaSpec& s, const std::vector<std::vector<std::vector<uint8_t>>>& lines) {
+std::vector<uint8_t> MakeRla(const RlaLayout& s, const std::vector<std::vector<std::vector<uint8_t>>>& lines) {
   std::vector<uint8_t> d(740, 0);
   Put16(d, 10, s.width - 1);
   Put16(d, 12, s.bottom);
@@ -62,7 +62,7 @@ std::vector<std::vector<uint8_t>> Line(std::vector<int> values) {
 }
 
 TEST(RlaReaderTest, ScanlinesRunBottomUpWithAMatte) {
-  RlaSpec s;
+  RlaLayout s;
   s.mattes = 1;
   std::vector<std::vector<std::vector<uint8_t>>> lines = {Line({10, 20, 30, 40}),
                                                           Line({50, 60, 70, 80})};
@@ -79,7 +79,7 @@ TEST(RlaReaderTest, ScanlinesRunBottomUpWithAMatte) {
 }
 
 TEST(RlaReaderTest, TopDownWhenTheBottomIsAboveTheTop) {
-  RlaSpec s;
+  RlaLayout s;
   s.bottom = 1;
   s.top = 0;
   TRLAGraphic g;
@@ -90,7 +90,7 @@ TEST(RlaReaderTest, TopDownWhenTheBottomIsAboveTheTop) {
 }
 
 TEST(RlaReaderTest, ContentTestReadsTheChannelTextAt580) {
-  RlaSpec s;
+  RlaLayout s;
   std::vector<uint8_t> d = MakeRla(s, {Line({1, 2, 3}), Line({4, 5, 6})});
   EXPECT_TRUE(TRLAGraphic::MatchesContent(d));
   std::vector<uint8_t> upper = d;
@@ -106,14 +106,14 @@ TEST(RlaReaderTest, ContentTestReadsTheChannelTextAt580) {
 }
 
 TEST(RlaReaderTest, BrokenFilesFail) {
-  RlaSpec xyz;
+  RlaLayout xyz;
   xyz.space = "xyz";
-  std::vector<uint8_t> short_line = MakeRla(RlaSpec{}, {Line({1, 2, 3}), Line({4, 5, 6})});
+  std::vector<uint8_t> short_line = MakeRla(RlaLayout{}, {Line({1, 2, 3}), Line({4, 5, 6})});
   short_line.pop_back();
   short_line.pop_back();
-  std::vector<uint8_t> bad_offset = MakeRla(RlaSpec{}, {Line({1, 2, 3}), Line({4, 5, 6})});
+  std::vector<uint8_t> bad_offset = MakeRla(RlaLayout{}, {Line({1, 2, 3}), Line({4, 5, 6})});
   bad_offset[741] = 0x70;
-  std::vector<uint8_t> short_run = MakeRla(RlaSpec{}, {Line({1, 2, 3}), Line({4, 5, 6})});
+  std::vector<uint8_t> short_run = MakeRla(RlaLayout{}, {Line({1, 2, 3}), Line({4, 5, 6})});
   short_run[short_run.size() - 2] = 0;  // a run of one pixel in a row of two
   struct Case {
     std::vector<uint8_t> file;

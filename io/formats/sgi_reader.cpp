@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "io/formats/byte_order_internal.h"
+#include "imaging/byte_order.h"
 #include "io/formats/reader_errors.h"
 
 namespace qvx {
@@ -19,8 +19,7 @@ uint32_t ReadValue(std::span<const uint8_t> d, size_t at, size_t bytes) {
 
 void WriteValue(std::span<uint8_t> d, size_t at, size_t bytes, uint32_t v) {
   if (bytes == 2) {
-    d[at] = static_cast<uint8_t>(v >> 8);
-    d[at + 1] = static_cast<uint8_t>(v);
+    bytes::PutU16(d, at, static_cast<uint16_t>(v), bytes::Order::kBigEndian);
   } else {
     d[at] = static_cast<uint8_t>(v);
   }

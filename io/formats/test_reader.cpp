@@ -2,14 +2,13 @@
 
 #include <vector>
 
+#include "imaging/byte_order.h"
 #include "io/formats/reader_errors.h"
 
 namespace qvx::test {
 namespace {
 
 constexpr size_t kHeaderBytes = 9;
-
-int ReadU16(std::span<const uint8_t> d, size_t pos) { return d[pos] | (d[pos + 1] << 8); }
 
 }  // namespace
 
@@ -22,8 +21,8 @@ bool TTestGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   ResetProperties();
   if (!MatchesContent(data)) return false;
   TImageProperties& p = Properties();
-  p.width = ReadU16(data, 4);
-  p.height = ReadU16(data, 6);
+  p.width = bytes::U16LE(data, 4);
+  p.height = bytes::U16LE(data, 6);
   p.compression = data[8] == 1 ? TCompressionKind::kNone : TCompressionKind::kUndefined;
   p.color_scheme = ColorScheme::kGray;
   p.bits_per_sample = 8;

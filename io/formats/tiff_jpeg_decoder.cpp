@@ -6,6 +6,7 @@
 
 #include "engine/codec/codec_errors_internal.h"
 #include "imaging/errors.h"
+#include "imaging/limits.h"
 #include "io/formats/reader_errors.h"
 
 namespace qvx {
@@ -33,8 +34,8 @@ struct TTIFFJPEGDecoder::State {
 
 namespace {
 
-constexpr long kMaxStripMemory = 256L << 20;
 constexpr const char* kUnexpectedEnd = "JPEG decompression error. Unexpected end of input.";
+constexpr const char* kBogusTables = "Bogus JPEG tables field.";
 
 // Library failures inside a strip keep the library's text.
 template <typename Step>
@@ -79,9 +80,9 @@ TTIFFJPEGDecoder::TTIFFJPEGDecoder(std::span<const uint8_t> tables, int width, T
     jpeg_create_decompress(&s.cinfo);
     s.created = true;
   });
-  // A strip is small; a hostile one claiming a huge progressive frame fails
-  // instead of buffering it.
-  s.cinfo.mem->max_memory_to_use = kMaxStripMemory;
+  // A hostile strip claiming a huge progressive frame fails instead of
+  // buffering it.
+  s.cinfo.mem->max_memory_to_use = ImageLimits::kMaxJpegDecoderMemory;
   if (tables.empty()) return;
   s.strip = tables;
   RunLibrary(
@@ -90,8 +91,8 @@ TTIFFJPEGDecoder::TTIFFJPEGDecoder(std::span<const uint8_t> tables, int width, T
         jpeg_mem_src(&s.cinfo, s.strip.data(), static_cast<unsigned long>(s.strip.size()));
         s.header_status = jpeg_read_header(&s.cinfo, FALSE);
       },
-      "Bogus JPEG tables field.");
-  if (s.header_status != JPEG_HEADER_TABLES_ONLY) RaiseDecoderError("Bogus JPEG tables field.");
+      kBogusTables);
+  if (s.header_status != JPEG_HEADER_TABLES_ONLY) RaiseDecoderError(kBogusTables);
 }
 
 TTIFFJPEGDecoder::~TTIFFJPEGDecoder() = default;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <set>
 
+#include "imaging/byte_order.h"
 #include "imaging/errors.h"
 #include "imaging/limits.h"
+#include "imaging/tiff_directory.h"
 #include "io/formats/ccitt_decoder.h"
 #include "io/formats/reader_errors.h"
 #include "io/formats/tiff_decoders.h"
@@ -44,68 +45,20 @@ enum Tag : uint16_t {
   kYCbCrPositioning = 531,
 };
 
-enum FieldType : uint16_t {
-  kByte = 1, kAscii, kShort, kLong, kRational, kSByte, kUndefined, kSShort, kSLong, kSRational,
-  kFloat, kDouble, kIfd = 13,
-};
+using enum tiff::FieldType;
 
-size_t TypeSize(uint16_t type) {
-  switch (type) {
-    case kByte: case kAscii: case kSByte: case kUndefined: return 1;
-    case kShort: case kSShort: return 2;
-    case kLong: case kSLong: case kFloat: case kIfd: return 4;
-    case kRational: case kSRational: case kDouble: return 8;
-    default: return 0;
-  }
+constexpr size_t kHeaderBytes = tiff::kHeaderBytes;
+constexpr uint16_t kVersion = 42;
+
+bytes::Order OrderOf(std::span<const uint8_t> data) {
+  return data[0] == 'M' ? bytes::Order::kBigEndian : bytes::Order::kLittleEndian;
 }
 
-constexpr size_t kHeaderBytes = 8;
-constexpr size_t kEntryBytes = 12;
-constexpr int kMaxDirectories = 64;
-constexpr uint32_t kMaxEntries = 4096;
-
-// Reads 16- and 32-bit values in the file's byte order.
-struct ByteOrder {
-  bool big;
-  uint16_t U16(const uint8_t* p) const {
-    return big ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
-  }
-  uint32_t U32(const uint8_t* p) const {
-    return big ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
-               : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
-  }
-};
-
-ByteOrder OrderOf(std::span<const uint8_t> data) { return ByteOrder{data[0] == 'M'}; }
-
-// Value `i` of an entry as an unsigned integer (BYTE, SHORT, LONG and their
-// signed twins); 0 when there is no such value.
-uint32_t UIntAt(const TTIFFGraphic::Entry& e, ByteOrder order, size_t i) {
-  if (i >= e.count) return 0;
-  switch (e.type) {
-    case kByte: case kSByte: case kUndefined: return e.value[i];
-    case kShort: case kSShort: return order.U16(&e.value[i * 2]);
-    case kLong: case kSLong: case kIfd: return order.U32(&e.value[i * 4]);
-    default: return 0;
-  }
-}
-
-double RealAt(const TTIFFGraphic::Entry& e, ByteOrder order, size_t i) {
-  if (i >= e.count) return 0;
-  if (e.type == kRational || e.type == kSRational) {
-    uint32_t num = order.U32(&e.value[i * 8]), den = order.U32(&e.value[i * 8 + 4]);
-    if (den == 0) return 0;
-    if (e.type == kSRational) return static_cast<int32_t>(num) / static_cast<double>(static_cast<int32_t>(den));
-    return static_cast<double>(num) / den;
-  }
-  return UIntAt(e, order, i);
-}
-
-std::vector<uint32_t> AllValues(const TTIFFGraphic::Entry* e, ByteOrder order) {
+std::vector<uint32_t> AllValues(const TTIFFGraphic::Entry* e) {
   std::vector<uint32_t> values;
   if (!e) return values;
   values.reserve(e->count);
-  for (size_t i = 0; i < e->count; ++i) values.push_back(UIntAt(*e, order, i));
+  for (size_t i = 0; i < e->count; ++i) values.push_back(e->Unsigned(i));
   return values;
 }
 
@@ -147,30 +100,16 @@ ColorScheme SchemeOf(uint32_t photometric, uint32_t samples) {
   }
 }
 
-// Reads the entries of the directory at `offset`; false when they do not
-// lie inside the data. Values outside the data leave their entry empty.
-bool ReadEntries(std::span<const uint8_t> data, ByteOrder order, size_t offset,
+// Reads the entries of the directory at `offset`, sorted by tag; false when
+// they do not lie inside the data. An entry of an unknown type or with values
+// outside the data is kept with no values (count 0).
+bool ReadEntries(std::span<const uint8_t> data, bytes::Order order, size_t offset,
                  std::vector<TTIFFGraphic::Entry>& entries) {
-  uint32_t count = order.U16(&data[offset]);
-  size_t first = offset + 2;
-  if (count > kMaxEntries || first + size_t{count} * kEntryBytes > data.size()) return false;
-  entries.clear();
-  entries.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* p = &data[first + i * kEntryBytes];
-    TTIFFGraphic::Entry e{order.U16(p), order.U16(p + 2), order.U32(p + 4), {}};
-    uint64_t bytes = uint64_t{e.count} * TypeSize(e.type);
-    if (bytes <= 4) {
-      e.value = data.subspan(static_cast<size_t>(p + 8 - data.data()), static_cast<size_t>(bytes));
-    } else {
-      uint64_t at = order.U32(p + 8);
-      if (at + bytes <= data.size()) {
-        e.value = data.subspan(static_cast<size_t>(at), static_cast<size_t>(bytes));
-      }
-    }
-    // An entry of an unknown type or with values outside the data has none.
-    if (TypeSize(e.type) == 0 || e.value.size() != bytes) e.count = 0;
-    entries.push_back(e);
+  std::optional<tiff::Directory> directory = tiff::ReadDirectory(data, order, offset);
+  if (!directory) return false;
+  entries = std::move(directory->entries);
+  for (TTIFFGraphic::Entry& e : entries) {
+    if (tiff::TypeSize(e.type) == 0 || !e.value_inside) e.count = 0;
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.tag < b.tag; });
@@ -179,17 +118,14 @@ bool ReadEntries(std::span<const uint8_t> data, ByteOrder order, size_t offset,
 
 // The offset of directory `index`, following the chain from the first;
 // nothing when the chain ends, loops or leaves the data before it.
-std::optional<size_t> FindDirectory(std::span<const uint8_t> data, ByteOrder order,
+std::optional<size_t> FindDirectory(std::span<const uint8_t> data, bytes::Order order,
                                     uint32_t first, int index) {
-  std::set<uint32_t> visited;
-  uint32_t offset = first;
-  for (int i = 0; i < kMaxDirectories; ++i) {
-    if (offset == 0 || !visited.insert(offset).second) return std::nullopt;
-    if (size_t{offset} + 2 > data.size()) return std::nullopt;
-    if (i == index) return offset;
-    size_t next_at = size_t{offset} + 2 + size_t{order.U16(&data[offset])} * kEntryBytes;
-    if (next_at + 4 > data.size()) return std::nullopt;
-    offset = order.U32(&data[next_at]);
+  tiff::DirectoryWalk walk;
+  std::optional<uint32_t> offset = first;
+  for (int i = 0; offset && *offset != 0 && walk.Enter(*offset, 0); ++i) {
+    if (!bytes::Holds(data, *offset, 2)) return std::nullopt;
+    if (i == index) return *offset;
+    offset = tiff::NextDirectoryOffset(data, order, *offset);
   }
   return std::nullopt;
 }
@@ -200,9 +136,8 @@ std::optional<size_t> FindDirectory(std::span<const uint8_t> data, ByteOrder ord
 
 bool TTIFFGraphic::MatchesContent(std::span<const uint8_t> data) {
   if (data.size() <= kHeaderBytes) return false;
-  if (!((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M'))) return false;
-  ByteOrder order = OrderOf(data);
-  return order.U16(&data[2]) == 42 && order.U32(&data[4]) < data.size();
+  const std::optional<bytes::Order> order = tiff::HeaderOrder(data);
+  return order && bytes::U16(data, 2, *order) == kVersion && bytes::U32(data, 4, *order) < data.size();
 }
 
 const TTIFFGraphic::Entry* TTIFFGraphic::Find(uint16_t tag) const {
@@ -223,23 +158,24 @@ bool TTIFFGraphic::ReadHeader(std::span<const uint8_t> data, int image_index) {
   ycbcr_coefficients_[2] = defaults.blue;
   if (!MatchesContent(data) || image_index < 0) return false;
   TImageProperties& p = Properties();
-  const ByteOrder order = OrderOf(data);
-  if (order.big) p.options |= kImageBigEndian;
-  p.version = 42;
-  p.first_ifd = order.U32(&data[4]);
+  const bytes::Order order = OrderOf(data);
+  if (order == bytes::Order::kBigEndian) p.options |= kImageBigEndian;
+  p.version = kVersion;
+  p.first_ifd = bytes::U32(data, 4, order);
   std::optional<size_t> directory = FindDirectory(data, order, p.first_ifd, image_index);
   if (!directory || !ReadEntries(data, order, *directory, entries_)) return false;
 
   auto value = [&](uint16_t tag, uint32_t fallback) {
     const Entry* e = Find(tag);
-    return e ? UIntAt(*e, order, 0) : fallback;
+    return e ? e->Unsigned(0) : fallback;
   };
-  // Step 3: size, strips, samples, tiles, alpha.
+  // Size, rows per strip (0 or all ones mean one strip), samples, tiles and
+  // whether the extra samples are alpha.
   uint32_t width = value(kImageWidth, 0), height = value(kImageLength, 0);
   if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return false;
   p.width = static_cast<int32_t>(width);
   p.height = static_cast<int32_t>(height);
-  p.rows_per_strip = AllValues(Find(kRowsPerStrip), order);
+  p.rows_per_strip = AllValues(Find(kRowsPerStrip));
   if (p.rows_per_strip.empty()) p.rows_per_strip.push_back(height);
   for (uint32_t& rows : p.rows_per_strip)
     if (rows == 0 || rows == 0xFFFFFFFF) rows = height;  // one strip of the full height
@@ -253,32 +189,34 @@ bool TTIFFGraphic::ReadHeader(std::span<const uint8_t> data, int image_index) {
   p.tile_length = value(kTileLength, 0);
   if (p.tile_width != 0 && p.tile_length != 0) p.options |= kImageTiled;
   if (const Entry* extra = Find(kExtraSamples)) {
-    std::vector<uint32_t> kinds = AllValues(extra, order);
+    std::vector<uint32_t> kinds = AllValues(extra);
     p.has_alpha = std::all_of(kinds.begin(), kinds.end(), [](uint32_t k) { return k <= 2; });
   }
-  // Step 4: compression.
+  // The compression scheme; the tag value itself is kept for the pixel stage.
   compression_tag_ = static_cast<uint16_t>(value(kCompression, 0));
   p.compression = CompressionKindOf(compression_tag_);
-  // Step 5: photometric interpretation.
+  // The colour scheme from the photometric interpretation; YCbCr also takes
+  // its subsampling (2 × 2 by default), positioning and coefficients.
   photometric_ = static_cast<uint16_t>(value(kPhotometric, 0));
   p.color_scheme = SchemeOf(photometric_, samples);
   if (photometric_ == 0) p.options |= kImageMinIsWhite;
   if (p.color_scheme == ColorScheme::kYCbCr) {
     const Entry* sub = Find(kYCbCrSubSampling);
-    p.ycbcr_subsampling = {static_cast<uint8_t>(sub ? UIntAt(*sub, order, 0) : 2),
-                           static_cast<uint8_t>(sub && sub->count > 1 ? UIntAt(*sub, order, 1) : 2)};
+    p.ycbcr_subsampling = {static_cast<uint8_t>(sub ? sub->Unsigned(0) : 2),
+                           static_cast<uint8_t>(sub && sub->count > 1 ? sub->Unsigned(1) : 2)};
     ycbcr_positioning_ = static_cast<uint16_t>(value(kYCbCrPositioning, 1));
     if (const Entry* k = Find(kYCbCrCoefficients); k && k->count >= 3) {
-      for (size_t i = 0; i < 3; ++i) ycbcr_coefficients_[i] = RealAt(*k, order, i);
+      for (size_t i = 0; i < 3; ++i) ycbcr_coefficients_[i] = k->Number(i);
     }
   }
-  // Step 6: the rest.
+  // JPEG defaults, planar configuration, resolution in dots per inch (from
+  // centimetres when the unit says so), predictor, fill order, strip count.
   p.jpeg_tables_mode = 3;
   p.jpeg_color_mode = 0;
   p.planar_config = value(kPlanarConfig, 1);
   double unit_scale = value(kResolutionUnit, 2) == 3 ? 2.54 : 1.0;
-  if (const Entry* x = Find(kXResolution)) p.x_resolution = static_cast<float>(RealAt(*x, order, 0) * unit_scale);
-  if (const Entry* y = Find(kYResolution)) p.y_resolution = static_cast<float>(RealAt(*y, order, 0) * unit_scale);
+  if (const Entry* x = Find(kXResolution)) p.x_resolution = static_cast<float>(x->Number(0) * unit_scale);
+  if (const Entry* y = Find(kYResolution)) p.y_resolution = static_cast<float>(y->Number(0) * unit_scale);
   p.predictor = value(kPredictor, 1);
   if (value(kFillOrder, 1) == 2) p.options |= kImageReversedBitOrder;
   if (const Entry* offsets = Find(kStripOffsets)) p.strip_count = offsets->count;
@@ -296,12 +234,12 @@ void UndoHorizontalPredictor(uint8_t* row, size_t bytes, int samples, int bits, 
   if (bits == 8) {
     for (size_t i = step; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - step]);
   } else if (bits == 16) {
-    const ByteOrder order{big_endian};
+    const bytes::Order order = big_endian ? bytes::Order::kBigEndian : bytes::Order::kLittleEndian;
     const size_t count = bytes / 2;
     for (size_t i = step; i < count; ++i) {
-      auto sum = static_cast<uint16_t>(order.U16(row + 2 * i) + order.U16(row + 2 * (i - step)));
-      row[2 * i + (big_endian ? 0 : 1)] = static_cast<uint8_t>(sum >> 8);
-      row[2 * i + (big_endian ? 1 : 0)] = static_cast<uint8_t>(sum);
+      const auto sum = static_cast<uint16_t>(bytes::LoadU16(row + 2 * i, order) +
+                                             bytes::LoadU16(row + 2 * (i - step), order));
+      bytes::StoreU16(row + 2 * i, sum, order);
     }
   }
 }
@@ -328,7 +266,7 @@ class TiffPixelLoader {
   TiffPixelLoader(TTIFFGraphic& graphic, std::span<const uint8_t> data,
                   const GraphicLoadOptions& options)
       : g_(graphic), p_(graphic.Properties()), data_(data), options_(options),
-        order_{(graphic.Properties().options & kImageBigEndian) != 0} {}
+        big_endian_((graphic.Properties().options & kImageBigEndian) != 0) {}
 
   void Run() {
     ReadStripTables();
@@ -349,8 +287,8 @@ class TiffPixelLoader {
   [[noreturn]] void Invalid() const { RaiseInvalidFormat(g_.FormatName()); }
 
   void ReadStripTables() {
-    offsets_ = AllValues(g_.Find(kStripOffsets), order_);
-    counts_ = AllValues(g_.Find(kStripByteCounts), order_);
+    offsets_ = AllValues(g_.Find(kStripOffsets));
+    counts_ = AllValues(g_.Find(kStripByteCounts));
     if (offsets_.empty()) Invalid();
     planar_ = p_.planar_config == 2 && p_.samples_per_pixel > 1 && !Jpeg();
   }
@@ -360,7 +298,7 @@ class TiffPixelLoader {
     TColorManager& cm = g_.ColorManager();
     const ColorScheme scheme = p_.color_scheme;
     ColorSourceOptions source;
-    source.big_endian = order_.big;
+    source.big_endian = big_endian_;
     source.lab_byte_range = scheme == ColorScheme::kCIELab;
     cm.SetSourceOptions(source);
     if (Jpeg()) {
@@ -449,7 +387,7 @@ class TiffPixelLoader {
       case TCompressionKind::kLzw: decoder_ = std::make_unique<TTIFFLZWDecoder>(); break;
       case TCompressionKind::kCcittFax3: {
         const TTIFFGraphic::Entry* t4 = g_.Find(kT4Options);
-        decoder_ = std::make_unique<TCCITTFax3Decoder>(t4 ? UIntAt(*t4, order_, 0) : 0, p_.width,
+        decoder_ = std::make_unique<TCCITTFax3Decoder>(t4 ? t4->Unsigned(0) : 0, p_.width,
                                                        reversed);
         break;
       }
@@ -527,7 +465,7 @@ class TiffPixelLoader {
       return;
     for (size_t r = 0; r < row_count; ++r)
       UndoHorizontalPredictor(rows + r * row_bytes, row_bytes, samples, p_.bits_per_sample,
-                              order_.big);
+                              big_endian_);
   }
 
   void ConvertInto(int y, std::span<const std::span<const uint8_t>> planes, int unit_line = 0) {
@@ -600,7 +538,7 @@ class TiffPixelLoader {
   const TImageProperties& p_;
   std::span<const uint8_t> data_;
   const GraphicLoadOptions& options_;
-  ByteOrder order_;
+  bool big_endian_;
   std::vector<uint32_t> offsets_;
   std::vector<uint32_t> counts_;
   bool planar_ = false;
@@ -633,14 +571,12 @@ namespace {
 
 constexpr size_t kEpsHeaderBytes = 30;
 
-uint32_t LittleU32(std::span<const uint8_t> d, size_t at) { return ByteOrder{false}.U32(&d[at]); }
-
 }  // namespace
 
 std::span<const uint8_t> TEPSGraphic::TiffPreview(std::span<const uint8_t> data) {
   if (data.size() <= kEpsHeaderBytes) return {};
   if (!(data[0] == 0xC5 && data[1] == 0xD0 && data[2] == 0xD3 && data[3] == 0xC6)) return {};
-  const uint64_t offset = LittleU32(data, 20), length = LittleU32(data, 24);
+  const uint64_t offset = bytes::U32LE(data, 20), length = bytes::U32LE(data, 24);
   if (offset < kEpsHeaderBytes || length == 0 || offset >= data.size()) return {};
   return data.subspan(static_cast<size_t>(offset),
                       static_cast<size_t>(std::min<uint64_t>(length, data.size() - offset)));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/tiff_directory.h"
 #include "io/formats/format_graphic.h"
 
 namespace qvx {
@@ -25,13 +26,9 @@ class TTIFFGraphic : public TFormatGraphic {
   // properties from its entries.
   bool ReadHeader(std::span<const uint8_t> data, int image_index) override;
 
-  // One directory entry, its value bytes located in the file.
-  struct Entry {
-    uint16_t tag = 0;
-    uint16_t type = 0;
-    uint32_t count = 0;
-    std::span<const uint8_t> value;  // count × the type's size bytes
-  };
+  // One directory entry, its value bytes located in the file; an entry
+  // whose values lie outside the file has count 0.
+  using Entry = tiff::Entry;
 
  protected:
   void LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) override;

@@ -14,7 +14,7 @@ namespace {
 
 using test::BasicFields;
 using test::BuildTiff;
-using test::TiffSpec;
+using test::TiffLayout;
 
 const std::filesystem::path kDir = std::filesystem::path(QVX_TEST_DATA_DIR) / "formats/tiff";
 
@@ -117,7 +117,7 @@ TEST(TiffReader, UnreadCompressionsNameTheFormat) {
   const std::string expected =
       "Cannot load image. The compression scheme is not supported for TIF/TIFF files.";
   EXPECT_EQ(LoadFailure(Fixture("fax_g4.tif")), expected);
-  TiffSpec old_jpeg{false, BasicFields(2, 2, 8, 1, 6, 1, 2), {{0, 0, 0, 0}}};
+  TiffLayout old_jpeg{false, BasicFields(2, 2, 8, 1, 6, 1, 2), {{0, 0, 0, 0}}};
   EXPECT_EQ(LoadFailure(BuildTiff(old_jpeg)), expected);
 }
 
@@ -130,7 +130,7 @@ TEST(TiffReader, TiledPictureStaysEmpty) {
 // ---- Files built byte by byte --------------------------------------------------
 
 TEST(TiffReader, MinIsWhiteGrayShowsWhiteForZero) {
-  TiffSpec layout{false, BasicFields(3, 1, 8, 1, 1, 0, 1), {{0, 128, 255}}};
+  TiffLayout layout{false, BasicFields(3, 1, 8, 1, 1, 0, 1), {{0, 128, 255}}};
   TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(255, 255, 255));
   EXPECT_EQ(g.PixelColor(2, 0), RGBColor(0, 0, 0));
@@ -141,7 +141,7 @@ TEST(TiffReader, SixteenBitSamplesScaleInTheirByteOrder) {
     // 0xFF00 → 65280 × 255 ÷ 65535 = 254; 65535 → 255.
     std::vector<uint8_t> strip = big ? std::vector<uint8_t>{0xFF, 0x00, 0xFF, 0xFF, 0, 0}
                                      : std::vector<uint8_t>{0x00, 0xFF, 0xFF, 0xFF, 0, 0};
-    TiffSpec layout{big, BasicFields(1, 1, 16, 3, 1, 2, 1), {strip}};
+    TiffLayout layout{big, BasicFields(1, 1, 16, 3, 1, 2, 1), {strip}};
     TTIFFGraphic g = Load(BuildTiff(layout));
     EXPECT_EQ(g.PixelColor(0, 0), RGBColor(254, 255, 0)) << big;
   }
@@ -152,7 +152,7 @@ TEST(TiffReader, PaletteComesFromTheColorMap) {
   // Four entries: red values, then green, then blue (16-bit).
   fields.push_back({320, 3, {0xFFFF, 0, 0, 0x8080, /*g*/ 0, 0xFFFF, 0, 0x8080,
                              /*b*/ 0, 0, 0xFFFF, 0x8080}});
-  TiffSpec layout{true, fields, {{0b00011011}}};
+  TiffLayout layout{true, fields, {{0b00011011}}};
   TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(255, 0, 0));
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(0, 255, 0));
@@ -174,7 +174,7 @@ TEST(TiffReader, YCbCrDataUnitsFollowTheSubsampling) {
       strip.push_back(128);
       strip.push_back(unit == 0 ? 128 : 200);
     }
-    TTIFFGraphic g = Load(BuildTiff(TiffSpec{false, fields, {strip}}));
+    TTIFFGraphic g = Load(BuildTiff(TiffLayout{false, fields, {strip}}));
     ASSERT_EQ(g.Width(), static_cast<int>(c.width));
     for (uint32_t y = 0; y < c.v; ++y)
       for (uint32_t x = 0; x < c.h; ++x) {
@@ -192,12 +192,12 @@ TEST(TiffReader, SubsampledYCbCrIsNotTakenForATruncatedFile) {
   // full samples per pixel would take.
   auto fields = BasicFields(64, 64, 8, 3, 1, 6, 64);
   fields.push_back({530, 3, {2, 2}});
-  TTIFFGraphic g = Load(BuildTiff(TiffSpec{false, fields, {std::vector<uint8_t>(6144, 128)}}));
+  TTIFFGraphic g = Load(BuildTiff(TiffLayout{false, fields, {std::vector<uint8_t>(6144, 128)}}));
   EXPECT_EQ(g.PixelColor(63, 63), RGBColor(128, 128, 128));
 }
 
 TEST(TiffReader, CmykWhiteAndBlack) {
-  TiffSpec layout{false, BasicFields(2, 1, 8, 4, 1, 5, 1), {{0, 0, 0, 0, 255, 255, 255, 255}}};
+  TiffLayout layout{false, BasicFields(2, 1, 8, 4, 1, 5, 1), {{0, 0, 0, 0, 255, 255, 255, 255}}};
   TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(255, 255, 255));
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(0, 0, 0));
@@ -205,7 +205,7 @@ TEST(TiffReader, CmykWhiteAndBlack) {
 
 TEST(TiffReader, LabPixelsAgainstHandComputedValues) {
   // L* 255 → 100 (white); L* 128 → 50.2 with a* 40 and b* −30.
-  TiffSpec layout{false, BasicFields(2, 1, 8, 3, 1, 8, 1), {{255, 0, 0, 128, 40, 0xE2}}};
+  TiffLayout layout{false, BasicFields(2, 1, 8, 3, 1, 8, 1), {{255, 0, 0, 128, 40, 0xE2}}};
   TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(255, 255, 255));
   EXPECT_EQ(g.PixelColor(1, 0), RGBColor(90, 28, 102));
@@ -214,7 +214,7 @@ TEST(TiffReader, LabPixelsAgainstHandComputedValues) {
 TEST(TiffReader, StripShorterThanItsByteCountLoadsTheRowsItHolds) {
   // Two PackBits strips; the second claims 50 bytes more than the file has and
   // holds only its first row.
-  TiffSpec layout{false, BasicFields(2, 4, 8, 1, 32773, 1, 2),
+  TiffLayout layout{false, BasicFields(2, 4, 8, 1, 32773, 1, 2),
                 {{0x01, 10, 20, 0x01, 30, 40}, {0xFF, 50}}, 50};
   TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(1, 1), RGBColor(40, 40, 40));
@@ -228,7 +228,7 @@ TEST(TiffReader, ModifiedHuffmanRowsAreByteOrWordAligned) {
   const std::vector<uint8_t> byte_aligned = {0b10011000, 0b01111010, 0b00000000};
   const std::vector<uint8_t> word_aligned = {0b10011000, 0, 0b01111010, 0b00000000};
   for (auto [compression, strip] : {std::pair{2u, byte_aligned}, std::pair{32771u, word_aligned}}) {
-    TiffSpec layout{false, BasicFields(8, 2, 1, 1, compression, 0, 2), {strip}};
+    TiffLayout layout{false, BasicFields(8, 2, 1, 1, compression, 0, 2), {strip}};
     TTIFFGraphic g = Load(BuildTiff(layout));
     for (int x = 0; x < 8; ++x) {
       bool black = x >= 2 && x < 5;
@@ -240,7 +240,7 @@ TEST(TiffReader, ModifiedHuffmanRowsAreByteOrWordAligned) {
 
 TEST(TiffReader, ThunderScanFourBitGray) {
   // Raw 15, run of 2, 2-bit deltas (−1, skip, +1), 3-bit deltas (−3, 0).
-  TiffSpec layout{false, BasicFields(7, 1, 4, 1, 32809, 1, 1),
+  TiffLayout layout{false, BasicFields(7, 1, 4, 1, 32809, 1, 1),
                 {{0xCF, 0x02, 0x40 | 0b111001, 0x80 | 0b101000}}};
   TTIFFGraphic g = Load(BuildTiff(layout));
   const int expected[] = {15, 15, 15, 14, 15, 12, 12};

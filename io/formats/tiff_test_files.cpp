@@ -42,7 +42,7 @@ class Writer {
 
 }  // namespace
 
-std::vector<uint8_t> BuildTiff(const TiffSpec& layout) {
+std::vector<uint8_t> BuildTiff(const TiffLayout& layout) {
   Writer w(layout.big_endian);
   w.U8(layout.big_endian ? 'M' : 'I');
   w.U8(layout.big_endian ? 'M' : 'I');

@@ -15,7 +15,7 @@ struct TiffField {
   std::vector<uint32_t> values;  // RATIONAL: numerator, denominator pairs
 };
 
-struct TiffSpec {
+struct TiffLayout {
   bool big_endian = false;
   std::vector<TiffField> fields;
   std::vector<std::vector<uint8_t>> strips;
@@ -23,7 +23,7 @@ struct TiffSpec {
   uint32_t extra_byte_count = 0;
 };
 
-std::vector<uint8_t> BuildTiff(const TiffSpec& layout);
+std::vector<uint8_t> BuildTiff(const TiffLayout& layout);
 
 // The usual fields of a picture: width, height, bits, samples, compression,
 // photometric, rows per strip.
