@@ -60,7 +60,7 @@ check compress-options 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/b.jpg" --luma 
 [ ! -s "$tmp/err" ] || { fail=$((fail + 1)); echo "FAIL -q printed something"; }
 check compress-gray-ratio 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/c.jpg" --gray --ratio 5
 check compress-bad-level 2 "$qvx" compress "$tmp/a.bmp" -o "$tmp/d.jpg" --luma 0
-check compress-bad-eq 1 "$qvx" compress "$tmp/a.bmp" -o "$tmp/d.jpg" --eq 1,2,3
+check compress-bad-eq 2 "$qvx" compress "$tmp/a.bmp" -o "$tmp/d.jpg" --eq 1,2,3
 check compress-missing-output 2 "$qvx" compress "$tmp/a.bmp"
 check compress-missing-input 1 "$qvx" compress "$tmp/none.bmp" -o "$tmp/d.jpg"
 [ ! -e "$tmp/d.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed compress left a file"; }
@@ -97,7 +97,7 @@ check prefilter-bad-input 1 "$qvx" prefilter "$tmp/bad.bmp" "$tmp/y.bmp" --filte
 
 check compress-selective 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s.jpg" --select rect:0,0,1,1 \
   --select poly:0,0,2,0,1,2 --sel-levels 5,5 --threshold 30 --filter smoothing:40:2 --sel-filter noise:60
-check compress-bad-select 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --select circle:1,2,3
+check compress-bad-select 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --select circle:1,2,3
 check compress-bad-filter 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --filter blur:10
 [ ! -e "$tmp/s2.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed selective compress left a file"; }
 
@@ -115,7 +115,7 @@ check watermark-text 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w1.jpg" --waterm
 check watermark-image 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w2.jpg" --watermark-image "$tmp/a.bmp" \
   --transparent-color ffffff --tolerance-level 10 --position 0,100
 check watermark-missing-image 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg" --watermark-image "$tmp/none.bmp"
-check watermark-no-content 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg" --opacity 50
+check watermark-no-content 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg" --opacity 50
 [ ! -e "$tmp/w3.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed watermark compress left a file"; }
 
 # Batch: a folder of good and broken files, numbered results below --dest.
@@ -177,6 +177,57 @@ check warning-truncated-decode 0 "$qvx" decode "$w/cut.jpg" "$w/cut.bmp"
 grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL decode truncated-file warning"; cat "$tmp/err"; }
 check warning-truncated-batch 0 "$qvx" batch --profile "$w/half.jcp" --dest "$w/out5" "$w/cut.jpg"
 grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch truncated-file warning"; cat "$tmp/err"; }
+
+# Never destroy a source: a result over its own source or over a file that
+# is not a JPEG is refused before anything is written, unless --overwrite.
+n="$tmp/never"
+mkdir -p "$n"
+cp "$w/src.jpg" "$n/p.jpg"
+cp "$tmp/a.bmp" "$n/q.bmp"
+cp "$n/p.jpg" "$n/p.orig"
+check refuse-own-source 2 "$qvx" compress "$n/p.jpg" -o "$n/p.jpg"
+grep -qxF "qvx: $n/p.jpg: The result $n/p.jpg would replace its own source file (--overwrite allows it)" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL own-source message"; cat "$tmp/err"; }
+cmp -s "$n/p.jpg" "$n/p.orig" || { fail=$((fail + 1)); echo "FAIL refused compress changed its source"; }
+check refuse-not-jpeg 2 "$qvx" compress "$n/p.jpg" -o "$n/q.bmp"
+cmp -s "$n/q.bmp" "$tmp/a.bmp" || { fail=$((fail + 1)); echo "FAIL refused compress wrote over a bitmap"; }
+check refuse-folder-target 2 "$qvx" compress "$n/p.jpg" -o "$n"
+check overwrite-own-source 0 "$qvx" compress -q "$n/p.jpg" -o "$n/p.jpg" --overwrite --luma 90
+cmp -s "$n/p.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL --overwrite did not replace the source"; }
+# Batch: in place is refused, and so is a result over a file that is not a JPEG.
+cp "$n/p.orig" "$n/p.jpg"
+check batch-refuse-in-place 2 "$qvx" batch --profile "$tmp/web.jcp" "$n/p.jpg"
+grep -q 'would replace their source files' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch in-place message"; cat "$tmp/err"; }
+cmp -s "$n/p.jpg" "$n/p.orig" || { fail=$((fail + 1)); echo "FAIL refused batch changed its source"; }
+check batch-overwrite-in-place 0 "$qvx" batch -q --overwrite --profile "$tmp/web.jcp" "$n/p.jpg"
+cmp -s "$n/p.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL batch --overwrite did not replace the source"; }
+mkdir -p "$n/out" && printf 'keep me' >"$n/out/q.jpg"
+check batch-refuse-not-jpeg 2 "$qvx" batch --profile "$tmp/web.jcp" --dest "$n/out" "$n/q.bmp"
+grep -qx 'keep me' "$n/out/q.jpg" || { fail=$((fail + 1)); echo "FAIL batch wrote over a file that is not a JPEG"; }
+# Two sources with one result name: the later one fails naming the earlier, with -j too.
+mkdir -p "$n/two"
+cp "$tmp/a.bmp" "$n/two/x.bmp"
+cp "$w/src.jpg" "$n/two/x.jpg"
+for jobs in 1 2; do
+  rm -rf "$n/two_out"
+  check "batch-same-result-j$jobs" 1 "$qvx" batch -q -j $jobs --profile "$tmp/web.jcp" --dest "$n/two_out" \
+    "$n/two/x.bmp" "$n/two/x.jpg"
+  grep -qF "is already the result of $n/two/x.bmp" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL same-result message -j $jobs"; cat "$tmp/err"; }
+  check "batch-same-result-kept-j$jobs" 0 "$qvx" info "$n/two_out/x.jpg"
+  grep -q 'Width: *2$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL the earlier source's result was replaced (-j $jobs)"; }
+done
+# Replacing keeps the target's permission bits and writes through a symbolic link.
+cp "$n/p.orig" "$n/target.jpg" && chmod 640 "$n/target.jpg"
+ln -s target.jpg "$n/link.jpg"
+check write-through-link 0 "$qvx" compress -q "$tmp/a.bmp" -o "$n/link.jpg"
+[ -L "$n/link.jpg" ] || { fail=$((fail + 1)); echo "FAIL the link was replaced by a file"; }
+[ "$(stat -c %a "$n/target.jpg")" = 640 ] || { fail=$((fail + 1)); echo "FAIL permission bits not kept"; }
+cmp -s "$n/target.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL the link's file was not written"; }
+# A missing input and a folder say what they are.
+check missing-input-message 1 "$qvx" compress "$n/none.bmp" -o "$n/none.jpg"
+grep -q 'none.bmp: No such file' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL missing input message"; cat "$tmp/err"; }
+check folder-input-message 1 "$qvx" info "$n"
+grep -q 'Is a folder' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL folder input message"; cat "$tmp/err"; }
 
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]
