@@ -162,6 +162,19 @@ void TPictureWorkflow::Open(const fs::path& file, bool adopt, const TStepProgres
 
 void TPictureWorkflow::ApplyProfileFile(const fs::path& profile) {
   qvx::ApplyProfileFile(image_, profile);
+  // A profile travels with its watermark pictures: a relative name is
+  // looked for beside the profile first, then from the working folder.
+  for (const auto& watermark : image_.WatermarkList) {
+    if (watermark->Type != kOverlayGraphic || watermark->ImageFileName.empty()) continue;
+    const fs::path name = watermark->ImageFileName;
+    if (name.is_absolute()) continue;
+    std::error_code error;
+    const fs::path beside = profile.parent_path() / name;
+    if (fs::is_regular_file(beside, error)) {
+      watermark->ImageFileName = beside.string();
+      watermark->DirtyFlags |= TOverlay::kDirtyPicture;
+    }
+  }
 }
 
 bool TPictureWorkflow::ResizeNeeded() const {

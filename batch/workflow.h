@@ -79,8 +79,9 @@ class TPictureWorkflow {
   void Open(const std::filesystem::path& file, bool adopt, const TStepProgress& progress = {});
 
   // --- Working on the source ------------------------------------------------
-  // Reads a profile file over Image()'s settings and applies it. Throws the
-  // profile's errors with Image() unchanged.
+  // Reads a profile file over Image()'s settings and applies it; a watermark
+  // picture named by a relative path is taken from the profile's folder when
+  // it is there. Throws the profile's errors with Image() unchanged.
   void ApplyProfileFile(const std::filesystem::path& profile);
   // True when Image()'s resize settings ask for another size than the source's.
   bool ResizeNeeded() const;

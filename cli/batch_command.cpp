@@ -106,8 +106,8 @@ void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
   app.add_flag("--no-original-name", o.no_original_name,
                "Leave the source's name out of the result's name");
   app.add_flag("-r,--recursive", o.recursive, "Take the files of sub-folders of a folder too");
-  app.add_flag("!--no-keep-time", o.keep_time,
-               "Do not give results the source's modification time");
+  app.add_flag_callback("--no-keep-time", [&o] { o.keep_time = false; },
+                        "Do not give results the source's modification time");
   app.add_option("-j,--jobs", o.jobs, "Files processed at once (default: one per core)")
       ->check(CLI::Range(1, 256));
   app.add_option_function<int>(

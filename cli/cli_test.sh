@@ -229,5 +229,86 @@ grep -q 'none.bmp: No such file' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL 
 check folder-input-message 1 "$qvx" info "$n"
 grep -q 'Is a folder' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL folder input message"; cat "$tmp/err"; }
 
+# Usage errors: every option value is checked while parsing (exit 2, one
+# line naming the option), and contradictory options exclude each other.
+u="$tmp/usage"
+mkdir -p "$u"
+while IFS='|' read -r name args; do
+  # shellcheck disable=SC2086
+  check "usage-$name" 2 "$qvx" compress "$tmp/a.bmp" -o "$u/out.jpg" $args
+  grep -q '^qvx: --' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL usage-$name message"; cat "$tmp/err"; }
+  [ "$(wc -l <"$tmp/err")" = 1 ] || { fail=$((fail + 1)); echo "FAIL usage-$name printed more than one line"; cat "$tmp/err"; }
+done <<'CASES'
+eq-count|--eq 10,0,0
+eq-range|--eq 0,0,0,0,51
+dpi-zero|--dpi 0
+dpi-three|--dpi 1,2,3
+sel-levels|--sel-levels 0,200
+select-shape|--select circle:1,2,3,4
+select-numbers|--select rect:1,2,x,4
+color-name|--color red
+position-range|--position 150,50
+ratio-negative|--ratio -3
+ratio-nan|--ratio nan
+ratio-inf|--ratio inf
+ratio-huge|--ratio 3000000
+attempts-zero|--max-attempts 0
+attempts-many|--max-attempts 500
+text-and-image|--watermark-text a --watermark-image b.bmp
+exif-both|--keep-exif --strip-exif
+font-on-picture|--watermark-image b.bmp --font Sans
+luma-eq-full|--luma 5 --eq-full
+resize-thumbnail|--resize 10x10 --thumbnail 5x5
+resize-bad|--resize 0x0
+CASES
+grep -qxF "qvx: --dpi: takes X or X,Y, each from 1 to 65535, not '0'" <(check x 2 "$qvx" compress "$tmp/a.bmp" -o "$u/out.jpg" --dpi 0; cat "$tmp/err") \
+  || { fail=$((fail + 1)); echo "FAIL --dpi message"; cat "$tmp/err"; }
+[ ! -e "$u/out.jpg" ] || { fail=$((fail + 1)); echo "FAIL a usage error wrote a file"; }
+check usage-position-centre 0 "$qvx" compress -q "$tmp/a.bmp" -o "$u/centre.jpg" --watermark-text x --position centre
+check usage-watermark-setting-alone 2 "$qvx" compress "$tmp/a.bmp" -o "$u/out.jpg" --opacity 50
+check usage-profile-tolerance 2 "$qvx" profile save "$u/p.jcp" --tolerance 3
+grep -q '^qvx: --tolerance: a program setting' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL profile --tolerance message"; }
+check usage-profile-attempts 2 "$qvx" profile save "$u/p.jcp" --max-attempts 3
+[ ! -e "$u/p.jcp" ] || { fail=$((fail + 1)); echo "FAIL a refused profile was written"; }
+
+# Profiles keep what the user said: a profile saved from options gives the
+# same file as the options themselves, group by group.
+pr="$tmp/profiles"
+mkdir -p "$pr"
+while IFS='|' read -r name args; do
+  # shellcheck disable=SC2086
+  check "profile-$name-save" 0 "$qvx" profile save -q "$pr/$name.jcp" $args
+  [ ! -s "$tmp/err" ] || { fail=$((fail + 1)); echo "FAIL profile save -q printed something"; }
+  # shellcheck disable=SC2086
+  check "profile-$name-options" 0 "$qvx" compress -q "$w/big.bmp" -o "$pr/$name-options.jpg" $args
+  check "profile-$name-profile" 0 "$qvx" compress -q "$w/big.bmp" -o "$pr/$name-profile.jpg" --profile "$pr/$name.jcp"
+  cmp -s "$pr/$name-options.jpg" "$pr/$name-profile.jpg" || { fail=$((fail + 1)); echo "FAIL profile-$name differs from its options"; }
+done <<'CASES'
+comment|--comment hi
+dpi|--dpi 300,150
+restart|--restart 8
+levels|--luma 70 --chroma 80
+equalizer|--eq 10,0,0,0,-10 --eq-full
+flags|--gray --progressive --no-max-optimization
+precision|--precision high
+ratio|--ratio 12
+filter|--filter noise:60:3
+selective|--sel-levels 5,5 --sel-eq 1,2,3,4,5 --sel-filter smoothing:40 --threshold 30
+resize|--resize 50% --method bell --fidelity 128
+thumbnail|--thumbnail 64x64
+watermark|--watermark-text Q --size 12 --color ff0000 --opacity 50 --position centre
+CASES
+# A watermark picture is kept with its absolute path; a relative one is
+# found beside the profile first.
+cp "$tmp/a.bmp" "$pr/mark.bmp"
+(cd "$pr" && "$qvx" profile save -q mark.jcp --watermark-image mark.bmp)
+grep -qF "OverlayImageFileName1=$pr/mark.bmp" "$pr/mark.jcp" || { fail=$((fail + 1)); echo "FAIL watermark path not absolute"; cat "$pr/mark.jcp"; }
+sed "s|OverlayImageFileName1=.*|OverlayImageFileName1=mark.bmp\r|" "$pr/mark.jcp" >"$pr/relative.jcp"
+check profile-relative-watermark 0 "$qvx" compress -q "$w/big.bmp" -o "$pr/rel.jpg" --profile "$pr/relative.jcp"
+check profile-absolute-watermark 0 "$qvx" compress -q "$w/big.bmp" -o "$pr/abs.jpg" --profile "$pr/mark.jcp"
+cmp -s "$pr/rel.jpg" "$pr/abs.jpg" || { fail=$((fail + 1)); echo "FAIL relative watermark picture not found beside the profile"; }
+# batch takes the held ratio's limits.
+check batch-tolerance 0 "$qvx" batch -q --tolerance 1 --max-attempts 3 --profile "$pr/ratio.jcp" --dest "$pr/out" "$w/big.bmp"
+
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

@@ -271,8 +271,9 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   app.add_flag("--gray", o.gray, "Write a gray-scale JPEG");
   app.add_flag("--progressive", o.progressive, "Write a progressive JPEG");
   AddOptional(app, "--precision", o.precision,
-              "Colour sampling: normal (4:2:0, the default), high (4:4:4, full colour "
-              "detail, larger files), low (4:1:1-like, least colour detail)")
+              "Sampling precision: normal (the default; colour at half the resolution of "
+              "brightness, 4:2:0), high (colour at full resolution, 4:4:4: sharper colour "
+              "edges, larger files), low (brightness at half the resolution of colour)")
       ->check(CLI::IsMember({"normal", "high", "low"}));
   AddOptional(app, "--restart", o.restart, "Restart interval in MCUs, 0..9999 (default 0: none)")
       ->check(CLI::Range(0, 9999));
