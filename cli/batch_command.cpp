@@ -209,14 +209,10 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   }
   // Nothing is written when results would replace their sources or files
   // that are not JPEGs, unless the user said so.
-  if (!o.run.overwrite) {
-    if (check.verdict == TBatchOptionsVerdict::kConfirmOverwrite)
-      return UsageError(
-          "batch: the results would replace their source files; give --dest, a prefix or a "
-          "suffix, or --overwrite");
+  if (!o.run.overwrite)
     if (std::string why = FirstRefusedResult(sources, options); !why.empty())
-      return UsageError("batch: " + why + " (--overwrite allows it)");
-  }
+      return UsageError("batch: " + why +
+                        " (give --dest, a prefix or a suffix, or --overwrite to allow it)");
 
   const bool terminal = ErrorsGoToTerminal();
   std::atomic<int> finished{0};

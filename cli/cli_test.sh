@@ -194,14 +194,17 @@ cmp -s "$n/q.bmp" "$tmp/a.bmp" || { fail=$((fail + 1)); echo "FAIL refused compr
 check refuse-folder-target 2 "$qvx" compress "$n/p.jpg" -o "$n"
 check overwrite-own-source 0 "$qvx" compress -q "$n/p.jpg" -o "$n/p.jpg" --overwrite --luma 90
 cmp -s "$n/p.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL --overwrite did not replace the source"; }
-# Batch: in place is refused, and so is a result over a file that is not a JPEG.
+# Batch: in place is refused, and so is a result over a file that is not a
+# JPEG; a result beside its source with another extension is not.
 cp "$n/p.orig" "$n/p.jpg"
 check batch-refuse-in-place 2 "$qvx" batch --profile "$tmp/web.jcp" "$n/p.jpg"
-grep -q 'would replace their source files' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch in-place message"; cat "$tmp/err"; }
+grep -qF "qvx: batch: The result $n/p.jpg would replace its own source file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch in-place message"; cat "$tmp/err"; }
 cmp -s "$n/p.jpg" "$n/p.orig" || { fail=$((fail + 1)); echo "FAIL refused batch changed its source"; }
 check batch-overwrite-in-place 0 "$qvx" batch -q --overwrite --profile "$tmp/web.jcp" "$n/p.jpg"
 cmp -s "$n/p.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL batch --overwrite did not replace the source"; }
 mkdir -p "$n/out" && printf 'keep me' >"$n/out/q.jpg"
+check batch-beside-source 0 "$qvx" batch -q --profile "$tmp/web.jcp" "$n/q.bmp"
+[ -e "$n/q.jpg" ] || { fail=$((fail + 1)); echo "FAIL batch result beside its source"; }
 check batch-refuse-not-jpeg 2 "$qvx" batch --profile "$tmp/web.jcp" --dest "$n/out" "$n/q.bmp"
 grep -qx 'keep me' "$n/out/q.jpg" || { fail=$((fail + 1)); echo "FAIL batch wrote over a file that is not a JPEG"; }
 # Two sources with one result name: the later one fails naming the earlier, with -j too.
@@ -309,6 +312,65 @@ check profile-absolute-watermark 0 "$qvx" compress -q "$w/big.bmp" -o "$pr/abs.j
 cmp -s "$pr/rel.jpg" "$pr/abs.jpg" || { fail=$((fail + 1)); echo "FAIL relative watermark picture not found beside the profile"; }
 # batch takes the held ratio's limits.
 check batch-tolerance 0 "$qvx" batch -q --tolerance 1 --max-attempts 3 --profile "$pr/ratio.jcp" --dest "$pr/out" "$w/big.bmp"
+
+# Honest output: the summary line says the input's size and the change.
+h="$tmp/honest"
+mkdir -p "$h"
+check summary-line 0 "$qvx" compress "$w/big.bmp" -o "$h/big.jpg" --luma 60
+in_size=$(stat -c %s "$w/big.bmp") out_size=$(stat -c %s "$h/big.jpg")
+grep -qE "^$w/big.bmp -> $h/big.jpg: 256 x 192, $in_size -> $out_size bytes \(-[0-9]+\.[0-9] %\), ratio 1:[0-9]+\.[0-9]$" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL summary line"; cat "$tmp/err"; }
+check small-source 0 "$qvx" compress -q "$w/big.bmp" -o "$h/small.jpg" --luma 100 --chroma 100
+check larger-result 0 "$qvx" compress "$h/small.jpg" -o "$h/larger.jpg" --luma 1 --chroma 1 --precision high
+grep -qE "bytes \(\+[0-9.]+ %\), larger than the input, ratio" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL larger result not said"; cat "$tmp/err"; }
+# --skip-if-larger keeps the source's bytes, copied or left in place.
+check skip-if-larger 0 "$qvx" compress "$h/small.jpg" -o "$h/kept.jpg" --luma 1 --chroma 1 --precision high --skip-if-larger
+cmp -s "$h/small.jpg" "$h/kept.jpg" || { fail=$((fail + 1)); echo "FAIL --skip-if-larger did not copy the source"; }
+grep -q "bytes were kept" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL --skip-if-larger not said"; cat "$tmp/err"; }
+cp "$h/small.jpg" "$h/in_place.jpg"
+printf '[ Main ]\r\nLumCompressionLevel=1\r\nChromCompressionLevel=1\r\n' >"$h/best.jcp"
+check batch-skip-if-larger 0 "$qvx" batch -q --overwrite --skip-if-larger --profile "$h/best.jcp" "$h/in_place.jpg"
+cmp -s "$h/small.jpg" "$h/in_place.jpg" || { fail=$((fail + 1)); echo "FAIL batch --skip-if-larger replaced the source"; }
+# A held ratio out of reach says so, with the target, the result and the passes.
+check held-ratio-warning 0 "$qvx" compress "$tmp/a.bmp" -o "$h/held.jpg" --ratio 10000 --max-attempts 2
+grep -qE "^qvx: warning: $tmp/a.bmp: ratio 1:10000 not reached within 5 %: the result has 1:[0-9.]+ after [0-9]+ passes$" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL held ratio warning"; cat "$tmp/err"; }
+# Without a terminal there is no progress line.
+check no-progress-line 0 "$qvx" compress "$w/big.bmp" -o "$h/plain.jpg"
+! grep -q $'\r' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL progress line without a terminal"; }
+# --json: one object per file on standard output.
+json_ok() { if command -v python3 >/dev/null; then python3 -c 'import json,sys; [json.loads(l) for l in sys.stdin]' <"$1"; fi; }
+check json-compress 0 "$qvx" compress -q --json "$w/big.bmp" -o "$h/j.jpg" --ratio 20
+json_ok "$tmp/out" || { fail=$((fail + 1)); echo "FAIL compress JSON does not parse"; cat "$tmp/out"; }
+for key in '"input":"' '"output_bytes":' '"ratio":' '"luma_level":' '"passes":' '"warnings":[' '"error":null'; do
+  grep -qF "$key" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL compress JSON lacks $key"; cat "$tmp/out"; }
+done
+check json-compress-failure 1 "$qvx" compress -q --json "$tmp/bad.bmp" -o "$h/bad.jpg"
+grep -q '"error":"' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL failure JSON"; cat "$tmp/out"; }
+check json-batch 1 "$qvx" batch -q --json --profile "$tmp/web.jcp" --dest "$h/jb" "$tmp/a.bmp" "$tmp/bad.bmp" "$w/big.bmp"
+[ "$(wc -l <"$tmp/out")" = 3 ] && json_ok "$tmp/out" || { fail=$((fail + 1)); echo "FAIL batch JSON lines"; cat "$tmp/out"; }
+check json-info 0 "$qvx" info --json "$w/src.jpg"
+json_ok "$tmp/out" && grep -qF '"jpeg":{"type":"progressive"' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL info JSON"; cat "$tmp/out"; }
+check json-latin1-comment 0 "$qvx" compress -q "$tmp/a.bmp" -o "$h/latin.jpg" --comment $'caf\xe9'
+check json-info-latin1 0 "$qvx" info --json "$h/latin.jpg"
+json_ok "$tmp/out" && grep -qF '"comment":"caf\u00e9"' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL JSON of a Latin-1 comment"; cat "$tmp/out"; }
+# qvx info on a JPEG: sub type, sampling, resolution, comment, EXIF and ICC.
+check info-jpeg-facts 0 "$qvx" info "$w/src.jpg"
+for line in 'JPEG type: *progressive$' 'Sampling: *1x1,1x1,1x1 (4:4:4)$' 'Resolution: *96 x 96 dpi$' \
+  'Comment: *src$' 'EXIF: *no$' 'ICC profile: *no$'; do
+  grep -q "^$line" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL info line $line"; cat "$tmp/out"; }
+done
+check info-gray-facts 0 "$qvx" info "$data/jpeg/gray_8x8.jpg"
+grep -q '^JPEG type: *gray scale$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL gray sub type"; cat "$tmp/out"; }
+# Help: the program's name, every default, no stray flag values.
+check help-compress 0 "$qvx" compress --help
+for text in 'Usage: qvx compress' 'default 51' 'default 5)' 'default 10)' 'default 96)' 'default 100)' 'default 50)' 'precision: normal'; do
+  grep -qF "$text" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL compress help lacks '$text'"; }
+done
+for sub in "" compress batch info "profile save" decode resize prefilter; do
+  # shellcheck disable=SC2086
+  "$qvx" $sub --help 2>&1 | grep -qE '\{(false|true)\}' && { fail=$((fail + 1)); echo "FAIL stray flag value in '$sub' help"; }
+done
 
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

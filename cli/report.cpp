@@ -10,10 +10,41 @@
 
 namespace qvx::cli {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+size_t Utf8SequenceLength(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
+                                        : lead >= 0xE0 && lead < 0xF0 ? 3
+                                        : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                      : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+}  // namespace
+
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      // Marker texts need not be UTF-8: a stray byte is read as Latin-1.
+      const size_t length = Utf8SequenceLength(text, at);
+      if (length == 0) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+        out += escaped;
+      } else {
+        out.append(text.substr(at, length));
+        at += length - 1;
+      }
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -124,7 +155,9 @@ std::string SizeChangeText(uint64_t input_bytes, uint64_t output_bytes) {
 
 std::string RatioText(int width, int height, uint64_t compressed_bytes) {
   char text[48];
-  std::snprintf(text, sizeof text, "ratio 1:%.1f", Ratio(width, height, compressed_bytes));
+  const double ratio = Ratio(width, height, compressed_bytes);
+  // Tiny pictures give ratios below 1, which one decimal would show as 0.
+  std::snprintf(text, sizeof text, ratio < 1 ? "ratio 1:%.3f" : "ratio 1:%.1f", ratio);
   return text;
 }
 
@@ -138,8 +171,8 @@ std::string HeldRatioWarning(const TPictureWorkflow& flow) {
   if (std::abs(reached - target) * 100.0 <= tolerance * target) return {};
   char text[160];
   std::snprintf(text, sizeof text,
-                "ratio 1:%g not reached within %g %%: the result has 1:%.1f after %d passes",
-                target, tolerance, reached, image.AttemptCount());
+                "ratio 1:%g not reached within %g %%: the result has 1:%.*f after %d passes",
+                target, tolerance, reached < 1 ? 3 : 1, reached, image.AttemptCount());
   return text;
 }
 
