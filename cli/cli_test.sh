@@ -271,6 +271,7 @@ check usage-position-centre 0 "$qvx" compress -q "$tmp/a.bmp" -o "$u/centre.jpg"
 check usage-watermark-setting-alone 2 "$qvx" compress "$tmp/a.bmp" -o "$u/out.jpg" --opacity 50
 check usage-profile-tolerance 2 "$qvx" profile save "$u/p.jcp" --tolerance 3
 grep -q '^qvx: --tolerance: a program setting' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL profile --tolerance message"; }
+check usage-profile-select 2 "$qvx" profile save "$u/p.jcp" --select rect:0,0,1,1
 check usage-profile-attempts 2 "$qvx" profile save "$u/p.jcp" --max-attempts 3
 [ ! -e "$u/p.jcp" ] || { fail=$((fail + 1)); echo "FAIL a refused profile was written"; }
 

@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
   if (*profile_save) {
     if (std::string problem = qvx::cli::CompressOptionsProblem(profile_options); !problem.empty())
       return qvx::cli::UsageError(problem);
+    if (!profile_options.selections.empty())
+      return qvx::cli::UsageError("--select: needs a picture; give it to compress");
     // The ratio search's limits are the program's, not the profile's.
     if (profile_options.tolerance)
       return qvx::cli::UsageError(
