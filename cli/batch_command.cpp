@@ -51,19 +51,10 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : WithTrailingSlash(folder) + name;
 }
 
-// The share of the run done: the finished files plus the fraction of the
-// file in work, never 100 % before the last file has finished.
-int DonePercent(int finished, int file_count, double in_work) {
-  if (file_count <= 0) return 0;
-  if (finished >= file_count) return 100;
-  const double done = finished + std::clamp(in_work, 0.0, 1.0);
-  return std::min(99, static_cast<int>(done * 100.0 / file_count));
-}
-
 // One line that redraws itself: bar, percent, files done, times, file.
 void DrawProgressBar(const TBatchProgress& p, int finished) {
   constexpr int kWidth = 30;
-  const int percent = DonePercent(finished, p.FileCount, p.FileProgress);
+  const int percent = FinishedFilesPercent(finished, p.FileCount, p.FileProgress);
   int filled = percent * kWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kWidth - filled), '.');

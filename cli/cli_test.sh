@@ -336,6 +336,10 @@ cmp -s "$h/small.jpg" "$h/in_place.jpg" || { fail=$((fail + 1)); echo "FAIL batc
 check held-ratio-warning 0 "$qvx" compress "$tmp/a.bmp" -o "$h/held.jpg" --ratio 10000 --max-attempts 2
 grep -qE "^qvx: warning: $tmp/a.bmp: ratio 1:10000 not reached within 5 %: the result has 1:[0-9.]+ after [0-9]+ passes$" "$tmp/err" \
   || { fail=$((fail + 1)); echo "FAIL held ratio warning"; cat "$tmp/err"; }
+printf '[ Main ]\r\nComprRatio=10000000\r\n' >"$h/far.jcp"
+check batch-held-ratio-warning 0 "$qvx" batch --max-attempts 2 --profile "$h/far.jcp" --dest "$h/far" "$tmp/a.bmp"
+grep -qE "^qvx: warning: $tmp/a.bmp: ratio 1:10000 not reached within 5 %: .* after 2 passes$" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL batch held ratio warning"; cat "$tmp/err"; }
 # Without a terminal there is no progress line.
 check no-progress-line 0 "$qvx" compress "$w/big.bmp" -o "$h/plain.jpg"
 ! grep -q $'\r' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL progress line without a terminal"; }
