@@ -52,9 +52,13 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
 }
 
 // One line that redraws itself: bar, percent, files done, times, file.
-void DrawProgressBar(const TBatchProgress& p, int finished) {
+// `shown` is the percent drawn last: with files side by side the file in
+// work changes, and the bar must not run backwards.
+void DrawProgressBar(const TBatchProgress& p, int finished, int& shown) {
   constexpr int kWidth = 30;
-  const int percent = FinishedFilesPercent(finished, p.FileCount, p.FileProgress);
+  const int percent =
+      std::max(shown, FinishedFilesPercent(finished, p.FileCount, p.FileProgress));
+  shown = percent;
   int filled = percent * kWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kWidth - filled), '.');
@@ -207,10 +211,12 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
 
   const bool terminal = ErrorsGoToTerminal();
   std::atomic<int> finished{0};
+  int shown = 0;  // drawn under the run's notification lock
   TBatchProcess::TNotify notify;
   if (!common.quiet)
-    notify = [terminal, &finished](const TBatchProcess& run) {
-      terminal ? DrawProgressBar(run.Progress(), finished.load()) : PrintSavedLine(run.Progress());
+    notify = [terminal, &finished, &shown](const TBatchProcess& run) {
+      terminal ? DrawProgressBar(run.Progress(), finished.load(), shown)
+               : PrintSavedLine(run.Progress());
     };
   TBatchProcess run(sources, DirectCall, notify);
   run.Options = options;
@@ -239,7 +245,10 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
     ++finished;
   };
   run.Execute();
-  if (terminal && !common.quiet) std::cerr << "\n";
+  if (terminal && !common.quiet) {
+    DrawProgressBar(run.Progress(), finished.load(), shown);  // the full bar, once all is done
+    std::cerr << "\n";
+  }
 
   for (const TBatchLogRecord& record : run.Log())
     if (record.Kind == TBatchLogKind::kWarning) PrintWarnings(record.File, {record.Message}, common);

@@ -343,6 +343,13 @@ grep -qE "^qvx: warning: $tmp/a.bmp: ratio 1:10000 not reached within 5 %: .* af
 # Without a terminal there is no progress line.
 check no-progress-line 0 "$qvx" compress "$w/big.bmp" -o "$h/plain.jpg"
 ! grep -q $'\r' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL progress line without a terminal"; }
+# On a terminal the batch bar reaches 100 % only with its last drawing.
+if command -v script >/dev/null; then
+  script -qec "'$qvx' batch -j 2 --profile '$tmp/web.jcp' --dest '$h/tty' '$tmp/a.bmp' '$w/big.bmp' '$tmp/dot.bmp'" /dev/null >"$h/tty.txt" 2>&1
+  bars=$(tr '\r' '\n' <"$h/tty.txt" | grep -c '^\[')
+  full=$(tr '\r' '\n' <"$h/tty.txt" | grep '^\[' | grep -n '100%' | cut -d: -f1 | tr '\n' ' ')
+  [ "$bars" -gt 1 ] && [ "$full" = "$bars " ] || { fail=$((fail + 1)); echo "FAIL batch bar on a terminal ($bars bars, full at $full)"; cat -v "$h/tty.txt"; }
+fi
 # --json: one object per file on standard output.
 json_ok() { if command -v python3 >/dev/null; then python3 -c 'import json,sys; [json.loads(l) for l in sys.stdin]' <"$1"; fi; }
 check json-compress 0 "$qvx" compress -q --json "$w/big.bmp" -o "$h/j.jpg" --ratio 20
