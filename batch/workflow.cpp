@@ -214,7 +214,9 @@ void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {
     std::error_code ignored;  // a folder that cannot be made fails the save below
     fs::create_directories(file.parent_path(), ignored);
   }
-  if (options.SkipIfLarger && source_size_ > 0 && static_cast<uint64_t>(image_.CompressedSize()) > source_size_) {
+  // Only a JPEG source's bytes can stand in for a JPEG result.
+  if (options.SkipIfLarger && source_is_jpeg_ && source_size_ > 0 &&
+      static_cast<uint64_t>(image_.CompressedSize()) > source_size_) {
     kept_source_ = true;
     std::error_code error;
     // Saved over itself, the source stays as it is, time included.

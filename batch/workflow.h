@@ -37,9 +37,9 @@ struct TSaveOptions {
   // Replace the source itself or a file that is not a JPEG; a front end
   // sets it only when the user said so.
   bool Overwrite = false;
-  // Keep the source's own bytes when the compressed result is larger: a
-  // JPEG source saved over itself is left alone, any other target gets a
-  // copy of the source file.
+  // Keep a JPEG source's own bytes when the compressed result is larger:
+  // a source saved over itself is left alone, any other target gets a copy
+  // of the source file. Other sources are always compressed.
   bool SkipIfLarger = false;
 };
 

@@ -278,6 +278,12 @@ TEST_F(WorkflowTest, SkipIfLargerKeepsTheSourceBytes) {
   RunPictureWorkflow(smaller, {.Source = folder_.Path() / "in.bmp", .Result = Out(),
                                .Save = {.SkipIfLarger = true}});
   EXPECT_FALSE(smaller.KeptSource());
+  // A tiny bitmap is smaller than any JPEG, but its bytes are no JPEG result.
+  TPictureWorkflow tiny(formats_);
+  RunPictureWorkflow(tiny, {.Source = Write("tiny.bmp", test::MakeBmp(2, 2)), .Result = Out(),
+                            .Save = {.SkipIfLarger = true}});
+  EXPECT_FALSE(tiny.KeptSource());
+  EXPECT_NO_THROW(ReadJPEGHeader(ReadWholeFile(Out())));
 }
 
 }  // namespace

@@ -363,7 +363,7 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
   app.add_flag("--overwrite", o.overwrite,
                "Let a result replace its own source or a file that is not a JPEG");
   app.add_flag("--skip-if-larger", o.skip_if_larger,
-               "Keep the source's bytes when the result would be larger");
+               "Keep a JPEG source's bytes when the result would be larger");
   app.add_flag("--json", o.json, "Write one JSON object per file to standard output");
 }
 
