@@ -104,7 +104,8 @@ void WriteFileAtomically(const std::filesystem::path& requested,
   bool ok = true;
   {
     FdCloser closer{fd};
-    if (replacing) ok = ::fchmod(fd, old_file.st_mode & 07777) == 0;
+    // The read and write bits only: a picture has no use for set-id bits.
+    if (replacing) ok = ::fchmod(fd, old_file.st_mode & 0777) == 0;
     size_t done = 0;
     while (ok && done < bytes.size()) {
       ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
