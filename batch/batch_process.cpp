@@ -95,8 +95,8 @@ TRect DrawBatchThumbnail(const TBitmap& picture, TBitmap& thumbnail) {
 // Keeps the numbering and the order of writes those of a run of one file
 // after another. Every file passes in list order once its load has ended
 // (well or not), which fixes how many files loaded before it; a file that
-// loaded claims its result path then, and a later file with the same result
-// path saves only after the earlier one is done, so the later one wins.
+// loaded claims its result path then; a later file whose result path an
+// earlier file claimed fails instead of replacing that result.
 class TBatchProcess::ResultOrder {
  public:
   // Waits for the files before `index` (zero-based) to pass, then passes.
@@ -107,12 +107,23 @@ class TBatchProcess::ResultOrder {
     changed_.wait(lock, [&] { return next_ == index; });
     int before = loaded_;
     if (loaded) {
-      pending_.emplace(claim(before), index);
+      std::string path = claim(before);
+      // Two sources of the run never share a result: the later one fails.
+      auto [first, added] = first_claims_.emplace(path, index);
+      if (!added) earlier_claims_[index] = first->second;
+      pending_.emplace(std::move(path), index);
       ++loaded_;
     }
     ++next_;
     changed_.notify_all();
     return before;
+  }
+
+  // The earlier file whose result `index` would replace, or -1.
+  int EarlierClaim(int index) {
+    std::lock_guard lock(mutex_);
+    auto found = earlier_claims_.find(index);
+    return found == earlier_claims_.end() ? -1 : found->second;
   }
 
   // Files loaded so far among those that passed.
@@ -148,6 +159,8 @@ class TBatchProcess::ResultOrder {
   int next_ = 0;
   int loaded_ = 0;
   std::multimap<std::string, int> pending_;
+  std::map<std::string, int> first_claims_;  // result path → the first file claiming it
+  std::map<int, int> earlier_claims_;        // file → the earlier file with its result
 };
 
 // One file in work.
@@ -231,6 +244,7 @@ void TBatchProcess::RunWorker(ResultOrder& order) {
     try {
       RunSteps(work, flow, order);
       AddWarnings(work, flow, entries);
+      if (OnFileDone) OnFileDone(index, flow, work.result, {});
     } catch (const EAbort&) {
       // A stop drops the file in work without a word.
     } catch (const std::exception& e) {
@@ -238,6 +252,7 @@ void TBatchProcess::RunWorker(ResultOrder& order) {
       AddWarnings(work, flow, entries);
       entries.push_back(RecordOf(work, TBatchLogKind::kFailure, work.step, e.what()));
       ++error_count_;
+      if (OnFileDone) OnFileDone(index, flow, work.result, e.what());
     }
     // Every file passes exactly once, so later files never wait for ever.
     if (!work.passed) order.Pass(index, false, {});
@@ -322,6 +337,9 @@ void TBatchProcess::LoadSource(FileWork& work, TPictureWorkflow& flow, ResultOrd
     return work.result;
   });
   work.passed = work.claimed = true;
+  if (int earlier = order.EarlierClaim(work.index); earlier >= 0)
+    throw EFCreateError("The result " + work.result + " is already the result of " +
+                        files_[static_cast<size_t>(earlier)]);
   Notify(work, TWorkStage::kLoading, 100);
 }
 
@@ -382,7 +400,10 @@ void TBatchProcess::SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrd
   Notify(work, TWorkStage::kSaving, 0);
   CheckStop();
   order.WaitForEarlierWriters(work.index, work.result);
-  flow.Save(work.result, {.CreateFolders = true, .KeepSourceTime = Settings.KeepOrigDatetime});
+  flow.Save(work.result, {.CreateFolders = true,
+                          .KeepSourceTime = Settings.KeepOrigDatetime,
+                          .Overwrite = Settings.Overwrite,
+                          .SkipIfLarger = Settings.SkipIfLarger});
   Notify(work, TWorkStage::kSaving, 100);
 }
 

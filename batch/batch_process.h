@@ -39,6 +39,11 @@ struct TBatchSettings {
   // Files in work at once, each on its own engine. Results, numbering and
   // the log are those of a run of one file after another.
   int Jobs = 1;
+  // A result may replace its own source or a file that is not a JPEG (the
+  // user confirmed it); otherwise such a file fails before it is written.
+  bool Overwrite = false;
+  // Keep a source's own bytes when its result would be larger.
+  bool SkipIfLarger = false;
 };
 
 // The fields the progress display reads.
@@ -92,6 +97,13 @@ class TBatchProcess {
   // After the run; the log, the error count and the options' numbers are
   // final by then. The outcome fails only for trouble outside the files.
   TWorkerEnd<TBatchProcess> OnEnd;
+  // Runs on the worker thread of each file that was saved or failed (not
+  // one dropped by a stop), with its list index, workflow, result path and
+  // the failure's message (empty when saved). Files run side by side call
+  // it at the same time.
+  std::function<void(int index, const TPictureWorkflow& flow, const std::string& result,
+                     const std::string& failure)>
+      OnFileDone;
 
   // Starts the run at `priority`, which files in work side by side share.
   void Start(int priority = kNormalPriority) { thread_.Start(priority); }

@@ -70,6 +70,7 @@ class BatchRunTest : public ::testing::TestWithParam<int> {
     auto run = std::make_unique<TBatchProcess>(std::move(files), owner_);
     run->Options = o;
     run->Settings.Jobs = GetParam();
+    run->Settings.Overwrite = overwrite_;
     run->OnProgress = std::move(progress);
     RunToEnd(*run, owner_);
     EXPECT_FALSE(run->Outcome().Failed()) << run->Outcome().Error;
@@ -78,6 +79,7 @@ class BatchRunTest : public ::testing::TestWithParam<int> {
 
   test::ScratchFolder folder_;
   testing::TCallQueue owner_;
+  bool overwrite_ = false;
 };
 
 TEST_P(BatchRunTest, AFileThatFailsToLoadTakesNoNumber) {
@@ -110,14 +112,17 @@ TEST_P(BatchRunTest, ExtensionsAndSubFolders) {
   EXPECT_TRUE(fs::exists(Dest() + "noext.jpg"));
 }
 
-TEST_P(BatchRunTest, TheLaterOfTwoSourcesWithOneResultWins) {
+TEST_P(BatchRunTest, TheLaterOfTwoSourcesWithOneResultFails) {
   TBatchProcOptions o = Options();
   o.SourceFolder = (folder_.Path() / "in" / "one").string();
   // The second file lies outside the run's folder, so both map to out/x.jpg.
   std::vector<std::string> files = {Bmp("one/x.bmp", 64, 8), Bmp("two/x.bmp", 24, 8)};
   auto run = Run(files, o);
-  EXPECT_EQ(run->ErrorCount(), 0);
-  EXPECT_EQ(FactsOf(Dest() + "x.jpg").width, 24);
+  EXPECT_EQ(run->ErrorCount(), 1);
+  ASSERT_EQ(run->Log().size(), 1u);
+  EXPECT_EQ(run->Log()[0].File, files[1]);
+  EXPECT_NE(run->Log()[0].Message.find(files[0]), std::string::npos) << run->Log()[0].Message;
+  EXPECT_EQ(FactsOf(Dest() + "x.jpg").width, 64);
 }
 
 TEST_P(BatchRunTest, AMissingProfileFailsEveryFile) {
@@ -193,6 +198,11 @@ TEST_P(BatchRunTest, AResultOverItsSourceIsWrittenWhole) {
   TBatchProcOptions o = Options();
   o.DestFolder.clear();
   std::vector<uint8_t> before = ReadWholeFile(source);
+  // Unless the user allowed it, the source is refused as a result.
+  auto refused = Run({source}, o);
+  EXPECT_EQ(refused->ErrorCount(), 1);
+  EXPECT_EQ(ReadWholeFile(source), before);
+  overwrite_ = true;
   auto run = Run({source}, o);
   EXPECT_EQ(run->ErrorCount(), 0);
   EXPECT_NE(ReadWholeFile(source), before);

@@ -1,5 +1,7 @@
 #include "batch/batch_progress.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <limits>
 
@@ -37,6 +39,13 @@ int OverallPercent(int index, int file_count, double within_file) {
   if (file_count <= 0) return 0;
   double n = file_count;
   return RoundToInt(((index - 1) / n + (1 / n) * within_file) * 100);
+}
+
+int FinishedFilesPercent(int finished, int file_count, double in_work) {
+  if (file_count <= 0) return 0;
+  if (finished >= file_count) return 100;
+  const double done = std::max(finished, 0) + std::clamp(in_work, 0.0, 1.0);
+  return std::min(99, static_cast<int>(done * 100.0 / file_count));
 }
 
 std::string FormatBatchTime(int64_t seconds) {

@@ -29,6 +29,12 @@ double WithinFileProgress(TWorkStage stage, int stage_percent, double compressio
 // `within_file`, rounded.
 int OverallPercent(int index, int file_count, double within_file);
 
+// The run's percentage counted from its end: `finished` files plus the
+// share `in_work` (0..1) of a file in work, rounded down, and 100 only once
+// every file has finished, so files run side by side never show a full bar
+// early.
+int FinishedFilesPercent(int finished, int file_count, double in_work);
+
 // "59 sec", "1 min 0 sec", "2 min 5 sec".
 std::string FormatBatchTime(int64_t seconds);
 

@@ -45,6 +45,15 @@ TEST(OverallPercent, FilesBeforeAndTheShareOfTheCurrent) {
   EXPECT_EQ(OverallPercent(3, 3, 0.5), 83);
 }
 
+TEST(FinishedFilesPercent, NeverFullBeforeTheEnd) {
+  EXPECT_EQ(FinishedFilesPercent(0, 4, 0), 0);
+  EXPECT_EQ(FinishedFilesPercent(1, 4, 0.5), 37);
+  EXPECT_EQ(FinishedFilesPercent(3, 4, 1), 99);   // the last file saved but not yet counted
+  EXPECT_EQ(FinishedFilesPercent(0, 1, 1), 99);
+  EXPECT_EQ(FinishedFilesPercent(4, 4, 0), 100);
+  EXPECT_EQ(FinishedFilesPercent(0, 0, 0), 0);
+}
+
 TEST(ProgressTexts, StagesCountsAndLogHeading) {
   EXPECT_EQ(StageText(TWorkStage::kSaving, 0), "Saving");
   EXPECT_EQ(StageText(TWorkStage::kSaving, 100), "");

@@ -1,10 +1,13 @@
 #include "batch/workflow.h"
 
+#include <cstdint>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
 #include "engine/profile_binding.h"
 #include "imaging/errors.h"
+#include "imaging/files.h"
 #include "imaging/resample_params.h"
 #include "io/jpeg_graphic.h"
 #include "io/overlay_picture_loader.h"
@@ -60,7 +63,37 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& messag
   to.insert(to.end(), messages.begin(), messages.end());
 }
 
+// True when the file starts as every JPEG does (SOI and a marker).
+bool StartsLikeJpeg(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[3] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  return in.gcount() == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
 }  // namespace
+
+std::string ResultRefusal(const fs::path& source, const fs::path& result) {
+  std::error_code error;
+  const fs::file_status status = fs::status(result, error);
+  if (error || !fs::exists(status)) return {};
+  if (fs::is_directory(status)) return "The result " + result.string() + " is a folder";
+  if (fs::equivalent(source, result, error) && !error)
+    return "The result " + result.string() + " would replace its own source file";
+  // An empty file holds nothing to lose.
+  if (fs::is_regular_file(status) && fs::file_size(result, error) == 0 && !error) return {};
+  if (!StartsLikeJpeg(result))
+    return "The result " + result.string() + " would replace a file that is not a JPEG";
+  return {};
+}
+
+std::string SourceRefusal(const fs::path& file) {
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  if (!fs::exists(status)) return "No such file";
+  if (fs::is_directory(status)) return "Is a folder, not a picture file";
+  return {};
+}
 
 TPictureWorkflow::TPictureWorkflow(const TFileFormatList& formats,
                                    const TOverlayContext* overlays)
@@ -77,8 +110,14 @@ void TPictureWorkflow::Load(const fs::path& file, const GraphicLoadOptions& opti
   picture_.Clear();
   source_ = TBitmap();
   warnings_.clear();
+  kept_source_ = false;
+  if (std::string why = SourceRefusal(file); !why.empty())
+    throw EFOpenError("Cannot open file " + file.string() + ": " + why);
+  source_path_ = file;
   // Read before anything is written: the result may replace the source.
   std::error_code error;
+  const uintmax_t size = fs::file_size(file, error);
+  source_size_ = error ? 0 : static_cast<uint64_t>(size);
   fs::file_time_type time = fs::last_write_time(file, error);
   source_time_ = error ? std::nullopt : std::optional(time);
   LoadPictureFile(formats_, picture_, file, info_, std::nullopt, options);
@@ -123,6 +162,19 @@ void TPictureWorkflow::Open(const fs::path& file, bool adopt, const TStepProgres
 
 void TPictureWorkflow::ApplyProfileFile(const fs::path& profile) {
   qvx::ApplyProfileFile(image_, profile);
+  // A profile travels with its watermark pictures: a relative name is
+  // looked for beside the profile first, then from the working folder.
+  for (const auto& watermark : image_.WatermarkList) {
+    if (watermark->Type != kOverlayGraphic || watermark->ImageFileName.empty()) continue;
+    const fs::path name = watermark->ImageFileName;
+    if (name.is_absolute()) continue;
+    std::error_code error;
+    const fs::path beside = profile.parent_path() / name;
+    if (fs::is_regular_file(beside, error)) {
+      watermark->ImageFileName = beside.string();
+      watermark->DirtyFlags |= TOverlay::kDirtyPicture;
+    }
+  }
 }
 
 bool TPictureWorkflow::ResizeNeeded() const {
@@ -155,11 +207,24 @@ void TPictureWorkflow::Compress(const TStepProgress& progress) {
 }
 
 void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {
+  kept_source_ = false;
+  if (!options.Overwrite)
+    if (std::string why = ResultRefusal(source_path_, file); !why.empty()) throw EFCreateError(why);
   if (options.CreateFolders && file.has_parent_path()) {
     std::error_code ignored;  // a folder that cannot be made fails the save below
     fs::create_directories(file.parent_path(), ignored);
   }
-  image_.SaveToFile(file.string());
+  // Only a JPEG source's bytes can stand in for a JPEG result.
+  if (options.SkipIfLarger && source_is_jpeg_ && source_size_ > 0 &&
+      static_cast<uint64_t>(image_.CompressedSize()) > source_size_) {
+    kept_source_ = true;
+    std::error_code error;
+    // Saved over itself, the source stays as it is, time included.
+    if (fs::equivalent(source_path_, file, error) && !error) return;
+    WriteFileAtomically(file, ReadWholeFile(source_path_));
+  } else {
+    image_.SaveToFile(file.string());
+  }
   if (options.KeepSourceTime && source_time_) {
     std::error_code ignored;  // the result is written; its time is a courtesy
     fs::last_write_time(file, *source_time_, ignored);
@@ -169,11 +234,14 @@ void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {
 void TPictureWorkflow::ReleaseSource() { source_ = TBitmap(); }
 
 void RunPictureWorkflow(TPictureWorkflow& workflow, const TWorkflowRequest& request) {
-  workflow.Open(request.Source, true);
+  if (!request.Save.Overwrite)
+    if (std::string why = ResultRefusal(request.Source, request.Result); !why.empty())
+      throw EFCreateError(why);
+  workflow.Open(request.Source, true, request.DecodeProgress);
   if (!request.Profile.empty()) workflow.ApplyProfileFile(request.Profile);
   if (request.AdjustSettings) request.AdjustSettings(workflow.Image());
   workflow.ResizeIfAsked();
-  workflow.Compress();
+  workflow.Compress(request.CompressProgress);
   workflow.Save(request.Result, request.Save);
 }
 

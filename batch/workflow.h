@@ -34,7 +34,22 @@ using TStepProgress = std::function<void(int percent)>;
 struct TSaveOptions {
   bool CreateFolders = false;   // make the result's missing folders first
   bool KeepSourceTime = false;  // give the result the source's modification time
+  // Replace the source itself or a file that is not a JPEG; a front end
+  // sets it only when the user said so.
+  bool Overwrite = false;
+  // Keep a JPEG source's own bytes when the compressed result is larger:
+  // a source saved over itself is left alone, any other target gets a copy
+  // of the source file. Other sources are always compressed.
+  bool SkipIfLarger = false;
 };
+
+// Why writing the result `result` of `source` could destroy a file the user
+// did not mean to replace: it is the source file itself, an existing file
+// that is not a JPEG, or a folder. Empty when the result may be written.
+std::string ResultRefusal(const std::filesystem::path& source, const std::filesystem::path& result);
+
+// Why `file` cannot be a source: missing, or a folder. Empty otherwise.
+std::string SourceRefusal(const std::filesystem::path& file);
 
 class TPictureWorkflow {
  public:
@@ -48,7 +63,8 @@ class TPictureWorkflow {
 
   // --- Opening: Load, Decode, TakeOverSourceSettings ------------------------
   // Reads the file with LoadPictureFile and remembers its modification time;
-  // a JPEG is not decoded yet. Throws the loader's errors.
+  // a JPEG is not decoded yet. Throws EFOpenError for a missing file or a
+  // folder, the loader's errors otherwise.
   void Load(const std::filesystem::path& file, const GraphicLoadOptions& options = {});
   // Decodes a JPEG source (the codec's warnings go to Warnings()) and makes
   // the picture the source. Throws EInvalidGraphic for an empty picture,
@@ -63,8 +79,9 @@ class TPictureWorkflow {
   void Open(const std::filesystem::path& file, bool adopt, const TStepProgress& progress = {});
 
   // --- Working on the source ------------------------------------------------
-  // Reads a profile file over Image()'s settings and applies it. Throws the
-  // profile's errors with Image() unchanged.
+  // Reads a profile file over Image()'s settings and applies it; a watermark
+  // picture named by a relative path is taken from the profile's folder when
+  // it is there. Throws the profile's errors with Image() unchanged.
   void ApplyProfileFile(const std::filesystem::path& profile);
   // True when Image()'s resize settings ask for another size than the source's.
   bool ResizeNeeded() const;
@@ -76,7 +93,13 @@ class TPictureWorkflow {
   // `progress` stopped it, and EGraphicCompression when no data came out.
   void Compress(const TStepProgress& progress = {});
   // Writes the compressed data to `file` through a temporary file beside it.
+  // Throws EFCreateError, before anything is written, when ResultRefusal
+  // refuses the file and the options do not say Overwrite.
   void Save(const std::filesystem::path& file, const TSaveOptions& options = {});
+  // After Save: true when the source's bytes were kept (SkipIfLarger).
+  bool KeptSource() const { return kept_source_; }
+  // The source file's size in bytes (0 when it could not be read).
+  uint64_t SourceFileSize() const { return source_size_; }
   // Drops the source picture, e.g. once the result is compressed.
   void ReleaseSource();
 
@@ -96,6 +119,9 @@ class TPictureWorkflow {
   TOverlayContext own_overlays_;
   TPicture picture_;
   TImageFileInfo info_;
+  std::filesystem::path source_path_;
+  uint64_t source_size_ = 0;
+  bool kept_source_ = false;
   std::optional<std::filesystem::file_time_type> source_time_;
   bool source_is_jpeg_ = false;
   TBitmap source_;
@@ -112,10 +138,13 @@ struct TWorkflowRequest {
   // own that override the profile's.
   std::function<void(TJPEGImage&)> AdjustSettings;
   TSaveOptions Save;
+  // Progress of the source's decode and of the compression (may be empty).
+  TStepProgress DecodeProgress, CompressProgress;
 };
 
 // Open (the source's settings taken over), the profile, the caller's
 // adjustments, resizing when asked, compression and saving, in that order.
+// A result the save would refuse is refused before the source is read.
 void RunPictureWorkflow(TPictureWorkflow& workflow, const TWorkflowRequest& request);
 
 }  // namespace qvx

@@ -195,5 +195,96 @@ TEST_F(WorkflowTest, SavingMakesFoldersAndKeepsTheSourceTime) {
   EXPECT_EQ(fs::last_write_time(result), old);
 }
 
+// A result over its own source, over a file that is not a JPEG or over a
+// folder is refused before anything is read or written; an existing JPEG,
+// an empty file and a new name are not. Overwrite lifts the refusal.
+TEST_F(WorkflowTest, ResultsThatWouldDestroyAFileAreRefused) {
+  const std::vector<uint8_t> jpeg = MakeJpeg({});
+  fs::path source = Write("in.jpg", jpeg);
+  fs::path other_jpeg = Write("other.jpg", MakeJpeg({}, 16, 16));
+  fs::path bitmap = Write("picture.png", test::MakeBmp(4, 4));
+  fs::path empty = Write("empty.jpg", Text(""));
+  fs::create_directories(folder_.Path() / "folder");
+  struct Case {
+    fs::path result;
+    bool refused;
+  };
+  for (const Case& c : {Case{source, true}, Case{bitmap, true}, Case{folder_.Path() / "folder", true},
+                        Case{other_jpeg, false}, Case{empty, false},
+                        Case{folder_.Path() / "new.jpg", false}}) {
+    SCOPED_TRACE(c.result.string());
+    EXPECT_EQ(!ResultRefusal(source, c.result).empty(), c.refused);
+    TPictureWorkflow flow(formats_);
+    const std::vector<uint8_t> before =
+        fs::is_regular_file(c.result) ? ReadWholeFile(c.result) : std::vector<uint8_t>{};
+    if (c.refused) {
+      EXPECT_THROW(RunPictureWorkflow(flow, {.Source = source, .Result = c.result}), EFCreateError);
+      if (fs::is_regular_file(c.result)) {
+        EXPECT_EQ(ReadWholeFile(c.result), before);
+      }
+    } else {
+      EXPECT_NO_THROW(RunPictureWorkflow(flow, {.Source = source, .Result = c.result}));
+    }
+  }
+  // The same source path written differently is still the source.
+  EXPECT_FALSE(ResultRefusal(source, folder_.Path() / "." / "in.jpg").empty());
+  TPictureWorkflow flow(formats_);
+  flow.Image().settings.LumQuality = 20;
+  RunPictureWorkflow(flow, {.Source = source, .Result = source, .Save = {.Overwrite = true}});
+  EXPECT_NE(ReadWholeFile(source), jpeg);
+}
+
+TEST_F(WorkflowTest, MissingSourcesAndFoldersSaySo) {
+  TPictureWorkflow flow(formats_);
+  try {
+    flow.Load(folder_.Path() / "none.png");
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+  }
+  try {
+    flow.Load(folder_.Path());
+    ADD_FAILURE() << "a folder loaded";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find("folder"), std::string::npos) << e.what();
+  }
+}
+
+// With SkipIfLarger a result larger than its source keeps the source's
+// bytes: copied to another target, left alone when saved over itself.
+TEST_F(WorkflowTest, SkipIfLargerKeepsTheSourceBytes) {
+  // A strongly compressed source grows when compressed at best quality.
+  TPictureWorkflow first(formats_);
+  fs::path small = folder_.Path() / "small.jpg";
+  first.Image().settings.LumQuality = first.Image().settings.ChromQuality = 5;
+  RunPictureWorkflow(first, {.Source = Write("in.bmp", test::MakeBmp(64, 64)), .Result = small});
+  const std::vector<uint8_t> source = ReadWholeFile(small);
+  auto best_quality = [](TJPEGImage& image) {
+    image.settings.LumQuality = image.settings.ChromQuality = 100;
+  };
+  TPictureWorkflow copy(formats_);
+  RunPictureWorkflow(copy, {.Source = small, .Result = Out(), .AdjustSettings = best_quality,
+                            .Save = {.SkipIfLarger = true}});
+  EXPECT_TRUE(copy.KeptSource());
+  EXPECT_GT(static_cast<size_t>(copy.Image().CompressedSize()), source.size());
+  EXPECT_EQ(ReadWholeFile(Out()), source);
+  TPictureWorkflow in_place(formats_);
+  RunPictureWorkflow(in_place, {.Source = small, .Result = small, .AdjustSettings = best_quality,
+                                .Save = {.Overwrite = true, .SkipIfLarger = true}});
+  EXPECT_TRUE(in_place.KeptSource());
+  EXPECT_EQ(ReadWholeFile(small), source);
+  // A smaller result is written as usual.
+  TPictureWorkflow smaller(formats_);
+  RunPictureWorkflow(smaller, {.Source = folder_.Path() / "in.bmp", .Result = Out(),
+                               .Save = {.SkipIfLarger = true}});
+  EXPECT_FALSE(smaller.KeptSource());
+  // A tiny bitmap is smaller than any JPEG, but its bytes are no JPEG result.
+  TPictureWorkflow tiny(formats_);
+  RunPictureWorkflow(tiny, {.Source = Write("tiny.bmp", test::MakeBmp(2, 2)), .Result = Out(),
+                            .Save = {.SkipIfLarger = true}});
+  EXPECT_FALSE(tiny.KeptSource());
+  EXPECT_NO_THROW(ReadJPEGHeader(ReadWholeFile(Out())));
+}
+
 }  // namespace
 }  // namespace qvx

@@ -5,7 +5,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <atomic>
+#include <cctype>
 #include <iostream>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -13,7 +16,9 @@
 #include "batch/batch_log.h"
 #include "batch/batch_process.h"
 #include "batch/batch_progress.h"
+#include "batch/workflow.h"
 #include "cli/commands.h"
+#include "cli/report.h"
 
 namespace qvx::cli {
 namespace {
@@ -47,16 +52,21 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
 }
 
 // One line that redraws itself: bar, percent, files done, times, file.
-void DrawProgressBar(const TBatchProgress& p) {
+// `shown` is the percent drawn last: with files side by side the file in
+// work changes, and the bar must not run backwards.
+void DrawProgressBar(const TBatchProgress& p, int finished, int& shown) {
   constexpr int kWidth = 30;
-  int filled = std::clamp(p.OverallPercent, 0, 100) * kWidth / 100;
+  const int percent =
+      std::max(shown, FinishedFilesPercent(finished, p.FileCount, p.FileProgress));
+  shown = percent;
+  int filled = percent * kWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kWidth - filled), '.');
   std::string estimate = p.Index > 0 && p.EstimatedSeconds > 0 ? FormatBatchTime(p.EstimatedSeconds)
                                                                : std::string("?");
   std::string stage = StageText(p.Stage, p.StagePercent);
-  std::fprintf(stderr, "\r[%s] %3d%%  %s  %s / %s  %-13s %.30s\033[K", bar.c_str(),
-               p.OverallPercent, ProcessedCountText(p.Index, p.FileCount).c_str(),
+  std::fprintf(stderr, "\r[%s] %3d%%  %s  %s / %s  %-13s %.30s\033[K", bar.c_str(), percent,
+               ProcessedCountText(p.Index, p.FileCount).c_str(),
                FormatBatchTime(p.ElapsedSeconds).c_str(), estimate.c_str(),
                stage.empty() ? "" : (stage + "...").c_str(), p.SourceName.c_str());
   std::fflush(stderr);
@@ -91,10 +101,18 @@ void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
   app.add_flag("--no-original-name", o.no_original_name,
                "Leave the source's name out of the result's name");
   app.add_flag("-r,--recursive", o.recursive, "Take the files of sub-folders of a folder too");
-  app.add_flag("!--no-keep-time", o.keep_time,
-               "Do not give results the source's modification time");
+  app.add_flag_callback("--no-keep-time", [&o] { o.keep_time = false; },
+                        "Do not give results the source's modification time");
   app.add_option("-j,--jobs", o.jobs, "Files processed at once (default: one per core)")
       ->check(CLI::Range(1, 256));
+  app.add_option_function<int>(
+         "--tolerance", [&o](const int& v) { o.tolerance = v; },
+         "Ratio tolerance in percent of the target, 0..100 (default 5)")
+      ->check(CLI::Range(0, 100));
+  app.add_option_function<int>(
+         "--max-attempts", [&o](const int& v) { o.max_attempts = v; },
+         "Passes allowed to reach a profile's ratio, 1..100 (default 10)")
+      ->check(CLI::Range(1, 100));
 }
 
 std::vector<std::string> ExpandBatchInputs(const std::vector<std::string>& inputs, bool recursive) {
@@ -141,6 +159,37 @@ TBatchProcOptions MakeBatchProcOptions(const BatchCommandOptions& o,
   return options;
 }
 
+namespace {
+
+bool IsJpegExtension(std::string extension) {
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".jpg" || extension == ".jpeg" || extension == ".jpe" || extension == ".jfif";
+}
+
+// What one file of the run gave, filled in by the worker that ran it.
+struct FileOutcome {
+  bool done = false;
+  std::string json;
+  std::string held_ratio_warning;
+};
+
+// The result each source would get when every file loads, by its
+// extension; the first one refused for replacing a file that is not the
+// user's to lose, as "RESULT: why".
+std::string FirstRefusedResult(const std::vector<std::string>& sources, TBatchProcOptions options) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string extension = fs::path(sources[i]).extension().string();
+    options.ForceJpegExtension = !IsJpegExtension(extension);
+    options.PrefixNumber += i > 0 ? 1 : 0;
+    options.SuffixNumber += i > 0 ? 1 : 0;
+    const std::string result = BuildResultFileName(sources[i], options);
+    if (std::string why = ResultRefusal(sources[i], result); !why.empty()) return why;
+  }
+  return {};
+}
+
+}  // namespace
+
 int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   std::vector<std::string> sources = ExpandBatchInputs(o.inputs, o.recursive);
   if (sources.empty()) {
@@ -153,26 +202,55 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
     std::cerr << "qvx: batch: " << check.message << "\n";
     return 2;
   }
-  // Results are written whole before they replace anything, so replacing
-  // the sources is allowed; say so once.
-  if (check.verdict == TBatchOptionsVerdict::kConfirmOverwrite && !common.quiet)
-    std::cerr << "qvx: warning: results may replace their source files\n";
+  // Nothing is written when results would replace their sources or files
+  // that are not JPEGs, unless the user said so.
+  if (!o.run.overwrite)
+    if (std::string why = FirstRefusedResult(sources, options); !why.empty())
+      return UsageError("batch: " + why +
+                        " (give --dest, a prefix or a suffix, or --overwrite to allow it)");
 
-  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  const bool terminal = ErrorsGoToTerminal();
+  std::atomic<int> finished{0};
+  int shown = 0;  // drawn under the run's notification lock
   // No event loop here: the run's reports are drawn on its own threads.
   TDirectOwner owner;
   TBatchProcess run(sources, owner);
   if (!common.quiet)
-    run.OnProgress = [terminal](TBatchProcess& r, TWorkStage, int) {
-      terminal ? DrawProgressBar(r.Progress()) : PrintSavedLine(r.Progress());
+    run.OnProgress = [terminal, &finished, &shown](TBatchProcess& r, TWorkStage, int) {
+      terminal ? DrawProgressBar(r.Progress(), finished.load(), shown)
+               : PrintSavedLine(r.Progress());
     };
   run.Options = options;
   run.Settings.KeepOrigDatetime = o.keep_time;
   run.Settings.Jobs =
       o.jobs > 0 ? o.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  if (o.tolerance) run.Settings.RatioTolerance = *o.tolerance;
+  if (o.max_attempts) run.Settings.MaxAttempts = *o.max_attempts;
+  run.Settings.Overwrite = o.run.overwrite;
+  run.Settings.SkipIfLarger = o.run.skip_if_larger;
+  // Each index is written by the one worker that ran the file.
+  std::vector<FileOutcome> outcomes(sources.size());
+  run.OnFileDone = [&](int index, const TPictureWorkflow& flow, const std::string& result,
+                       const std::string& failure) {
+    FileOutcome& outcome = outcomes[static_cast<size_t>(index)];
+    outcome.done = true;
+    if (failure.empty()) outcome.held_ratio_warning = HeldRatioWarning(flow);
+    if (o.run.json) {
+      JsonObject facts = CompressionFacts(sources[static_cast<size_t>(index)], result, flow);
+      std::vector<std::string> warnings = flow.Warnings();
+      if (!outcome.held_ratio_warning.empty()) warnings.push_back(outcome.held_ratio_warning);
+      facts.Add("warnings", warnings);
+      failure.empty() ? facts.AddNull("error") : facts.Add("error", failure);
+      outcome.json = facts.Text();
+    }
+    ++finished;
+  };
   run.Start();
   owner.WaitUntil([&] { return run.HasEnded(); });
-  if (terminal && !common.quiet) std::cerr << "\n";
+  if (terminal && !common.quiet) {
+    DrawProgressBar(run.Progress(), finished.load(), shown);  // the full bar, once all is done
+    std::cerr << "\n";
+  }
   if (run.Outcome().Failed()) {
     std::cerr << "qvx: batch: " << run.Outcome().Error << "\n";
     return 1;
@@ -180,6 +258,11 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
 
   for (const TBatchLogRecord& record : run.Log())
     if (record.Kind == TBatchLogKind::kWarning) PrintWarnings(record.File, {record.Message}, common);
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    if (!outcomes[i].held_ratio_warning.empty())
+      PrintWarnings(sources[i], {outcomes[i].held_ratio_warning}, common);
+    if (o.run.json && outcomes[i].done) std::cout << outcomes[i].json << "\n";
+  }
   if (run.ErrorCount() > 0) {
     std::cerr << WithUnixLineEnds(LogSummaryText(run.ErrorCount(), run.FileCount())) << "\n\n"
               << FailureList(run.Log());

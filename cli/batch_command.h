@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/batch_options.h"
+#include "cli/compress_options.h"
 
 namespace CLI {
 class App;
@@ -28,6 +29,8 @@ struct BatchCommandOptions {
   bool recursive = false;
   bool keep_time = true;
   int jobs = 0;  // 0: one per core
+  std::optional<int> tolerance, max_attempts;  // the held ratio's limits
+  RunOptions run;
   std::vector<std::string> inputs;
 };
 

@@ -60,7 +60,7 @@ check compress-options 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/b.jpg" --luma 
 [ ! -s "$tmp/err" ] || { fail=$((fail + 1)); echo "FAIL -q printed something"; }
 check compress-gray-ratio 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/c.jpg" --gray --ratio 5
 check compress-bad-level 2 "$qvx" compress "$tmp/a.bmp" -o "$tmp/d.jpg" --luma 0
-check compress-bad-eq 1 "$qvx" compress "$tmp/a.bmp" -o "$tmp/d.jpg" --eq 1,2,3
+check compress-bad-eq 2 "$qvx" compress "$tmp/a.bmp" -o "$tmp/d.jpg" --eq 1,2,3
 check compress-missing-output 2 "$qvx" compress "$tmp/a.bmp"
 check compress-missing-input 1 "$qvx" compress "$tmp/none.bmp" -o "$tmp/d.jpg"
 [ ! -e "$tmp/d.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed compress left a file"; }
@@ -97,7 +97,7 @@ check prefilter-bad-input 1 "$qvx" prefilter "$tmp/bad.bmp" "$tmp/y.bmp" --filte
 
 check compress-selective 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s.jpg" --select rect:0,0,1,1 \
   --select poly:0,0,2,0,1,2 --sel-levels 5,5 --threshold 30 --filter smoothing:40:2 --sel-filter noise:60
-check compress-bad-select 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --select circle:1,2,3
+check compress-bad-select 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --select circle:1,2,3
 check compress-bad-filter 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --filter blur:10
 [ ! -e "$tmp/s2.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed selective compress left a file"; }
 
@@ -115,7 +115,7 @@ check watermark-text 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w1.jpg" --waterm
 check watermark-image 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w2.jpg" --watermark-image "$tmp/a.bmp" \
   --transparent-color ffffff --tolerance-level 10 --position 0,100
 check watermark-missing-image 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg" --watermark-image "$tmp/none.bmp"
-check watermark-no-content 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg" --opacity 50
+check watermark-no-content 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w3.jpg" --opacity 50
 [ ! -e "$tmp/w3.jpg" ] || { fail=$((fail + 1)); echo "FAIL failed watermark compress left a file"; }
 
 # Batch: a folder of good and broken files, numbered results below --dest.
@@ -177,6 +177,212 @@ check warning-truncated-decode 0 "$qvx" decode "$w/cut.jpg" "$w/cut.bmp"
 grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL decode truncated-file warning"; cat "$tmp/err"; }
 check warning-truncated-batch 0 "$qvx" batch --profile "$w/half.jcp" --dest "$w/out5" "$w/cut.jpg"
 grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch truncated-file warning"; cat "$tmp/err"; }
+
+# Never destroy a source: a result over its own source or over a file that
+# is not a JPEG is refused before anything is written, unless --overwrite.
+n="$tmp/never"
+mkdir -p "$n"
+cp "$w/src.jpg" "$n/p.jpg"
+cp "$tmp/a.bmp" "$n/q.bmp"
+cp "$n/p.jpg" "$n/p.orig"
+check refuse-own-source 2 "$qvx" compress "$n/p.jpg" -o "$n/p.jpg"
+grep -qxF "qvx: $n/p.jpg: The result $n/p.jpg would replace its own source file (--overwrite allows it)" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL own-source message"; cat "$tmp/err"; }
+cmp -s "$n/p.jpg" "$n/p.orig" || { fail=$((fail + 1)); echo "FAIL refused compress changed its source"; }
+check refuse-not-jpeg 2 "$qvx" compress "$n/p.jpg" -o "$n/q.bmp"
+cmp -s "$n/q.bmp" "$tmp/a.bmp" || { fail=$((fail + 1)); echo "FAIL refused compress wrote over a bitmap"; }
+check refuse-folder-target 2 "$qvx" compress "$n/p.jpg" -o "$n"
+check overwrite-own-source 0 "$qvx" compress -q "$n/p.jpg" -o "$n/p.jpg" --overwrite --luma 90
+cmp -s "$n/p.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL --overwrite did not replace the source"; }
+# Batch: in place is refused, and so is a result over a file that is not a
+# JPEG; a result beside its source with another extension is not.
+cp "$n/p.orig" "$n/p.jpg"
+check batch-refuse-in-place 2 "$qvx" batch --profile "$tmp/web.jcp" "$n/p.jpg"
+grep -qF "qvx: batch: The result $n/p.jpg would replace its own source file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch in-place message"; cat "$tmp/err"; }
+cmp -s "$n/p.jpg" "$n/p.orig" || { fail=$((fail + 1)); echo "FAIL refused batch changed its source"; }
+check batch-overwrite-in-place 0 "$qvx" batch -q --overwrite --profile "$tmp/web.jcp" "$n/p.jpg"
+cmp -s "$n/p.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL batch --overwrite did not replace the source"; }
+mkdir -p "$n/out" && printf 'keep me' >"$n/out/q.jpg"
+check batch-beside-source 0 "$qvx" batch -q --profile "$tmp/web.jcp" "$n/q.bmp"
+[ -e "$n/q.jpg" ] || { fail=$((fail + 1)); echo "FAIL batch result beside its source"; }
+check batch-refuse-not-jpeg 2 "$qvx" batch --profile "$tmp/web.jcp" --dest "$n/out" "$n/q.bmp"
+grep -qx 'keep me' "$n/out/q.jpg" || { fail=$((fail + 1)); echo "FAIL batch wrote over a file that is not a JPEG"; }
+# Two sources with one result name: the later one fails naming the earlier, with -j too.
+mkdir -p "$n/two"
+cp "$tmp/a.bmp" "$n/two/x.bmp"
+cp "$w/src.jpg" "$n/two/x.jpg"
+for jobs in 1 2; do
+  rm -rf "$n/two_out"
+  check "batch-same-result-j$jobs" 1 "$qvx" batch -q -j $jobs --profile "$tmp/web.jcp" --dest "$n/two_out" \
+    "$n/two/x.bmp" "$n/two/x.jpg"
+  grep -qF "is already the result of $n/two/x.bmp" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL same-result message -j $jobs"; cat "$tmp/err"; }
+  check "batch-same-result-kept-j$jobs" 0 "$qvx" info "$n/two_out/x.jpg"
+  grep -q 'Width: *2$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL the earlier source's result was replaced (-j $jobs)"; }
+done
+# Replacing keeps the target's permission bits and writes through a symbolic link.
+cp "$n/p.orig" "$n/target.jpg" && chmod 640 "$n/target.jpg"
+ln -s target.jpg "$n/link.jpg"
+check write-through-link 0 "$qvx" compress -q "$tmp/a.bmp" -o "$n/link.jpg"
+[ -L "$n/link.jpg" ] || { fail=$((fail + 1)); echo "FAIL the link was replaced by a file"; }
+[ "$(stat -c %a "$n/target.jpg")" = 640 ] || { fail=$((fail + 1)); echo "FAIL permission bits not kept"; }
+cmp -s "$n/target.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL the link's file was not written"; }
+# A missing input and a folder say what they are.
+check missing-input-message 1 "$qvx" compress "$n/none.bmp" -o "$n/none.jpg"
+grep -q 'none.bmp: No such file' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL missing input message"; cat "$tmp/err"; }
+check folder-input-message 1 "$qvx" info "$n"
+grep -q 'Is a folder' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL folder input message"; cat "$tmp/err"; }
+
+# Usage errors: every option value is checked while parsing (exit 2, one
+# line naming the option), and contradictory options exclude each other.
+u="$tmp/usage"
+mkdir -p "$u"
+while IFS='|' read -r name args; do
+  # shellcheck disable=SC2086
+  check "usage-$name" 2 "$qvx" compress "$tmp/a.bmp" -o "$u/out.jpg" $args
+  grep -q '^qvx: --' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL usage-$name message"; cat "$tmp/err"; }
+  [ "$(wc -l <"$tmp/err")" = 1 ] || { fail=$((fail + 1)); echo "FAIL usage-$name printed more than one line"; cat "$tmp/err"; }
+done <<'CASES'
+eq-count|--eq 10,0,0
+eq-range|--eq 0,0,0,0,51
+dpi-zero|--dpi 0
+dpi-three|--dpi 1,2,3
+sel-levels|--sel-levels 0,200
+select-shape|--select circle:1,2,3,4
+select-numbers|--select rect:1,2,x,4
+color-name|--color red
+position-range|--position 150,50
+ratio-negative|--ratio -3
+ratio-nan|--ratio nan
+ratio-inf|--ratio inf
+ratio-huge|--ratio 3000000
+attempts-zero|--max-attempts 0
+attempts-many|--max-attempts 500
+text-and-image|--watermark-text a --watermark-image b.bmp
+exif-both|--keep-exif --strip-exif
+font-on-picture|--watermark-image b.bmp --font Sans
+luma-eq-full|--luma 5 --eq-full
+resize-thumbnail|--resize 10x10 --thumbnail 5x5
+resize-bad|--resize 0x0
+CASES
+grep -qxF "qvx: --dpi: takes X or X,Y, each from 1 to 65535, not '0'" <(check x 2 "$qvx" compress "$tmp/a.bmp" -o "$u/out.jpg" --dpi 0; cat "$tmp/err") \
+  || { fail=$((fail + 1)); echo "FAIL --dpi message"; cat "$tmp/err"; }
+[ ! -e "$u/out.jpg" ] || { fail=$((fail + 1)); echo "FAIL a usage error wrote a file"; }
+check usage-position-centre 0 "$qvx" compress -q "$tmp/a.bmp" -o "$u/centre.jpg" --watermark-text x --position centre
+check usage-watermark-setting-alone 2 "$qvx" compress "$tmp/a.bmp" -o "$u/out.jpg" --opacity 50
+check usage-profile-tolerance 2 "$qvx" profile save "$u/p.jcp" --tolerance 3
+grep -q '^qvx: --tolerance: a program setting' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL profile --tolerance message"; }
+check usage-profile-select 2 "$qvx" profile save "$u/p.jcp" --select rect:0,0,1,1
+check usage-profile-attempts 2 "$qvx" profile save "$u/p.jcp" --max-attempts 3
+[ ! -e "$u/p.jcp" ] || { fail=$((fail + 1)); echo "FAIL a refused profile was written"; }
+
+# Profiles keep what the user said: a profile saved from options gives the
+# same file as the options themselves, group by group.
+pr="$tmp/profiles"
+mkdir -p "$pr"
+while IFS='|' read -r name args; do
+  # shellcheck disable=SC2086
+  check "profile-$name-save" 0 "$qvx" profile save -q "$pr/$name.jcp" $args
+  [ ! -s "$tmp/err" ] || { fail=$((fail + 1)); echo "FAIL profile save -q printed something"; }
+  # shellcheck disable=SC2086
+  check "profile-$name-options" 0 "$qvx" compress -q "$w/big.bmp" -o "$pr/$name-options.jpg" $args
+  check "profile-$name-profile" 0 "$qvx" compress -q "$w/big.bmp" -o "$pr/$name-profile.jpg" --profile "$pr/$name.jcp"
+  cmp -s "$pr/$name-options.jpg" "$pr/$name-profile.jpg" || { fail=$((fail + 1)); echo "FAIL profile-$name differs from its options"; }
+done <<'CASES'
+comment|--comment hi
+dpi|--dpi 300,150
+restart|--restart 8
+levels|--luma 70 --chroma 80
+equalizer|--eq 10,0,0,0,-10 --eq-full
+flags|--gray --progressive --no-max-optimization
+precision|--precision high
+ratio|--ratio 12
+filter|--filter noise:60:3
+selective|--sel-levels 5,5 --sel-eq 1,2,3,4,5 --sel-filter smoothing:40 --threshold 30
+resize|--resize 50% --method bell --fidelity 128
+thumbnail|--thumbnail 64x64
+watermark|--watermark-text Q --size 12 --color ff0000 --opacity 50 --position centre
+CASES
+# A watermark picture is kept with its absolute path; a relative one is
+# found beside the profile first.
+cp "$tmp/a.bmp" "$pr/mark.bmp"
+(cd "$pr" && "$qvx" profile save -q mark.jcp --watermark-image mark.bmp)
+grep -qF "OverlayImageFileName1=$pr/mark.bmp" "$pr/mark.jcp" || { fail=$((fail + 1)); echo "FAIL watermark path not absolute"; cat "$pr/mark.jcp"; }
+sed "s|OverlayImageFileName1=.*|OverlayImageFileName1=mark.bmp\r|" "$pr/mark.jcp" >"$pr/relative.jcp"
+check profile-relative-watermark 0 "$qvx" compress -q "$w/big.bmp" -o "$pr/rel.jpg" --profile "$pr/relative.jcp"
+check profile-absolute-watermark 0 "$qvx" compress -q "$w/big.bmp" -o "$pr/abs.jpg" --profile "$pr/mark.jcp"
+cmp -s "$pr/rel.jpg" "$pr/abs.jpg" || { fail=$((fail + 1)); echo "FAIL relative watermark picture not found beside the profile"; }
+# batch takes the held ratio's limits.
+check batch-tolerance 0 "$qvx" batch -q --tolerance 1 --max-attempts 3 --profile "$pr/ratio.jcp" --dest "$pr/out" "$w/big.bmp"
+
+# Honest output: the summary line says the input's size and the change.
+h="$tmp/honest"
+mkdir -p "$h"
+check summary-line 0 "$qvx" compress "$w/big.bmp" -o "$h/big.jpg" --luma 60
+in_size=$(stat -c %s "$w/big.bmp") out_size=$(stat -c %s "$h/big.jpg")
+grep -qE "^$w/big.bmp -> $h/big.jpg: 256 x 192, $in_size -> $out_size bytes \(-[0-9]+\.[0-9] %\), ratio 1:[0-9]+\.[0-9]$" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL summary line"; cat "$tmp/err"; }
+check small-source 0 "$qvx" compress -q "$w/big.bmp" -o "$h/small.jpg" --luma 100 --chroma 100
+check larger-result 0 "$qvx" compress "$h/small.jpg" -o "$h/larger.jpg" --luma 1 --chroma 1 --precision high
+grep -qE "bytes \(\+[0-9.]+ %\), larger than the input, ratio" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL larger result not said"; cat "$tmp/err"; }
+# --skip-if-larger keeps the source's bytes, copied or left in place.
+check skip-if-larger 0 "$qvx" compress "$h/small.jpg" -o "$h/kept.jpg" --luma 1 --chroma 1 --precision high --skip-if-larger
+cmp -s "$h/small.jpg" "$h/kept.jpg" || { fail=$((fail + 1)); echo "FAIL --skip-if-larger did not copy the source"; }
+grep -q "bytes were kept" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL --skip-if-larger not said"; cat "$tmp/err"; }
+cp "$h/small.jpg" "$h/in_place.jpg"
+printf '[ Main ]\r\nLumCompressionLevel=1\r\nChromCompressionLevel=1\r\n' >"$h/best.jcp"
+check batch-skip-if-larger 0 "$qvx" batch -q --overwrite --skip-if-larger --profile "$h/best.jcp" "$h/in_place.jpg"
+cmp -s "$h/small.jpg" "$h/in_place.jpg" || { fail=$((fail + 1)); echo "FAIL batch --skip-if-larger replaced the source"; }
+# A held ratio out of reach says so, with the target, the result and the passes.
+check held-ratio-warning 0 "$qvx" compress "$tmp/a.bmp" -o "$h/held.jpg" --ratio 10000 --max-attempts 2
+grep -qE "^qvx: warning: $tmp/a.bmp: ratio 1:10000 not reached within 5 %: the result has 1:[0-9.]+ after [0-9]+ passes$" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL held ratio warning"; cat "$tmp/err"; }
+printf '[ Main ]\r\nComprRatio=10000000\r\n' >"$h/far.jcp"
+check batch-held-ratio-warning 0 "$qvx" batch --max-attempts 2 --profile "$h/far.jcp" --dest "$h/far" "$tmp/a.bmp"
+grep -qE "^qvx: warning: $tmp/a.bmp: ratio 1:10000 not reached within 5 %: .* after 2 passes$" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL batch held ratio warning"; cat "$tmp/err"; }
+# Without a terminal there is no progress line.
+check no-progress-line 0 "$qvx" compress "$w/big.bmp" -o "$h/plain.jpg"
+! grep -q $'\r' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL progress line without a terminal"; }
+# On a terminal the batch bar reaches 100 % only with its last drawing.
+if command -v script >/dev/null; then
+  script -qec "'$qvx' batch -j 2 --profile '$tmp/web.jcp' --dest '$h/tty' '$tmp/a.bmp' '$w/big.bmp' '$tmp/dot.bmp'" /dev/null >"$h/tty.txt" 2>&1
+  bars=$(tr '\r' '\n' <"$h/tty.txt" | grep -c '^\[')
+  full=$(tr '\r' '\n' <"$h/tty.txt" | grep '^\[' | grep -n '100%' | cut -d: -f1 | tr '\n' ' ')
+  [ "$bars" -gt 1 ] && [ "$full" = "$bars " ] || { fail=$((fail + 1)); echo "FAIL batch bar on a terminal ($bars bars, full at $full)"; cat -v "$h/tty.txt"; }
+fi
+# --json: one object per file on standard output.
+json_ok() { if command -v python3 >/dev/null; then python3 -c 'import json,sys; [json.loads(l) for l in sys.stdin]' <"$1"; fi; }
+check json-compress 0 "$qvx" compress -q --json "$w/big.bmp" -o "$h/j.jpg" --ratio 20
+json_ok "$tmp/out" || { fail=$((fail + 1)); echo "FAIL compress JSON does not parse"; cat "$tmp/out"; }
+for key in '"input":"' '"output_bytes":' '"ratio":' '"luma_level":' '"passes":' '"warnings":[' '"error":null'; do
+  grep -qF "$key" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL compress JSON lacks $key"; cat "$tmp/out"; }
+done
+check json-compress-failure 1 "$qvx" compress -q --json "$tmp/bad.bmp" -o "$h/bad.jpg"
+grep -q '"error":"' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL failure JSON"; cat "$tmp/out"; }
+check json-batch 1 "$qvx" batch -q --json --profile "$tmp/web.jcp" --dest "$h/jb" "$tmp/a.bmp" "$tmp/bad.bmp" "$w/big.bmp"
+[ "$(wc -l <"$tmp/out")" = 3 ] && json_ok "$tmp/out" || { fail=$((fail + 1)); echo "FAIL batch JSON lines"; cat "$tmp/out"; }
+check json-info 0 "$qvx" info --json "$w/src.jpg"
+json_ok "$tmp/out" && grep -qF '"jpeg":{"type":"progressive"' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL info JSON"; cat "$tmp/out"; }
+check json-latin1-comment 0 "$qvx" compress -q "$tmp/a.bmp" -o "$h/latin.jpg" --comment $'caf\xe9'
+check json-info-latin1 0 "$qvx" info --json "$h/latin.jpg"
+json_ok "$tmp/out" && grep -qF '"comment":"caf\u00e9"' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL JSON of a Latin-1 comment"; cat "$tmp/out"; }
+# qvx info on a JPEG: sub type, sampling, resolution, comment, EXIF and ICC.
+check info-jpeg-facts 0 "$qvx" info "$w/src.jpg"
+for line in 'JPEG type: *progressive$' 'Sampling: *1x1,1x1,1x1 (4:4:4)$' 'Resolution: *96 x 96 dpi$' \
+  'Comment: *src$' 'EXIF: *no$' 'ICC profile: *no$'; do
+  grep -q "^$line" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL info line $line"; cat "$tmp/out"; }
+done
+check info-gray-facts 0 "$qvx" info "$data/jpeg/gray_8x8.jpg"
+grep -q '^JPEG type: *gray scale$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL gray sub type"; cat "$tmp/out"; }
+# Help: the program's name, every default, no stray flag values.
+check help-compress 0 "$qvx" compress --help
+for text in 'Usage: qvx compress' 'default 51' 'default 5)' 'default 10)' 'default 96)' 'default 100)' 'default 50)' 'precision: normal'; do
+  grep -qF "$text" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL compress help lacks '$text'"; }
+done
+for sub in "" compress batch info "profile save" decode resize prefilter; do
+  # shellcheck disable=SC2086
+  "$qvx" $sub --help 2>&1 | grep -qE '\{(false|true)\}' && { fail=$((fail + 1)); echo "FAIL stray flag value in '$sub' help"; }
+done
 
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

@@ -10,6 +10,8 @@
 
 #include "batch/workflow.h"
 #include "cli/compress_options.h"
+#include "cli/info_facts.h"
+#include "cli/report.h"
 #include "engine/jpeg_image.h"
 #include "engine/profile_binding.h"
 #include "engine/profile_file.h"
@@ -55,6 +57,8 @@ struct LoadedPicture {
 };
 
 std::unique_ptr<LoadedPicture> LoadPicture(const std::string& file) {
+  if (std::string why = SourceRefusal(file); !why.empty())
+    throw EFOpenError("Cannot open file " + file + ": " + why);
   const TFileFormatList formats = MakeStandardFormatList();
   auto loaded = std::make_unique<LoadedPicture>();
   LoadPictureFile(formats, loaded->container, file, loaded->info);
@@ -117,33 +121,65 @@ void PrintWarnings(const std::string& file, const std::vector<std::string>& warn
     std::cerr << "qvx: warning: " << file << ": " << warning << "\n";
 }
 
+int UsageError(const std::string& problem) {
+  std::cerr << "qvx: " << problem << "\n";
+  return 2;
+}
+
 int RunCompress(const std::string& input, const std::string& output,
-                const CompressOptions& options, const CommonOptions& common) {
+                const CompressOptions& options, const RunOptions& run,
+                const CommonOptions& common) {
+  // Nothing is read or written before the result is known to be safe.
+  if (!run.overwrite)
+    if (std::string why = ResultRefusal(input, output); !why.empty())
+      return UsageError(output + ": " + why + " (--overwrite allows it)");
   const TFileFormatList formats = MakeStandardFormatList();
   TPictureWorkflow flow(formats);
   TWorkflowRequest request;
   request.Source = input;
   request.Result = output;
   request.Profile = options.profile;
+  request.Save.Overwrite = run.overwrite;
+  request.Save.SkipIfLarger = run.skip_if_larger;
   // A JPEG source hands over its markers and encoder settings; a profile
   // and then the options override what they name.
   request.AdjustSettings = [&options](TJPEGImage& image) { ApplyCompressOptions(options, image); };
+  ProgressLine progress(!common.quiet && ErrorsGoToTerminal());
+  request.DecodeProgress = [&](int percent) { progress.Show("decoding", percent, 0); };
+  request.CompressProgress = [&](int percent) {
+    const TJPEGImage& image = flow.Image();
+    progress.Show("compressing", percent, image.settings.ComprRatio > 0 ? image.AttemptCount() : 0);
+  };
+  std::string failure;
   try {
     RunPictureWorkflow(flow, request);
   } catch (const std::exception& e) {
-    PrintWarnings(input, flow.Warnings(), common);
-    return Fail(input, e);
+    failure = e.what();
   }
-  PrintWarnings(input, flow.Warnings(), common);
+  progress.Finish();
+  std::vector<std::string> warnings = flow.Warnings();
+  if (failure.empty())
+    if (std::string held = HeldRatioWarning(flow); !held.empty()) warnings.push_back(held);
+  PrintWarnings(input, warnings, common);
+  if (run.json) {
+    JsonObject facts = CompressionFacts(input, output, flow);
+    facts.Add("warnings", warnings);
+    failure.empty() ? facts.AddNull("error") : facts.Add("error", failure);
+    std::cout << facts.Text() << "\n";
+  }
+  if (!failure.empty()) {
+    std::cerr << "qvx: " << input << ": " << failure << "\n";
+    return 1;
+  }
   if (!common.quiet) {
     const TJPEGImage& image = flow.Image();
-    int64_t raw = static_cast<int64_t>(image.Width()) * image.Height() * 3;
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2f",
-                  static_cast<double>(raw) / static_cast<double>(image.CompressedSize()));
+    const auto compressed = static_cast<uint64_t>(image.CompressedSize());
+    const uint64_t written = flow.KeptSource() ? flow.SourceFileSize() : compressed;
     std::cerr << input << " -> " << output << ": " << image.Width() << " x " << image.Height()
-              << ", " << raw << " -> " << image.CompressedSize() << " bytes, ratio 1:" << ratio
-              << "\n";
+              << ", " << SizeChangeText(flow.SourceFileSize(), compressed) << ", "
+              << RatioText(image.Width(), image.Height(), compressed);
+    if (flow.KeptSource()) std::cerr << "; the source's " << written << " bytes were kept";
+    std::cerr << "\n";
   }
   return 0;
 }
@@ -199,15 +235,24 @@ int RunProfileSave(const std::string& file, const CompressOptions& options,
   }
 }
 
-int RunInfo(const std::string& file, const CommonOptions&) {
+int RunInfo(const std::string& file, bool json, const CommonOptions&) {
   try {
+    if (std::string why = SourceRefusal(file); !why.empty())
+      throw EFOpenError("Cannot open file " + file + ": " + why);
     const TFileFormatList formats = MakeStandardFormatList();
     TPicture picture;
     TImageFileInfo info;
     LoadPictureFile(formats, picture, file, info);
+    const std::optional<JpegFacts> jpeg = ReadJpegFacts(file);
+    if (json) {
+      std::cout << InfoJson(info, jpeg).Text() << "\n";
+      return 0;
+    }
     PrintInfo(info);
+    if (jpeg) PrintJpegFacts(*jpeg);
     return 0;
   } catch (const std::exception& e) {
+    if (json) std::cout << JsonObject().Add("file", file).Add("error", e.what()).Text() << "\n";
     return Fail(file, e);
   }
 }

@@ -16,18 +16,25 @@ struct CommonOptions {
 };
 
 struct CompressOptions;
+struct RunOptions;
+
+// Reports bad usage as "qvx: PROBLEM" on standard error; returns 2.
+int UsageError(const std::string& problem);
 
 // The codec's warnings about a file, one line each on standard error:
 // "qvx: warning: FILE: TEXT" (nothing when quiet).
 void PrintWarnings(const std::string& file, const std::vector<std::string>& warnings,
                    const CommonOptions& common);
 
+// Refuses (status 2, nothing written) a result that would replace its source
+// or a file that is not a JPEG, unless run.overwrite.
 int RunCompress(const std::string& input, const std::string& output,
-                const CompressOptions& options, const CommonOptions& common);
+                const CompressOptions& options, const RunOptions& run,
+                const CommonOptions& common);
 // Writes the profile the options describe (starting from --profile when given).
 int RunProfileSave(const std::string& file, const CompressOptions& options,
                    const CommonOptions& common);
-int RunInfo(const std::string& file, const CommonOptions& common);
+int RunInfo(const std::string& file, bool json, const CommonOptions& common);
 int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common);
 
 // The size of `qvx resize`: "--resize WxH" (pixels; an empty or 0 side follows

@@ -3,12 +3,17 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "cli/commands.h"
 #include "engine/profile_binding.h"
 #include "engine/selective.h"
 #include "imaging/errors.h"
 #include "imaging/overlay.h"
+#include "imaging/resampler.h"
 
 namespace qvx::cli {
 namespace {
@@ -19,6 +24,67 @@ template <typename T>
 CLI::Option* AddOptional(CLI::App& app, const std::string& name, std::optional<T>& target,
                          const std::string& help) {
   return app.add_option_function<T>(name, [&target](const T& v) { target = v; }, help);
+}
+
+// Whole decimal numbers separated by commas; nullopt for anything else.
+std::optional<std::vector<int>> ParseIntList(const std::string& text) {
+  std::vector<int> numbers;
+  size_t pos = 0;
+  for (;;) {
+    size_t comma = text.find(',', pos);
+    std::string_view item = std::string_view(text).substr(
+        pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    int value = 0;
+    auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), value);
+    if (item.empty() || error != std::errc() || end != item.data() + item.size())
+      return std::nullopt;
+    numbers.push_back(value);
+    if (comma == std::string::npos) return numbers;
+    pos = comma + 1;
+  }
+}
+
+// A list of `min_count`..`max_count` whole numbers, each in low..high.
+std::optional<std::vector<int>> ParseBoundedList(const std::string& text, size_t min_count,
+                                                 size_t max_count, int low, int high) {
+  auto numbers = ParseIntList(text);
+  if (!numbers || numbers->size() < min_count || numbers->size() > max_count) return std::nullopt;
+  for (int n : *numbers)
+    if (n < low || n > high) return std::nullopt;
+  return numbers;
+}
+
+// An option taking such a list: checked while parsing, stored as numbers.
+CLI::Option* AddIntList(CLI::App& app, const std::string& name,
+                        std::optional<std::vector<int>>& target, const std::string& help,
+                        size_t min_count, size_t max_count, int low, int high,
+                        const std::string& form) {
+  return app
+      .add_option_function<std::string>(
+          name,
+          [&target, min_count, max_count, low, high](const std::string& text) {
+            target = ParseBoundedList(text, min_count, max_count, low, high);
+          },
+          help)
+      ->check(CLI::Validator(
+          [=](std::string& text) {
+            return ParseBoundedList(text, min_count, max_count, low, high)
+                       ? std::string()
+                       : "takes " + form + ", each from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ", not '" + text + "'";
+          },
+          form));
+}
+
+// The ratio to hold: 0 (off) or 1..kMaxRatio, a finite number.
+constexpr double kMaxRatio = 10000;
+std::optional<double> ParseRatio(const std::string& text) {
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  if (value != 0 && (value < 1 || value > kMaxRatio)) return std::nullopt;
+  return value;
 }
 
 uint8_t QualityFromLevel(int level, const char* what) {
@@ -89,29 +155,23 @@ TColor ColorFrom(const std::string& text, const char* what) {
 }
 
 // Named places map to the position box's nine items; "H,V" gives percents.
-void PositionFrom(const std::string& text, TOverlay& w) {
+std::optional<std::pair<int, int>> ParsePosition(const std::string& text) {
   static constexpr std::array<std::string_view, 9> kNames = {
       "top-left", "top", "top-right", "left", "center", "right", "bottom-left", "bottom",
       "bottom-right"};
+  const std::string name = text == "centre" ? "center" : text;
   for (size_t i = 0; i < kNames.size(); ++i)
-    if (text == kNames[i]) {
-      w.HPos = static_cast<uint8_t>(50 * (i % 3));
-      w.VPos = static_cast<uint8_t>(50 * (i / 3));
-      return;
-    }
-  size_t comma = text.find(',');
-  try {
-    if (comma != std::string::npos) {
-      int h = std::stoi(text.substr(0, comma)), v = std::stoi(text.substr(comma + 1));
-      if (h >= 0 && h <= 100 && v >= 0 && v <= 100) {
-        w.HPos = static_cast<uint8_t>(h);
-        w.VPos = static_cast<uint8_t>(v);
-        return;
-      }
-    }
-  } catch (const std::exception&) {
-  }
-  throw EQvxError("--position takes a place name or H,V percentages from 0 to 100");
+    if (name == kNames[i]) return std::pair(static_cast<int>(50 * (i % 3)), static_cast<int>(50 * (i / 3)));
+  if (auto percents = ParseBoundedList(text, 2, 2, 0, 100))
+    return std::pair((*percents)[0], (*percents)[1]);
+  return std::nullopt;
+}
+
+void PositionFrom(const std::string& text, TOverlay& w) {
+  auto position = ParsePosition(text);
+  if (!position) throw EQvxError("--position takes a place name or H,V percentages from 0 to 100");
+  w.HPos = static_cast<uint8_t>(position->first);
+  w.VPos = static_cast<uint8_t>(position->second);
 }
 
 void ApplyWatermarkOptions(const CompressOptions& o, TJPEGImage& image) {
@@ -128,7 +188,10 @@ void ApplyWatermarkOptions(const CompressOptions& o, TJPEGImage& image) {
     w.Lines = SplitOverlayLines(text);
   } else {
     w.Type = kOverlayGraphic;
-    w.ImageFileName = *o.watermark_image;
+    // A profile may be used from another folder: keep where the picture is.
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(*o.watermark_image, error);
+    w.ImageFileName = error ? *o.watermark_image : absolute.lexically_normal().string();
     w.DirtyFlags |= TOverlay::kDirtyPicture;
   }
   if (o.font) w.FontName = *o.font;
@@ -144,6 +207,14 @@ void ApplyWatermarkOptions(const CompressOptions& o, TJPEGImage& image) {
   w.DirtyFlags |= TOverlay::kDirtyContent;
 }
 
+void ApplyResizeOptions(const CompressOptions& o, TWorkingSettings& s) {
+  if (o.resize) s.Resample = *ParseResizeSize(*o.resize);
+  if (o.thumbnail) s.Resample = *ParseThumbnailSize(*o.thumbnail);
+  if (o.method) s.Resample.Method = *ParseResampleMethod(*o.method);
+  if (o.fidelity) s.Resample.Fidelity = *o.fidelity;
+  if (o.resize || o.thumbnail || o.method || o.fidelity) s.MatchMask |= kMatchResampling;
+}
+
 void ApplyPrefilterOption(const std::string& text, int32_t& kind,
                           std::array<uint8_t, 6>& levels, int32_t& radius) {
   PrefilterOption f = *ParsePrefilterOption(text);
@@ -152,66 +223,159 @@ void ApplyPrefilterOption(const std::string& text, int32_t& kind,
   radius = f.radius;
 }
 
+// A check that `parse` accepts the text; `expected` says what it takes.
+template <typename Parse>
+CLI::Validator Accepts(Parse parse, std::string expected) {
+  return CLI::Validator(
+      [parse, expected](std::string& text) {
+        return parse(text) ? std::string() : "takes " + expected + ", not '" + text + "'";
+      },
+      "");
+}
+
+bool SelectionSyntaxOk(const std::string& text) {
+  try {
+    SelectionFrom(text, 1, 1);
+    return true;
+  } catch (const EQvxError&) {
+    return false;
+  }
+}
+
+bool ColorOk(const std::string& text) {
+  try {
+    ColorFrom(text, "");
+    return true;
+  } catch (const EQvxError&) {
+    return false;
+  }
+}
+
+bool PositionOk(const std::string& text) { return ParsePosition(text).has_value(); }
+
 }  // namespace
 
 void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   app.add_option("--profile", o.profile, "Start from a compression profile (.jcp)");
-  AddOptional(app, "--luma", o.luma_level, "Luma compression level 1..100 (1 = best quality)")
+  CLI::Option* luma =
+      AddOptional(app, "--luma", o.luma_level,
+                  "Luma compression level 1..100 (1 = best quality; default 51)")
+          ->check(CLI::Range(1, 100));
+  AddOptional(app, "--chroma", o.chroma_level, "Chroma compression level 1..100 (default 51)")
       ->check(CLI::Range(1, 100));
-  AddOptional(app, "--chroma", o.chroma_level, "Chroma compression level 1..100")
-      ->check(CLI::Range(1, 100));
-  AddOptional(app, "--eq", o.equalizer, "Equalizer bands B1,...,B5 (-50..50)")->delimiter(',');
-  app.add_flag("--eq-full", o.equalizer_full, "Equalizer bands set each band's quality directly");
+  AddIntList(app, "--eq", o.equalizer, "Equalizer bands B1,...,B5, -50..50 (default 0,0,0,0,0)", 5,
+             5, -50, 50, "five bands B1,B2,B3,B4,B5");
+  app.add_flag("--eq-full", o.equalizer_full,
+               "Equalizer bands set each band's quality directly (the levels then do not count)")
+      ->excludes(luma);
   app.add_flag("--gray", o.gray, "Write a gray-scale JPEG");
   app.add_flag("--progressive", o.progressive, "Write a progressive JPEG");
-  AddOptional(app, "--precision", o.precision, "Sampling: normal (4:2:0), high (4:4:4), low")
+  AddOptional(app, "--precision", o.precision,
+              "Sampling precision: normal (the default; colour at half the resolution of "
+              "brightness, 4:2:0), high (colour at full resolution, 4:4:4: sharper colour "
+              "edges, larger files), low (brightness at half the resolution of colour)")
       ->check(CLI::IsMember({"normal", "high", "low"}));
-  AddOptional(app, "--restart", o.restart, "Restart interval in MCUs (0..9999, 0 = none)")
+  AddOptional(app, "--restart", o.restart, "Restart interval in MCUs, 0..9999 (default 0: none)")
       ->check(CLI::Range(0, 9999));
-  AddOptional(app, "--dpi", o.dpi, "Resolution X[,Y] in dots per inch")->delimiter(',');
+  AddIntList(app, "--dpi", o.dpi, "Resolution X[,Y] in dots per inch, 1..65535 (default 96)", 1,
+             2, 1, 65535, "X or X,Y");
   app.add_flag("--no-max-optimization", o.no_max_optimization,
                "Standard Huffman tables instead of optimized ones");
   AddOptional(app, "--comment", o.comment, "Comment text to write");
-  app.add_flag("--keep-comment", o.keep_comment, "Keep the comment (default)");
-  app.add_flag("--strip-comment", o.strip_comment, "Write no comment");
-  app.add_flag("--keep-exif", o.keep_exif, "Keep a JPEG source's EXIF data");
-  app.add_flag("--strip-exif", o.strip_exif, "Drop EXIF data (default)");
-  AddOptional(app, "--ratio", o.ratio, "Hold this compression ratio (0 = off)");
-  AddOptional(app, "--max-attempts", o.max_attempts, "Passes allowed to reach the ratio (1..100)");
-  AddOptional(app, "--tolerance", o.tolerance, "Ratio tolerance in percent of the target")
+  CLI::Option* keep_comment = app.add_flag("--keep-comment", o.keep_comment, "Keep the comment (default)");
+  app.add_flag("--strip-comment", o.strip_comment, "Write no comment")->excludes(keep_comment);
+  CLI::Option* keep_exif = app.add_flag("--keep-exif", o.keep_exif, "Keep a JPEG source's EXIF data");
+  app.add_flag("--strip-exif", o.strip_exif, "Drop EXIF data (default)")->excludes(keep_exif);
+  app.add_option_function<std::string>(
+         "--ratio", [&o](const std::string& text) { o.ratio = ParseRatio(text); },
+         "Hold this compression ratio, 1..10000 (default 0: off)")
+      ->check(Accepts(ParseRatio, "0 (off) or a ratio from 1 to 10000"));
+  AddOptional(app, "--max-attempts", o.max_attempts,
+              "Passes allowed to reach the ratio, 1..100 (default 10)")
+      ->check(CLI::Range(1, 100));
+  AddOptional(app, "--tolerance", o.tolerance,
+              "Ratio tolerance in percent of the target, 0..100 (default 5)")
       ->check(CLI::Range(0, 100));
-  auto filter_check = CLI::Validator(
-      [](std::string& s) {
-        return ParsePrefilterOption(s) ? std::string()
-                                       : "expected KIND:LEVEL[:RADIUS], KIND one of smoothing, "
-                                         "unsharp, noise, luma, range";
-      },
-      "KIND:LEVEL[:RADIUS]");
-  AddOptional(app, "--filter", o.filter, "Base-area prefilter KIND:LEVEL[:RADIUS]")
+  auto filter_check = Accepts(ParsePrefilterOption,
+                              "KIND:LEVEL[:RADIUS], KIND one of smoothing, unsharp, noise, luma, "
+                              "range, LEVEL 0..100, RADIUS 1..9");
+  AddOptional(app, "--filter", o.filter,
+              "Base-area prefilter KIND:LEVEL[:RADIUS]; KIND smoothing, unsharp, noise, luma or "
+              "range, LEVEL 0..100 (default 50), RADIUS 1..9 (default 5)")
       ->check(filter_check);
   app.add_option("--select", o.selections,
-                 "Selected area in pixels: rect|ellipse:X1,Y1,X2,Y2 or poly:X,Y,X,Y,... (repeatable)");
-  AddOptional(app, "--sel-levels", o.sel_levels, "Selected-area levels L,C (1..100)")->delimiter(',');
-  AddOptional(app, "--sel-eq", o.sel_equalizer, "Selected-area equalizer bands B1,...,B5")
-      ->delimiter(',');
+                 "Selected area in pixels: rect|ellipse:X1,Y1,X2,Y2 or poly:X,Y,X,Y,... (repeatable)")
+      ->check(Accepts(SelectionSyntaxOk,
+                      "rect:X1,Y1,X2,Y2, ellipse:X1,Y1,X2,Y2 or poly:X,Y,X,Y,X,Y,..."));
+  AddIntList(app, "--sel-levels", o.sel_levels, "Selected-area levels L,C, 1..100 (default 51,51)",
+             2, 2, 1, 100, "L,C");
+  AddIntList(app, "--sel-eq", o.sel_equalizer,
+             "Selected-area equalizer bands B1,...,B5, -50..50 (default 0,0,0,0,0)", 5, 5, -50, 50,
+             "five bands B1,B2,B3,B4,B5");
   AddOptional(app, "--sel-filter", o.sel_filter, "Selected-area prefilter KIND:LEVEL[:RADIUS]")
       ->check(filter_check);
-  AddOptional(app, "--watermark-text", o.watermark_text, "Watermark text (\\n starts a new line)");
-  AddOptional(app, "--watermark-image", o.watermark_image, "Watermark picture file");
-  AddOptional(app, "--font", o.font, "Watermark font face (default Verdana or its best match)");
-  AddOptional(app, "--size", o.size, "Watermark font size in points")->check(CLI::Range(1, 4096));
-  AddOptional(app, "--color", o.color, "Watermark text colour RRGGBB (hex)");
-  AddOptional(app, "--opacity", o.opacity, "Watermark opacity in percent")->check(CLI::Range(0, 100));
-  AddOptional(app, "--position", o.position,
-              "Watermark position: top-left, top, top-right, left, center, right, bottom-left, "
-              "bottom, bottom-right, or H,V in percent");
-  AddOptional(app, "--transparent-color", o.transparent_color,
-              "Picture colour RRGGBB to show through");
-  AddOptional(app, "--tolerance-level", o.tolerance_level,
-              "How far from the transparent colour still shows through (0..250)")
-      ->check(CLI::Range(0, 250));
-  AddOptional(app, "--threshold", o.threshold, "Area threshold in percent of a block (0..100)")
+  CLI::Option* text = AddOptional(app, "--watermark-text", o.watermark_text,
+                                  "Watermark text (\\n starts a new line)");
+  CLI::Option* image = AddOptional(app, "--watermark-image", o.watermark_image,
+                                   "Watermark picture file (kept with its absolute path)")
+                           ->excludes(text);
+  AddOptional(app, "--font", o.font, "Watermark font face (default Verdana or its best match)")
+      ->excludes(image);
+  AddOptional(app, "--size", o.size, "Watermark font size in points, 1..4096 (default 96)")
+      ->check(CLI::Range(1, 4096))
+      ->excludes(image);
+  AddOptional(app, "--color", o.color, "Watermark text colour RRGGBB in hex (default 000000)")
+      ->check(Accepts(ColorOk, "a colour RRGGBB in hex"))
+      ->excludes(image);
+  AddOptional(app, "--opacity", o.opacity, "Watermark opacity in percent, 0..100 (default 100)")
       ->check(CLI::Range(0, 100));
+  AddOptional(app, "--position", o.position,
+              "Watermark position: top-left, top, top-right, left, center (or centre), right, "
+              "bottom-left, bottom, bottom-right, or H,V in percent 0..100")
+      ->check(Accepts(PositionOk, "a place name or H,V percentages from 0 to 100"));
+  AddOptional(app, "--transparent-color", o.transparent_color,
+              "Picture colour RRGGBB to show through")
+      ->check(Accepts(ColorOk, "a colour RRGGBB in hex"))
+      ->excludes(text);
+  AddOptional(app, "--tolerance-level", o.tolerance_level,
+              "How far from the transparent colour still shows through, 0..250 (default 0)")
+      ->check(CLI::Range(0, 250))
+      ->excludes(text);
+  AddOptional(app, "--threshold", o.threshold,
+              "Area threshold in percent of a block, 0..100 (default 50)")
+      ->check(CLI::Range(0, 100));
+  CLI::Option* resize =
+      AddOptional(app, "--resize", o.resize,
+                  "Resize first: WxH in pixels (0 or empty keeps the aspect), or P%")
+          ->check(Accepts(ParseResizeSize, "WxH or P%"));
+  AddOptional(app, "--thumbnail", o.thumbnail, "Resize first to fit inside WxH, never enlarging")
+      ->check(Accepts(ParseThumbnailSize, "WxH"))
+      ->excludes(resize);
+  AddOptional(app, "--method", o.method,
+              "Resampling method: bicubic-hq (default), b-spline, bell, mitchell")
+      ->check(CLI::IsMember({"bicubic-hq", "b-spline", "bell", "mitchell"}));
+  AddOptional(app, "--fidelity", o.fidelity,
+              "Resampling fidelity 0..256 (default 256: the computed samples)")
+      ->check(CLI::Range(0, kFullFidelity));
+}
+
+void AddRunOptions(CLI::App& app, RunOptions& o) {
+  app.add_flag("--overwrite", o.overwrite,
+               "Let a result replace its own source or a file that is not a JPEG");
+  app.add_flag("--skip-if-larger", o.skip_if_larger,
+               "Keep a JPEG source's bytes when the result would be larger");
+  app.add_flag("--json", o.json, "Write one JSON object per file to standard output");
+}
+
+std::string CompressOptionsProblem(const CompressOptions& o) {
+  bool watermark_setting = o.font || o.color || o.position || o.transparent_color || o.size ||
+                           o.opacity || o.tolerance_level;
+  if (watermark_setting && !o.watermark_text && !o.watermark_image)
+    return "watermark settings need --watermark-text or --watermark-image";
+  if (o.watermark_text && o.watermark_text->empty()) return "--watermark-text: takes a text";
+  if (o.watermark_image && o.watermark_image->empty())
+    return "--watermark-image: takes a picture file";
+  return {};
 }
 
 void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
@@ -225,10 +389,12 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   if (o.precision) {
     SetPrecision(s, *o.precision == "high" ? 1 : *o.precision == "low" ? 2 : 0);
   }
+  // A group the user names is carried by a profile saved from the settings.
   if (o.restart) {
     if (*o.restart < 0 || *o.restart > 9999)
       throw EQvxError("--restart takes an interval from 0 to 9999");
     s.RestartInterval = static_cast<uint32_t>(*o.restart);
+    s.MatchMask |= kMatchIntegrityMarks;
   }
   if (o.dpi) {
     if (o.dpi->empty() || o.dpi->size() > 2) throw EQvxError("--dpi takes X or X,Y");
@@ -238,20 +404,24 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
     s.DensityUnit = 1;
     s.XDensity = x;
     s.YDensity = y;
+    s.MatchMask |= kMatchResolution;
   }
   if (o.no_max_optimization) s.MaxOptimization = false;
   if (o.comment) {
     image.MarkerTexts[kCommentMarkerText] = *o.comment;
     s.KeepJPEGDataMask |= kKeepComment;
+    s.MatchMask |= kMatchComment;
   }
   if (o.keep_comment) s.KeepJPEGDataMask |= kKeepComment;
   if (o.strip_comment) s.KeepJPEGDataMask &= ~kKeepComment;
   if (o.keep_exif) s.KeepJPEGDataMask |= kKeepExif;
   if (o.strip_exif) s.KeepJPEGDataMask &= ~kKeepExif;
   if (o.ratio) {
-    if (*o.ratio < 0) throw EQvxError("--ratio must not be negative");
+    if (!std::isfinite(*o.ratio) || (*o.ratio != 0 && (*o.ratio < 1 || *o.ratio > kMaxRatio)))
+      throw EQvxError("--ratio takes 0 (off) or a ratio from 1 to 10000");
     s.ComprRatio = static_cast<float>(*o.ratio);
   }
+  ApplyResizeOptions(o, s);
   if (o.filter) ApplyPrefilterOption(*o.filter, s.ActiveFilter, s.FilterLevels, s.FilterRadius);
   // Any selected-area setting switches selective compression on.
   bool selective = !o.selections.empty() || o.sel_levels || o.sel_equalizer || o.sel_filter ||

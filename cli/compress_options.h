@@ -39,10 +39,28 @@ struct CompressOptions {
   std::optional<std::string> watermark_text, watermark_image;
   std::optional<std::string> font, color, position, transparent_color;
   std::optional<int> size, opacity, tolerance_level;
+  // Resizing before compression.
+  std::optional<std::string> resize, thumbnail, method;  // WxH|P%, WxH, method name
+  std::optional<int> fidelity;
 };
 
-// Declares the options on a CLI11 subcommand, storing into `options`.
+// What happens around the compression of one file (qvx compress and batch).
+struct RunOptions {
+  bool overwrite = false;       // a result may replace its source or a file that is not a JPEG
+  bool skip_if_larger = false;  // keep the source's bytes when the result is larger
+  bool json = false;            // one JSON object per file on standard output
+};
+
+// Declares the options on a CLI11 subcommand, storing into `options`. Every
+// value is checked while parsing; contradictory options exclude each other.
 void AddCompressOptions(CLI::App& app, CompressOptions& options);
+// Declares --overwrite, --skip-if-larger and --json.
+void AddRunOptions(CLI::App& app, RunOptions& options);
+
+// The usage problem of a parsed set of options that CLI11 cannot see (a
+// watermark setting without a watermark, a ratio out of range), as
+// "--option: why"; empty when there is none.
+std::string CompressOptionsProblem(const CompressOptions& options);
 
 // Applies the options given on the command line over the engine's settings.
 // Throws EQvxError with a message for values out of range.

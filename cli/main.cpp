@@ -10,7 +10,8 @@
 #include "imaging/resampler.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"qvx: compress pictures into small JPEG files with the Quorvex engine"};
+  // Named here, so help texts say "qvx" and not the path it was started by.
+  CLI::App app{"qvx: compress pictures into small JPEG files with the Quorvex engine", "qvx"};
   app.set_version_flag("--version", std::string("qvx ") + QVX_VERSION);
   app.require_subcommand(1);
 
@@ -20,14 +21,18 @@ int main(int argc, char** argv) {
   std::string info_file;
   CLI::App* info = app.add_subcommand("info", "Show the facts of a picture file");
   info->add_option("FILE", info_file, "Picture file")->required();
+  bool info_json = false;
+  info->add_flag("--json", info_json, "Write the facts as one JSON object to standard output");
 
   std::string compress_in, compress_out;
   qvx::cli::CompressOptions compress_options;
+  qvx::cli::RunOptions compress_run;
   CLI::App* compress = app.add_subcommand("compress", "Compress a picture into a JPEG file");
   compress->add_option("INPUT", compress_in, "Picture file")->required();
   compress->add_option("-o,--output", compress_out, "JPEG file to write")->required();
   compress->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
   qvx::cli::AddCompressOptions(*compress, compress_options);
+  qvx::cli::AddRunOptions(*compress, compress_run);
 
   std::string profile_out;
   qvx::cli::CompressOptions profile_options;
@@ -36,6 +41,7 @@ int main(int argc, char** argv) {
       profile->add_subcommand("save", "Write a profile (.jcp) from the compression options");
   profile->require_subcommand(1);
   profile_save->add_option("FILE", profile_out, "Profile file to write")->required();
+  profile_save->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
   qvx::cli::AddCompressOptions(*profile_save, profile_options);
 
   std::string decode_in, decode_out;
@@ -85,24 +91,42 @@ int main(int argc, char** argv) {
   qvx::cli::BatchCommandOptions batch_options;
   CLI::App* batch = app.add_subcommand("batch", "Compress lists and folders of pictures with a profile");
   qvx::cli::AddBatchOptions(*batch, batch_options);
+  qvx::cli::AddRunOptions(*batch, batch_options.run);
   batch->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    // CLI11 returns 0 for --help/--version and a positive code otherwise;
-    // every usage error leaves with status 2.
-    int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    // CLI11 returns 0 for --help/--version; every usage error leaves with
+    // status 2 and one line naming the option.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    return qvx::cli::UsageError(e.what());
+  }
+  if (*compress)
+    if (std::string problem = qvx::cli::CompressOptionsProblem(compress_options); !problem.empty())
+      return qvx::cli::UsageError(problem);
+  if (*profile_save) {
+    if (std::string problem = qvx::cli::CompressOptionsProblem(profile_options); !problem.empty())
+      return qvx::cli::UsageError(problem);
+    if (!profile_options.selections.empty())
+      return qvx::cli::UsageError("--select: needs a picture; give it to compress");
+    // The ratio search's limits are the program's, not the profile's.
+    if (profile_options.tolerance)
+      return qvx::cli::UsageError(
+          "--tolerance: a program setting, not a profile field; give it to compress or batch");
+    if (profile_options.max_attempts)
+      return qvx::cli::UsageError(
+          "--max-attempts: a program setting, not a profile field; give it to compress or batch");
   }
 
-  if (*compress) return qvx::cli::RunCompress(compress_in, compress_out, compress_options, common);
+  if (*compress) return qvx::cli::RunCompress(compress_in, compress_out, compress_options,
+                                                compress_run, common);
   if (*profile_save) return qvx::cli::RunProfileSave(profile_out, profile_options, common);
   if (*batch) {
     qvx::KeepPictureBuffersAcrossFiles();
     return qvx::cli::RunBatch(batch_options, common);
   }
-  if (*info) return qvx::cli::RunInfo(info_file, common);
+  if (*info) return qvx::cli::RunInfo(info_file, info_json, common);
   if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
   if (*resize) {
     qvx::ResampleSettings params = resize_size.empty()

@@ -45,6 +45,23 @@ int CreateTemporaryBeside(const std::filesystem::path& folder, const std::string
   return -1;
 }
 
+// The file a write of `path` replaces: a symbolic link is followed to the
+// file it points to (as far as the chain goes), so the link itself stays a
+// link and the file behind it gets the new bytes.
+std::filesystem::path FollowSymbolicLinks(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::path target = path;
+  constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain
+  for (int i = 0; i < kMaxLinks; ++i) {
+    std::error_code error;
+    if (!fs::is_symlink(target, error)) break;
+    fs::path link = fs::read_symlink(target, error);
+    if (error) break;
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  return target;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t max_bytes) {
@@ -73,7 +90,13 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t m
   return bytes;
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+void WriteFileAtomically(const std::filesystem::path& requested,
+                         std::span<const uint8_t> bytes) {
+  const std::filesystem::path path = FollowSymbolicLinks(requested);
+  // A file being replaced keeps its permission bits; a new one gets the
+  // usual 0666 less the umask.
+  struct stat old_file {};
+  const bool replacing = ::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   std::string pattern;
   int fd = CreateTemporaryBeside(folder, path.filename().string(), pattern);
@@ -81,6 +104,8 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint
   bool ok = true;
   {
     FdCloser closer{fd};
+    // The read and write bits only: a picture has no use for set-id bits.
+    if (replacing) ok = ::fchmod(fd, old_file.st_mode & 0777) == 0;
     size_t done = 0;
     while (ok && done < bytes.size()) {
       ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -16,7 +16,9 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path,
                                    uint64_t max_bytes = 1ull << 31);
 
 // Writes `bytes` to `path` through a temporary file beside it. Throws
-// EFCreateError or EWriteError; the target is untouched on failure.
+// EFCreateError or EWriteError; the target is untouched on failure. A file
+// that is replaced keeps its permission bits; when `path` is a symbolic
+// link, the file it points to is replaced and the link stays.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace qvx

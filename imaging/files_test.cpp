@@ -33,6 +33,34 @@ TEST(FilesTest, WriteThenReadAndReplace) {
   fs::remove_all(dir);
 }
 
+// Replacing a file keeps its permission bits; a symbolic link is written
+// through to its file (also along a relative chain of two links) and stays a link.
+TEST(FilesTest, ReplaceKeepsModeAndWritesThroughLinks) {
+  fs::path dir = fs::temp_directory_path() / ("qvx_files_links_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "real");
+  fs::path file = dir / "real" / "photo.jpg";
+  WriteFileAtomically(file, std::vector<uint8_t>{1});
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  WriteFileAtomically(file, std::vector<uint8_t>{2});
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  fs::create_symlink("real/photo.jpg", dir / "link1");
+  fs::create_symlink("link1", dir / "link2");
+  WriteFileAtomically(dir / "link2", std::vector<uint8_t>{3, 4});
+  EXPECT_TRUE(fs::is_symlink(dir / "link1"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link2"));
+  EXPECT_EQ(ReadWholeFile(file), (std::vector<uint8_t>{3, 4}));
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Nothing but the file and the links: no temporary left anywhere.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+  fs::remove_all(dir);
+}
+
 // Files written from several threads at once get the usual permissions and
 // leave the process's umask as it was.
 TEST(FilesTest, ParallelWritesKeepTheUmask) {

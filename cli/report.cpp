@@ -1,0 +1,226 @@
+#include "cli/report.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "batch/workflow.h"
+#include "engine/jpeg_image.h"
+
+namespace qvx::cli {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+size_t Utf8SequenceLength(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
+                                        : lead >= 0xE0 && lead < 0xF0 ? 3
+                                        : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                      : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      // Marker texts need not be UTF-8: a stray byte is read as Latin-1.
+      const size_t length = Utf8SequenceLength(text, at);
+      if (length == 0) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+        out += escaped;
+      } else {
+        out.append(text.substr(at, length));
+        at += length - 1;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+void JsonObject::Key(std::string_view key) {
+  if (!fields_.empty()) fields_ += ",";
+  fields_ += JsonString(key) + ":";
+}
+
+JsonObject& JsonObject::Add(std::string_view key, std::string_view value) {
+  Key(key);
+  fields_ += JsonString(value);
+  return *this;
+}
+
+JsonObject& JsonObject::Add(std::string_view key, int64_t value) {
+  Key(key);
+  fields_ += std::to_string(value);
+  return *this;
+}
+
+JsonObject& JsonObject::Add(std::string_view key, double value) {
+  if (!std::isfinite(value)) return AddNull(key);
+  Key(key);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  fields_ += text;
+  return *this;
+}
+
+JsonObject& JsonObject::Add(std::string_view key, bool value) {
+  Key(key);
+  fields_ += value ? "true" : "false";
+  return *this;
+}
+
+JsonObject& JsonObject::AddNull(std::string_view key) {
+  Key(key);
+  fields_ += "null";
+  return *this;
+}
+
+JsonObject& JsonObject::Add(std::string_view key, const std::vector<std::string>& values) {
+  Key(key);
+  fields_ += "[";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) fields_ += ',';
+    fields_ += JsonString(values[i]);
+  }
+  fields_ += "]";
+  return *this;
+}
+
+JsonObject& JsonObject::AddRaw(std::string_view key, std::string_view json) {
+  Key(key);
+  fields_ += json;
+  return *this;
+}
+
+namespace {
+
+double ChangePercent(uint64_t input_bytes, uint64_t output_bytes) {
+  if (input_bytes == 0) return 0;
+  return (static_cast<double>(output_bytes) - static_cast<double>(input_bytes)) * 100.0 /
+         static_cast<double>(input_bytes);
+}
+
+double Ratio(int width, int height, uint64_t compressed_bytes) {
+  if (compressed_bytes == 0) return 0;
+  return static_cast<double>(width) * height * 3 / static_cast<double>(compressed_bytes);
+}
+
+// The levels the result was written with: those the ratio search settled on
+// when a ratio was held, else the settings'.
+std::pair<int, int> LevelsUsed(const TJPEGImage& image) {
+  const bool held = image.settings.ComprRatio > 0;
+  const int luma = held ? image.WorkingProfile.LumQuality : image.settings.LumQuality;
+  const int chroma = held ? image.WorkingProfile.ChromQuality : image.settings.ChromQuality;
+  return {101 - luma, 101 - chroma};
+}
+
+}  // namespace
+
+std::string SizeChangeText(uint64_t input_bytes, uint64_t output_bytes) {
+  char change[48];
+  std::snprintf(change, sizeof change, "%+.1f %%", ChangePercent(input_bytes, output_bytes));
+  std::string text = std::to_string(input_bytes);
+  text.append(" -> ").append(std::to_string(output_bytes)).append(" bytes (").append(change).append(")");
+  if (output_bytes > input_bytes) text += ", larger than the input";
+  return text;
+}
+
+std::string RatioText(int width, int height, uint64_t compressed_bytes) {
+  char text[48];
+  const double ratio = Ratio(width, height, compressed_bytes);
+  // Tiny pictures give ratios below 1, which one decimal would show as 0.
+  std::snprintf(text, sizeof text, ratio < 1 ? "ratio 1:%.3f" : "ratio 1:%.1f", ratio);
+  return text;
+}
+
+std::string HeldRatioWarning(const TPictureWorkflow& flow) {
+  const TJPEGImage& image = flow.Image();
+  const double target = image.settings.ComprRatio;
+  if (target <= 0 || !image.HasJPEGData()) return {};
+  const double reached =
+      Ratio(image.Width(), image.Height(), static_cast<uint64_t>(image.CompressedSize()));
+  const double tolerance = image.settings.RatioTolerance;
+  if (std::abs(reached - target) * 100.0 <= tolerance * target) return {};
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "ratio 1:%g not reached within %g %%: the result has 1:%.*f after %d passes",
+                target, tolerance, reached < 1 ? 3 : 1, reached, image.AttemptCount());
+  return text;
+}
+
+JsonObject CompressionFacts(const std::string& input, const std::string& output,
+                            const TPictureWorkflow& flow) {
+  const TJPEGImage& image = flow.Image();
+  JsonObject facts;
+  facts.Add("input", input).Add("output", output);
+  facts.Add("input_bytes", static_cast<int64_t>(flow.SourceFileSize()));
+  if (!image.HasJPEGData()) return facts;
+  const auto compressed = static_cast<uint64_t>(image.CompressedSize());
+  const uint64_t written = flow.KeptSource() ? flow.SourceFileSize() : compressed;
+  auto [luma, chroma] = LevelsUsed(image);
+  facts.Add("output_bytes", static_cast<int64_t>(written))
+      .Add("compressed_bytes", static_cast<int64_t>(compressed))
+      .Add("change_percent", ChangePercent(flow.SourceFileSize(), written))
+      .Add("width", image.Width())
+      .Add("height", image.Height())
+      .Add("ratio", Ratio(image.Width(), image.Height(), compressed))
+      .Add("target_ratio", static_cast<double>(image.settings.ComprRatio))
+      .Add("luma_level", luma)
+      .Add("chroma_level", chroma)
+      .Add("passes", image.AttemptCount())
+      .Add("kept_source", flow.KeptSource());
+  return facts;
+}
+
+ProgressLine::ProgressLine(bool enabled)
+    : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+
+void ProgressLine::Show(std::string_view stage, int percent, int pass) {
+  if (!enabled_) return;
+  if (!drawn_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+  drawn_ = true;
+  std::string text(stage);
+  text.append(" ").append(std::to_string(percent)).append(" %");
+  if (pass > 0) text.append(", pass ").append(std::to_string(pass));
+  std::fprintf(stderr, "\r%s\033[K", text.c_str());
+  std::fflush(stderr);
+}
+
+void ProgressLine::Finish() {
+  if (!drawn_) return;
+  drawn_ = false;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+}
+
+bool ErrorsGoToTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace qvx::cli
