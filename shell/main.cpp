@@ -1,0 +1,65 @@
+// quorvex: the desktop program. A start with files while another instance
+// runs hands them over and ends; otherwise the splash shows while the main
+// window is made, and the files open on the first idle pass.
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTimer>
+
+#include "documents/app_settings.h"
+#include "io/format_registry.h"
+#include "shell/about_box.h"
+#include "shell/info_cbox_form.h"
+#include "shell/main_form.h"
+#include "shell/qsettings_store.h"
+#include "shell/single_instance.h"
+#include "shell/ui_dispatcher.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QString::fromLatin1(qvx::kOrganisationName));
+  QApplication::setApplicationName(QStringLiteral("quorvex"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvex.svg")));
+  QApplication::setDesktopFileName(QStringLiteral("quorvex"));
+
+  const QStringList entries = app.arguments().mid(1);
+  qvx::SingleInstance instance;
+  if (!entries.isEmpty() && instance.HandOver(entries)) return 0;
+  instance.Listen();
+
+  qvx::UiDispatcher dispatcher;
+  qvx::QSettingsStore store;
+  qvx::TAppSettings settings;
+  settings.Read(store);
+
+  std::unique_ptr<qvx::TAboutBox> splash;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen && screen->depth() > 0 && screen->depth() < 15)
+    qvx::ShowInfoBox(nullptr, store, qvx::kColourDepthBox);
+  if (settings.DisplaySplash) {
+    splash = std::make_unique<qvx::TAboutBox>(qvx::TAboutBox::Mode::kSplash);
+    if (screen) splash->move(screen->geometry().center() - splash->rect().center());
+    splash->show();
+  }
+
+  const qvx::TFileFormatList formats = qvx::MakeStandardFormatList();
+  qvx::TMainForm form(settings, store, formats);
+  QObject::connect(&instance, &qvx::SingleInstance::entriesReceived, &form,
+                   [&form](const QStringList& handed) {
+                     form.OpenFileList(handed);
+                     form.BringToFront();
+                   });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                   [&form](QSessionManager&) { form.EndSession(); });
+  form.show();
+  // The first idle pass: the splash goes, the command line's files open.
+  QTimer::singleShot(0, &form, [&] {
+    splash.reset();
+    form.OpenFileList(entries);
+  });
+  int status = app.exec();
+  dispatcher.Close();
+  store.Sync();
+  return status;
+}

@@ -1,0 +1,406 @@
+#include "shell/main_form.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "shell/controls/xp_track_bar.h"
+#include "shell/image_form.h"
+#include "shell/info_cbox_form.h"
+#include "shell/main_status_bar.h"
+#include "shell/open_entries.h"
+
+namespace qvx {
+namespace {
+
+constexpr const char* kToolbarsGroup = "Toolbars";
+constexpr const char* kToolbarsStateKey = "State";
+
+Qt::ToolBarArea AreaOf(TDock dock) {
+  switch (dock) {
+    case TDock::kTop: return Qt::TopToolBarArea;
+    case TDock::kLeft: return Qt::LeftToolBarArea;
+    case TDock::kRight: return Qt::RightToolBarArea;
+    case TDock::kBottom: return Qt::BottomToolBarArea;
+  }
+  return Qt::TopToolBarArea;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats)
+    : settings_(settings), store_(store), formats_(formats) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QString::fromUtf8(kMainCaption));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/quorvex.svg")));
+  setMinimumWidth(kMainFormMinimumWidth);
+  setAcceptDrops(true);
+
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName(QStringLiteral("MdiArea"));
+  mdi_->setBackground(QColor(kMdiBackground));
+  setCentralWidget(mdi_);
+  status_ = new MainStatusBar(this);
+  setStatusBar(status_);
+
+  commands_ = new CommandActions(this);
+  image_menu_ = new QMenu(this);
+  BuildMenu(image_menu_, ImageContextMenuLayout(), *commands_,
+            [this](TMenuSlot slot, QMenu* menu) { FillMenuSlot(slot, menu); });
+  CreateMenus();
+  CreateToolBars();
+  BindCommands();
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(kTimerIntervalMs);
+  connect(timer_, &QTimer::timeout, this, &TMainForm::Tick);
+  timer_->start();
+  connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::ActiveDocumentChanged);
+
+  RestorePlacement();
+  UpdateCommands();
+  UpdateStatusBar();
+}
+
+TMainForm::~TMainForm() { SaveSettings(); }
+
+// --- Menus and toolbars ----------------------------------------------------------------
+
+void TMainForm::CreateMenus() {
+  for (const TMenuSpec& spec : MainMenuLayout()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.caption));
+    BuildMenu(menu, spec.items, *commands_,
+              [this](TMenuSlot slot, QMenu* m) { FillMenuSlot(slot, m); });
+  }
+}
+
+void TMainForm::CreateToolBars() {
+  for (const TToolBarSpec& spec : ToolBarLayout()) {
+    auto* bar = new QToolBar(QString::fromUtf8(spec.title), this);
+    bar->setObjectName(QString::fromLatin1(spec.object_name));
+    bar->setIconSize(QSize(20, 20));
+    addToolBar(AreaOf(spec.dock), bar);
+    BuildToolBar(bar, spec.items, *commands_,
+                 [this](TMenuSlot slot, QToolBar* b) { FillToolBarSlot(slot, b); });
+    toolbars_.push_back(bar);
+  }
+}
+
+QToolBar* TMainForm::ToolBarNamed(const QString& object_name) const {
+  for (QToolBar* bar : toolbars_)
+    if (bar->objectName() == object_name) return bar;
+  return nullptr;
+}
+
+void TMainForm::FillMenuSlot(TMenuSlot slot, QMenu* menu) {
+  switch (slot) {
+    case TMenuSlot::kWindowList:
+      menu->addSeparator()->setObjectName(QStringLiteral("WindowListStart"));
+      connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+      break;
+    case TMenuSlot::kToolbarToggles:
+      // Filled once the toolbars exist.
+      connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        for (const TToolbarToggle& toggle : ToolbarToggleLayout()) {
+          QToolBar* bar = ToolBarNamed(QString::fromLatin1(toggle.object_name));
+          if (!bar) continue;
+          QAction* item = menu->addAction(QString::fromUtf8(toggle.caption));
+          item->setStatusTip(QStringLiteral("Shows or hides this toolbar"));
+          item->setCheckable(true);
+          item->setChecked(bar->isVisible());
+          connect(item, &QAction::toggled, bar, &QToolBar::setVisible);
+        }
+      });
+      break;
+    case TMenuSlot::kFileSizeUnits: {
+      struct Unit {
+        const char* caption;
+        TFileSizeUnitsItem item;
+      };
+      static constexpr Unit kUnits[] = {
+          {"&Bytes", TFileSizeUnitsItem::kBytes},
+          {"&KBytes", TFileSizeUnitsItem::kKBytes},
+          {"Download Time at &28.8 Kbit", TFileSizeUnitsItem::kDownload28k8},
+          {"Download Time at &56 KBit", TFileSizeUnitsItem::kDownload56k}};
+      for (const Unit& unit : kUnits) {
+        QAction* item = menu->addAction(QString::fromUtf8(unit.caption));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, unit] {
+          settings_.ImageInfoOptions = ChooseFileSizeUnits(settings_.ImageInfoOptions, unit.item);
+          for (TImageForm* form : Documents()) form->SetImageInfoOptions(settings_.ImageInfoOptions);
+        });
+        connect(menu, &QMenu::aboutToShow, item, [this, item, unit] {
+          item->setChecked(IsChecked(settings_.ImageInfoOptions, unit.item));
+        });
+      }
+      break;
+    }
+    case TMenuSlot::kProfileItems:
+    case TMenuSlot::kZoomSlider:
+    case TMenuSlot::kProfileButton:
+      break;  // the profile menus are built by the profile catalogue's owner
+  }
+}
+
+void TMainForm::FillToolBarSlot(TMenuSlot slot, QToolBar* bar) {
+  if (slot == TMenuSlot::kZoomSlider) {
+    zoom_slider_ = new TXPTrackBar(Qt::Vertical, bar);
+    zoom_slider_->setObjectName(QStringLiteral("ZoomSlider"));
+    zoom_slider_->setRange(0, 100);
+    // Position 0 (300 %) at the top or the left.
+    zoom_slider_->setInvertedAppearance(true);
+    zoom_slider_->setValue(ZoomToSlider(kActualSizeZoom));
+    zoom_slider_->setMinimumHeight(120);
+    zoom_slider_->setToolTip(QStringLiteral("Zoom"));
+    zoom_slider_->setEnabled(false);
+    bar->addWidget(zoom_slider_);
+    connect(bar, &QToolBar::orientationChanged, zoom_slider_, [this](Qt::Orientation o) {
+      zoom_slider_->setOrientation(o);
+      zoom_slider_->setInvertedAppearance(o == Qt::Vertical);
+      zoom_slider_->setMinimumSize(o == Qt::Vertical ? QSize(0, 120) : QSize(120, 0));
+    });
+    connect(zoom_slider_, &QSlider::valueChanged, this, [this](int position) {
+      if (updating_slider_) return;
+      if (TImageForm* form = ActiveDocument()) form->SetZoomKeepCentre(SliderToZoom(position));
+    });
+  } else if (slot == TMenuSlot::kProfileButton) {
+    auto* button = new QToolButton(bar);
+    button->setDefaultAction(commands_->Action(TCommand::FileLoadProfile));
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    bar->addWidget(button);
+  }
+}
+
+void TMainForm::FillWindowList(QMenu* menu) {
+  bool after_start = false;
+  for (QAction* item : menu->actions()) {
+    if (after_start) {
+      menu->removeAction(item);
+      item->deleteLater();
+    }
+    if (item->objectName() == QLatin1String("WindowListStart")) after_start = true;
+  }
+  const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+  int number = 1;
+  for (QMdiSubWindow* window : windows) {
+    QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle())
+                                  : QStringLiteral("%1 %2").arg(number).arg(window->windowTitle());
+    QAction* item = menu->addAction(caption);
+    item->setCheckable(true);
+    item->setChecked(window == mdi_->currentSubWindow());
+    connect(item, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
+      if (!window) return;
+      if (window->isMinimized()) window->showNormal();
+      mdi_->setActiveSubWindow(window);
+    });
+    ++number;
+  }
+}
+
+// --- Documents ------------------------------------------------------------------------------
+
+TImageForm* TMainForm::ActiveDocument() const {
+  return qobject_cast<TImageForm*>(mdi_->currentSubWindow());
+}
+
+std::vector<TImageForm*> TMainForm::Documents() const {
+  std::vector<TImageForm*> documents;
+  for (QMdiSubWindow* window : mdi_->subWindowList())
+    if (auto* form = qobject_cast<TImageForm*>(window)) documents.push_back(form);
+  return documents;
+}
+
+void TMainForm::OpenFileList(const QStringList& entries) {
+  std::vector<std::string> names;
+  for (const QString& entry : entries) {
+    // Web addresses are fetched by the network loader; nothing here reads them.
+    if (entry.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)) continue;
+    names.push_back(entry.toStdString());
+  }
+  for (std::string& file : ExistingFiles(names)) open_queue_.push_back(std::move(file));
+  if (!open_queue_.empty()) QTimer::singleShot(0, this, &TMainForm::OpenQueuedFiles);
+}
+
+void TMainForm::OpenQueuedFiles() {
+  // Only the files queued when this pass began; a warning's event loop may
+  // queue more, which the next pass takes.
+  for (size_t count = open_queue_.size(); count > 0 && !open_queue_.empty(); --count) {
+    std::string file = open_queue_.front();
+    open_queue_.pop_front();
+    OpenDocument(file);
+  }
+}
+
+TImageForm* TMainForm::OpenDocument(const std::string& file) {
+  std::string error;
+  TImageForm* form = TImageForm::Open(file, formats_, error);
+  if (!form) {
+    ShowWarning(this, QString::fromStdString(error));
+    return nullptr;
+  }
+  form->SetContextMenu(image_menu_);
+  form->SetImageInfoOptions(settings_.ImageInfoOptions);
+  mdi_->addSubWindow(form);
+  QSize area = mdi_->viewport()->size();
+  form->resize(std::max(320, area.width() * 9 / 10), std::max(240, area.height() * 9 / 10));
+  form->show();
+  mdi_->setActiveSubWindow(form);
+  form->ApplyInitialZoom();
+  connect(form, &TImageForm::viewChanged, this, [this, form] {
+    if (form == ActiveDocument()) {
+      SyncZoomSlider();
+      UpdateCommands();
+    }
+  });
+  connect(form, &QObject::destroyed, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      UpdateCommands();
+      UpdateStatusBar();
+    });
+  });
+  ActiveDocumentChanged();
+  emit documentOpened(form);
+  return form;
+}
+
+void TMainForm::ActiveDocumentChanged() {
+  SyncZoomSlider();
+  UpdateCommands();
+  UpdateStatusBar();
+}
+
+void TMainForm::SyncZoomSlider() {
+  TImageForm* form = ActiveDocument();
+  if (!form || !zoom_slider_) return;
+  updating_slider_ = true;
+  zoom_slider_->setValue(ZoomToSlider(form->Zoom()));
+  updating_slider_ = false;
+}
+
+void TMainForm::UpdateStatusBar() {
+  MainStatusState state;
+  TImageForm* form = ActiveDocument();
+  state.has_document = form != nullptr;
+  if (form) {
+    const TImageFileInfo& info = form->Info();
+    state.source_description =
+        SourceDescription(form->SourceBitmap().Width(), form->SourceBitmap().Height(),
+                          info.bits_per_pixel, info.format_number);
+  }
+  state.progress.has_document = state.has_document;
+  state.icons = MainStateIcons(false, false, false);
+  status_->SetState(state);
+}
+
+void TMainForm::UpdateCommands() {
+  TImageForm* form = ActiveDocument();
+  const bool document = form != nullptr;
+  using C = TCommand;
+  // Always available.
+  for (C id : {C::FileOpen, C::FileExit, C::WindowCascade, C::WindowTileHorizontal,
+               C::WindowTileVertical, C::WindowMinimizeAll, C::WindowArrangeAll, C::HelpAbout})
+    commands_->SetAllowed(id, true);
+  // Available with a document.
+  for (C id : {C::FileClose, C::ViewCenter, C::WindowFit, C::ViewArrHorz, C::ViewArrVert,
+               C::ViewArrRes})
+    commands_->SetAllowed(id, document);
+  const int zoom = document ? form->Zoom() : kActualSizeZoom;
+  commands_->SetAllowed(C::ViewZoomIn, document && CanZoomIn(zoom));
+  commands_->SetAllowed(C::ViewZoomOut, document && CanZoomOut(zoom));
+  commands_->SetAllowed(C::ViewActSize, document && !IsActualSize(zoom));
+  commands_->SetAllowed(C::ViewZoomFit, document && !form->IsFitted());
+  if (zoom_slider_) zoom_slider_->setEnabled(document);
+  if (document) {
+    static constexpr C kArrangements[] = {C::ViewArrHorz, C::ViewArrVert, C::ViewArrRes};
+    commands_->SetChecked(kArrangements[form->Arrangement()], true);
+  }
+}
+
+// --- Lifecycle -------------------------------------------------------------------------------
+
+void TMainForm::Tick() {
+  if (in_tick_) return;  // a tick's modal box must not start another tick
+  in_tick_ = true;
+  if (TImageForm* form = ActiveDocument()) form->ZoomToolTick();
+  in_tick_ = false;
+}
+
+void TMainForm::BringToFront() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+void TMainForm::EndSession() {
+  ending_session_ = true;
+  close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  mdi_->closeAllSubWindows();
+  if (!ending_session_ && !mdi_->subWindowList().isEmpty()) {
+    event->ignore();
+    return;
+  }
+  timer_->stop();
+  SaveSettings();
+  event->accept();
+}
+
+void TMainForm::RestorePlacement() {
+  const QRect screen = QGuiApplication::primaryScreen()
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, kMainFormDesignWidth, kMainFormDesignHeight);
+  TMainWindowPlacement designed{false, screen.x() + (screen.width() - kMainFormDesignWidth) / 2,
+                                screen.y() + (screen.height() - kMainFormDesignHeight) / 2,
+                                kMainFormDesignWidth, kMainFormDesignHeight};
+  TMainWindowPlacement at = StartPlacement(settings_, designed);
+  setGeometry(at.left, at.top, std::max(at.width, kMainFormMinimumWidth), at.height);
+  if (at.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  if (settings_.SaveToolbarsPos) {
+    if (std::optional<std::string> state = store_.Value(kToolbarsGroup, kToolbarsStateKey))
+      restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)), kToolbarStateVersion);
+  }
+}
+
+void TMainForm::SaveSettings() {
+  if (settings_saved_) return;
+  settings_saved_ = true;
+  settings_.MainFormMaximized = isMaximized();
+  if (windowState() == Qt::WindowNoState) {
+    QRect frame = geometry();
+    settings_.MainFormLeft = frame.x();
+    settings_.MainFormTop = frame.y();
+    settings_.MainFormWidth = frame.width();
+    settings_.MainFormHeight = frame.height();
+  }
+  settings_.WriteAtExit(store_);
+  store_.SetValue(kToolbarsGroup, kToolbarsStateKey,
+                  saveState(kToolbarStateVersion).toBase64().toStdString());
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  event->acceptProposedAction();
+  OpenFileList(files);
+}
+
+}  // namespace qvx
