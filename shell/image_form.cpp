@@ -1,5 +1,6 @@
 #include "shell/image_form.h"
 
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -143,7 +144,9 @@ void TImageForm::ConnectView(TEnhScrollBox* view) {
 }
 
 void TImageForm::Synchronise(TEnhScrollBox* leader, ScrollPosition position) {
-  if (synchronising_) return;
+  // A view without a picture has nothing to scroll; its clamped position
+  // must not pull the other view back.
+  if (synchronising_ || leader->ImageSize().width == 0) return;
   synchronising_ = true;
   TEnhScrollBox* follower = leader == pane_->source ? pane_->result : pane_->source;
   follower->ScrollTo(position);
@@ -213,6 +216,8 @@ void TImageForm::CentreViews() {
 }
 
 void TImageForm::ApplyInitialZoom() {
+  // The views must have their final size before the zoom is chosen from it.
+  if (layout()) layout()->activate();
   pane_->LayOut();
   ViewMetrics view = pane_->source->Metrics();
   if (std::optional<int> zoom =

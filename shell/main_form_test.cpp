@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "io/format_registry.h"
+#include "shell/controls/enh_scroll_box.h"
 #include "shell/controls/xp_track_bar.h"
 #include "shell/image_form.h"
 #include "shell/main_form.h"
@@ -60,6 +61,20 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->ActiveDocument(), form_->Documents()[1]);
     QCOMPARE(form_->StatusPanels()->State().source_description,
              std::string("Source: [30x20]x24 BMP"));
+  }
+
+  void ANewDocumentOpensCentred() {
+    TImageForm* doc = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("wide.bmp"), 1600, 900));
+    QVERIFY(doc);
+    // Painting both views (the empty result view first) must not move the source view.
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    doc->ResultView()->viewport()->repaint();
+    doc->SourceView()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const ViewMetrics m = doc->SourceView()->Metrics();
+    QVERIFY(m.image_width > m.client_width);
+    QCOMPARE(doc->SourceView()->Position(), ScrollToCentre(m, {0.5f, 0.5f}));
+    QCOMPARE(doc->Zoom(), *InitialZoom({1600, 900}, m.client_width, m.client_height));
   }
 
   void AFileThatCannotBeLoadedIsReportedAndOpensNothing() {

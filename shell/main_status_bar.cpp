@@ -31,6 +31,10 @@ QColor ToQColor(TColor colour) { return QColor(RedOf(colour), GreenOf(colour), B
 MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName(QStringLiteral("MainStatusBar"));
   setSizeGripEnabled(true);
+  // The panels' widths were chosen for a compact font.
+  QFont compact = font();
+  compact.setPointSizeF(compact.pointSizeF() * 0.9);
+  setFont(compact);
   // The hint panel shows the status tips; repaint whenever one changes.
   connect(this, &QStatusBar::messageChanged, this, [this] { update(); });
 }
@@ -67,7 +71,9 @@ void MainStatusBar::paintEvent(QPaintEvent*) {
   painter.drawText(panels[0].adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    fontMetrics().elidedText(currentMessage(), Qt::ElideRight, panels[0].width() - 6));
   if (state_.has_document) {
-    painter.drawText(panels[1], Qt::AlignCenter, QString::fromStdString(state_.source_description));
+    painter.drawText(panels[1], Qt::AlignCenter,
+                     fontMetrics().elidedText(QString::fromStdString(state_.source_description),
+                                              Qt::ElideRight, panels[1].width() - 4));
   }
   PaintProgress(painter, panels[2].adjusted(1, 1, -1, -1));
   PaintStateIcons(painter, panels[3]);

@@ -137,7 +137,6 @@ void TEnhScrollBox::paintEvent(QPaintEvent* event) {
   for (const QRect& r : background) painter.fillRect(r, viewport()->palette().brush(QPalette::Mid));
   if (bitmap_ && !bitmap_->Empty()) PaintBitmap(painter, exposed);
   emit painted(painter);
-  ReportPosition();
 }
 
 void TEnhScrollBox::PaintBitmap(QPainter& painter, const QRect& exposed) {

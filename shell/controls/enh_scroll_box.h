@@ -46,7 +46,7 @@ class TEnhScrollBox : public QAbstractScrollArea {
   bool BorderHighlighted() const { return hilight_border_ && (hovered_ || hasFocus()); }
 
  signals:
-  // The scroll position differs from the one reported last.
+  // The view scrolled: its position differs from the one reported last.
   void positionChanged(qvx::ScrollPosition position);
   // After the bitmap was painted, for what is drawn over it.
   void painted(QPainter& painter);
