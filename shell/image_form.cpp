@@ -1,6 +1,7 @@
 #include "shell/image_form.h"
 
 #include <QLayout>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,6 +56,27 @@ class DocumentPane : public QWidget {
 
 // --- Document status panels ------------------------------------------------------------
 
+namespace {
+
+QIcon PanelIcon(TPanelIcon icon) {
+  const char* name = "qvx-arrange-horizontally";
+  switch (icon) {
+    case TPanelIcon::kSideBySide:
+    case TPanelIcon::kSideBySideResult: name = "qvx-arrange-horizontally"; break;
+    case TPanelIcon::kStacked:
+    case TPanelIcon::kStackedResult: name = "qvx-arrange-vertically"; break;
+    case TPanelIcon::kResultOnly:
+    case TPanelIcon::kResultOnlyResult: name = "qvx-result-only"; break;
+    case TPanelIcon::kSideBySideCompare:
+    case TPanelIcon::kStackedCompare:
+    case TPanelIcon::kResultOnlyCompare:
+    case TPanelIcon::kQuickCompare: name = "qvx-quick-compare"; break;
+  }
+  return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+}  // namespace
+
 DocumentStatusBar::DocumentStatusBar(QWidget* parent) : QWidget(parent) {
   setStatusTip(QString::fromUtf8(kDocumentStatusHint).section('|', 1));
 }
@@ -77,6 +99,9 @@ void DocumentStatusBar::paintEvent(QPaintEvent*) {
 void DocumentStatusBar::PaintPanel(QPainter& painter, const QRect& rect,
                                    const DocumentPanel& panel) const {
   qDrawShadePanel(&painter, rect, palette(), panel.bevel == TBevel::kLowered, 1);
+  const int icon_size = std::min(16, rect.height() - 2);
+  PanelIcon(panel.icon).paint(&painter, rect.left() + 2, rect.top() + (rect.height() - icon_size) / 2,
+                              icon_size, icon_size);
   int x = rect.left() + kPanelTextLeft;
   const int baseline = rect.top() + (rect.height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;
   auto draw = [&](const std::string& text, bool bold, TColor colour) {
@@ -90,6 +115,9 @@ void DocumentStatusBar::PaintPanel(QPainter& painter, const QRect& rect,
   };
   for (const TextRun& run : panel.runs) draw(run.text, run.bold, run.colour);
   if (!panel.ratio.empty()) {
+    const int icon_size = std::min(16, rect.height() - 2);
+    QIcon(QStringLiteral(":/icons/qvx-compress.svg"))
+        .paint(&painter, x + 2, rect.top() + (rect.height() - icon_size) / 2, icon_size, icon_size);
     x += kRatioTextOffset;
     draw(panel.ratio, true, kBlack);
   }
@@ -101,6 +129,10 @@ TImageForm::TImageForm() {
   setAttribute(Qt::WA_DeleteOnClose);
   pane_ = new DocumentPane(this);
   setWidget(pane_);
+  pane_->status->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(pane_->status, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+    if (context_menu_) context_menu_->popup(pane_->status->mapToGlobal(at));
+  });
   ConnectView(pane_->source);
   ConnectView(pane_->result);
   UpdateCursors(false);

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -253,9 +254,8 @@ TImageForm* TMainForm::OpenDocument(const std::string& file) {
   form->SetContextMenu(image_menu_);
   form->SetImageInfoOptions(settings_.ImageInfoOptions);
   mdi_->addSubWindow(form);
-  QSize area = mdi_->viewport()->size();
-  form->resize(std::max(320, area.width() * 9 / 10), std::max(240, area.height() * 9 / 10));
   form->show();
+  PlaceNewWindow(form);
   mdi_->setActiveSubWindow(form);
   form->ApplyInitialZoom();
   connect(form, &TImageForm::viewChanged, this, [this, form] {
@@ -273,6 +273,20 @@ TImageForm* TMainForm::OpenDocument(const std::string& file) {
   ActiveDocumentChanged();
   emit documentOpened(form);
   return form;
+}
+
+void TMainForm::PlaceNewWindow(QMdiSubWindow* window) {
+  // Nine tenths of the free area, stepped down and right from the window
+  // before, and never reaching beyond the area.
+  const QSize area = mdi_->viewport()->size();
+  const QSize size(std::max(320, area.width() * 9 / 10), std::max(240, area.height() * 9 / 10));
+  const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+  const int index = static_cast<int>(mdi_->subWindowList().size()) - 1;
+  const int room_x = std::max(0, area.width() - size.width());
+  const int room_y = std::max(0, area.height() - size.height());
+  const int offset = step * index;
+  window->setGeometry(room_x > 0 ? offset % (room_x + 1) : 0, room_y > 0 ? offset % (room_y + 1) : 0,
+                      std::min(size.width(), area.width()), std::min(size.height(), area.height()));
 }
 
 void TMainForm::ActiveDocumentChanged() {

@@ -89,6 +89,7 @@ class TMainForm : public QMainWindow {
   void UpdateStatusBar();
   void SyncZoomSlider();
   void ActiveDocumentChanged();
+  void PlaceNewWindow(QMdiSubWindow* window);
 
   // Handlers of the File, View and Window commands.
   void FileOpen();

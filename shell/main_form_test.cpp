@@ -59,6 +59,9 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->Documents()[0]->Path(), a);
     QCOMPARE(form_->Documents()[1]->Path(), b);
     QCOMPARE(form_->ActiveDocument(), form_->Documents()[1]);
+    // New windows stay inside the free area.
+    for (TImageForm* doc : form_->Documents())
+      QVERIFY(form_->MdiArea()->viewport()->rect().contains(doc->geometry()));
     QCOMPARE(form_->StatusPanels()->State().source_description,
              std::string("Source: [30x20]x24 BMP"));
   }
