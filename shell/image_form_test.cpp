@@ -147,6 +147,28 @@ class ImageFormTest : public QObject {
     QCOMPARE(form_->ResultView()->Position(), view->Position());
   }
 
+  void TheZoomToolRunsOnTimerTicksUpToItsLimit() {
+    form_->SetTool(TViewTool::kZoom);
+    QWidget* port = form_->SourceView()->viewport();
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
+    QVERIFY(form_->ZoomToolActive());
+    int ticks = 0;
+    while (form_->Zoom() < 300 && ticks < 1000) {
+      form_->ZoomToolTick();
+      ++ticks;
+    }
+    QCOMPARE(ticks, 100);  // 2 % a tick from 100 %
+    form_->ZoomToolTick();
+    QCOMPARE(form_->Zoom(), 300);
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
+    QVERIFY(!form_->ZoomToolActive());
+    // The right button zooms out and opens no menu while the zoom tool is chosen.
+    QTest::mousePress(port, Qt::RightButton, Qt::NoModifier, QPoint(40, 30));
+    form_->ZoomToolTick();
+    QCOMPARE(form_->Zoom(), 298);
+    QTest::mouseRelease(port, Qt::RightButton, Qt::NoModifier, QPoint(40, 30));
+  }
+
   void CtrlWheelZoomsAboutThePointer() {
     QWidget* port = form_->SourceView()->viewport();
     QPointF at(40, 30);

@@ -17,6 +17,7 @@ class QWidget;
 namespace qvx::test {
 
 std::unique_ptr<QObject> MakeUiDispatcherTest();
+std::unique_ptr<QObject> MakeSettingsStoreTest();
 std::unique_ptr<QObject> MakeInfoCBoxFormTest();
 std::unique_ptr<QObject> MakeCommandTableTest();
 std::unique_ptr<QObject> MakeSingleInstanceTest();

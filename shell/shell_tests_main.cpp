@@ -17,6 +17,7 @@ struct TestClass {
 
 constexpr TestClass kTestClasses[] = {
     {"UiDispatcherTest", qvx::test::MakeUiDispatcherTest},
+    {"SettingsStoreTest", qvx::test::MakeSettingsStoreTest},
     {"InfoCBoxFormTest", qvx::test::MakeInfoCBoxFormTest},
     {"CommandTableTest", qvx::test::MakeCommandTableTest},
     {"SingleInstanceTest", qvx::test::MakeSingleInstanceTest},
