@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -72,6 +73,7 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   RestorePlacement();
   UpdateCommands();
   UpdateStatusBar();
+  qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() { SaveSettings(); }
@@ -360,6 +362,37 @@ void TMainForm::BringToFront() {
 void TMainForm::EndSession() {
   ending_session_ = true;
   close();
+}
+
+// Alt+H and Alt+V are both command shortcuts and the mnemonics of the Help
+// and View menus. Qt finds the two ambiguous and runs neither; the command
+// wins while it is enabled (as keyboard accelerators always won over menu
+// mnemonics for the program's users), the menu opens otherwise.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && swallowed_key_ != 0 &&
+      static_cast<QKeyEvent*>(event)->keyCombination().toCombined() == swallowed_key_) {
+    swallowed_key_ = 0;
+    return true;
+  }
+  if (event->type() != QEvent::ShortcutOverride) return QMainWindow::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const QKeySequence pressed(key->keyCombination());
+  bool mnemonic = false;
+  for (const TMenuSpec& menu : MainMenuLayout())
+    mnemonic = mnemonic || QKeySequence::mnemonic(QString::fromUtf8(menu.caption)) == pressed;
+  if (!mnemonic) return QMainWindow::eventFilter(watched, event);
+  for (const TCommandSpec& spec : kCommandTable) {
+    QAction* action = commands_->Action(spec.id);
+    if (action->isEnabled() && action->shortcut() == pressed) {
+      swallowed_key_ = key->keyCombination().toCombined();
+      event->accept();
+      action->trigger();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

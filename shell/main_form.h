@@ -72,6 +72,7 @@ class TMainForm : public QMainWindow {
   void documentOpened(qvx::TImageForm* form);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -113,6 +114,7 @@ class TMainForm : public QMainWindow {
   bool ending_session_ = false;
   bool updating_slider_ = false;
   bool settings_saved_ = false;
+  int swallowed_key_ = 0;  // the key press after a command took its key from a menu
 };
 
 }  // namespace qvx

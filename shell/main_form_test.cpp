@@ -116,6 +116,19 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->ZoomSlider()->value(), 50);
   }
 
+  void ArrangementKeysWinOverTheMenuMnemonics() {
+    // Alt+H and Alt+V are also the mnemonics of the Help and View menus; with a
+    // document the commands win, as the keyboard shortcuts of the commands do.
+    TImageForm* doc = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("keys.bmp"), 40, 30));
+    QVERIFY(doc);
+    QTest::keyClick(form_.get(), Qt::Key_V, Qt::AltModifier);
+    QCOMPARE(doc->Arrangement(), kStacked);
+    QTest::keyClick(form_.get(), Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(doc->Arrangement(), kResultOnly);
+    QTest::keyClick(form_.get(), Qt::Key_H, Qt::AltModifier);
+    QCOMPARE(doc->Arrangement(), kSideBySide);
+  }
+
   void DroppedFilesOpenInTheOrderOfTheDrop() {
     QList<QUrl> urls;
     for (const char* name : {"c.bmp", "a.bmp", "b.bmp"})
