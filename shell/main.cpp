@@ -3,6 +3,7 @@
 // window is made, and the files open on the first idle pass.
 #include <QApplication>
 #include <QIcon>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
@@ -40,7 +41,14 @@ int main(int argc, char* argv[]) {
   if (settings.DisplaySplash) {
     splash = std::make_unique<qvx::TAboutBox>(qvx::TAboutBox::Mode::kSplash);
     if (screen) splash->move(screen->geometry().center() - splash->rect().center());
+    // Fades in over 200 ms where the desktop composes windows.
+    auto* fade = new QPropertyAnimation(splash.get(), "windowOpacity", splash.get());
+    fade->setDuration(200);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    splash->setWindowOpacity(0.0);
     splash->show();
+    fade->start();
   }
 
   const qvx::TFileFormatList formats = qvx::MakeStandardFormatList();

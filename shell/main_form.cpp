@@ -180,8 +180,16 @@ void TMainForm::FillToolBarSlot(TMenuSlot slot, QToolBar* bar) {
     });
   } else if (slot == TMenuSlot::kProfileButton) {
     auto* button = new QToolButton(bar);
+    button->setObjectName(QStringLiteral("LoadProfileButton"));
     button->setDefaultAction(commands_->Action(TCommand::FileLoadProfile));
     button->setPopupMode(QToolButton::MenuButtonPopup);
+    // The drop-down: the profile items above Load From, as in the File menu.
+    auto* menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("ProfileButtonMenu"));
+    FillMenuSlot(TMenuSlot::kProfileItems, menu);
+    menu->addSeparator();
+    menu->addAction(commands_->Action(TCommand::FileLoadProfile));
+    button->setMenu(menu);
     bar->addWidget(button);
   }
 }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -114,6 +116,14 @@ class MainFormTest : public QObject {
     QTest::keyClick(form_.get(), Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(doc->Zoom(), 100);
     QCOMPARE(form_->ZoomSlider()->value(), 50);
+    // The slider sets the zoom: position 35 is 150 %.
+    form_->ZoomSlider()->setValue(35);
+    QCOMPARE(doc->Zoom(), 150);
+    // Closing the last document disables the document commands again.
+    form_->Commands().Action(TCommand::FileClose)->trigger();
+    QTRY_VERIFY(form_->Documents().empty());
+    QTRY_VERIFY(!zoom_in->isEnabled());
+    QVERIFY(!form_->Commands().Action(TCommand::FileClose)->isEnabled());
   }
 
   void ArrangementKeysWinOverTheMenuMnemonics() {
@@ -145,6 +155,33 @@ class MainFormTest : public QObject {
     QTRY_COMPARE(form_->Documents().size(), size_t{3});
     for (int i = 0; i < 3; ++i)
       QCOMPARE(QString::fromStdString(form_->Documents()[i]->Path()), urls[i].toLocalFile());
+  }
+
+  void TheWindowMenuListsTheOpenDocuments() {
+    TImageForm* first = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("one.bmp"), 20, 10));
+    TImageForm* second = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("two.bmp"), 20, 10));
+    QVERIFY(first && second);
+    QMenu* window_menu = nullptr;
+    for (QAction* item : form_->menuBar()->actions())
+      if (item->text() == QStringLiteral("&Window")) window_menu = item->menu();
+    QVERIFY(window_menu);
+    emit window_menu->aboutToShow();
+    QStringList listed;
+    QAction* checked = nullptr;
+    bool after_start = false;
+    for (QAction* item : window_menu->actions()) {
+      if (after_start) {
+        listed << item->text();
+        if (item->isChecked()) checked = item;
+      }
+      if (item->objectName() == QStringLiteral("WindowListStart")) after_start = true;
+    }
+    QCOMPARE(listed.size(), 2);
+    QVERIFY(listed[0].startsWith(QStringLiteral("&1 ")) && listed[0].endsWith(first->windowTitle()));
+    QVERIFY(checked && checked->text().endsWith(second->windowTitle()));
+    // Choosing the first item makes its document the active one.
+    window_menu->actions()[window_menu->actions().indexOf(checked) - 1]->trigger();
+    QCOMPARE(form_->ActiveDocument(), first);
   }
 
   void ClosingWritesTheSettingsAsTextAndTheToolbars() {
