@@ -1,7 +1,10 @@
-// The "Select all" enumeration of a batch run's source files.
+// The "Select all" enumeration of a batch run's source files, in natural
+// name order so that a run numbers and logs its files the same way on every
+// machine and file system.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvx {
@@ -9,13 +12,18 @@ namespace qvx {
 // The files of `folder` (written with or without a trailing "/") that match
 // the patterns, pattern by pattern: first the folder's own matching files
 // when `this_folder`, then, when `subfolders`, each sub-folder searched the
-// same way, depth first, before the next pattern begins. Files come in the
-// order the file system lists them. Patterns are shell wildcards matched
+// same way, depth first, before the next pattern begins. Files and
+// sub-folders are taken in natural name order. Patterns are shell wildcards matched
 // without regard to case; "*.*" matches every name. Symbolic links to
 // folders are not followed, so a loop of links cannot trap the search.
 std::vector<std::string> SelectAllFiles(const std::string& folder,
                                         const std::vector<std::string>& patterns, bool this_folder,
                                         bool subfolders);
+
+// Natural name order: runs of digits compare by their value, everything else
+// byte by byte, so "IMG_2" comes before "IMG_10" and "B" before "a". Names
+// equal in this sense ("IMG_02", "IMG_2") fall back to plain byte order.
+bool NaturalNameLess(std::string_view a, std::string_view b);
 
 // The patterns of the open dialog's first filter entry, "All supported
 // formats", in their order.

@@ -32,6 +32,38 @@ TEST(SelectAllFiles, PatternByPatternWithSubFoldersDepthFirst) {
   EXPECT_EQ(SelectAllFiles(base, {"*.*"}, true, false).size(), 3u);
 }
 
+TEST(NaturalNameLess, DigitRunsByValueTheRestByteWise) {
+  // Each list in its natural order.
+  const std::vector<std::vector<std::string>> orders = {
+      {"IMG_1", "IMG_2", "IMG_10", "IMG_100"},
+      {"IMG_02.jpg", "IMG_2.jpg", "IMG_3.jpg"},  // equal values: more leading zeros first
+      {"B.jpg", "a.jpg", "b.jpg"},                 // bytes, not letters
+      {"a", "a0", "a1b", "a01c", "a1c"},
+      {"x99999999999999999999999", "x100000000000000000000000"},  // longer than any integer
+      {"", "0", "00", "1"},
+  };
+  for (const auto& order : orders)
+    for (size_t i = 0; i < order.size(); ++i)
+      for (size_t k = 0; k < order.size(); ++k)
+        EXPECT_EQ(NaturalNameLess(order[i], order[k]), i < k) << order[i] << " vs " << order[k];
+}
+
+TEST(SelectAllFiles, NaturalOrderInEveryFolder) {
+  test::ScratchFolder folder;
+  const uint8_t byte[] = {0};
+  // Created out of order, so the file system's own order does not help.
+  for (const char* name : {"s10/IMG_1.jpg", "IMG_10.jpg", "s9/IMG_1.jpg", "IMG_2.jpg", "IMG_1.jpg",
+                           "img_3.jpg"}) {
+    fs::create_directories((folder.Path() / name).parent_path());
+    folder.Write(name, byte);
+  }
+  std::string base = folder.Path().string();
+  EXPECT_EQ(SelectAllFiles(base, {"*.jpg"}, true, true),
+            (std::vector<std::string>{base + "/IMG_1.jpg", base + "/IMG_2.jpg",
+                                      base + "/IMG_10.jpg", base + "/img_3.jpg",
+                                      base + "/s9/IMG_1.jpg", base + "/s10/IMG_1.jpg"}));
+}
+
 TEST(AllSupportedPatterns, FirstFilterEntry) {
   std::vector<std::string> patterns = AllSupportedPatterns();
   ASSERT_GT(patterns.size(), 3u);

@@ -10,15 +10,9 @@
 #include <map>
 #include <system_error>
 
-#include "engine/profile_binding.h"
-#include "engine/profile_file.h"
 #include "imaging/errors.h"
-#include "imaging/resample_params.h"
-#include "imaging/resampler.h"
 #include "imaging/rounding.h"
 #include "io/format_registry.h"
-#include "io/jpeg_graphic.h"
-#include "io/picture_loader.h"
 
 namespace qvx {
 namespace fs = std::filesystem;
@@ -47,11 +41,8 @@ void FrameRect(TBitmap& bitmap, const TRect& r, TColor color) {
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 std::string FolderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
-std::string LoadingDescription(const std::string& source, const std::string& result) {
-  return source + "  [ --> " + result + "]";
-}
-std::string SavingDescription(const std::string& source, const std::string& result) {
-  return "[" + source + " --> ]  " + result;
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 int64_t FileSizeOf(const std::string& path) {
@@ -158,12 +149,11 @@ struct TBatchProcess::FileWork {
   int index = 0;  // zero-based
   std::string source;
   std::string result;
-  std::string description;
   TBatchProcOptions options;
   bool passed = false;   // went through ResultOrder::Pass
   bool claimed = false;  // holds a claim on `result`
-  TBatchStage stage = TBatchStage::kLoading;
-  TFileFormatList* formats = nullptr;
+  TBatchStep step = TBatchStep::kLoading;  // where a failure would be logged
+  size_t decode_warnings = 0;              // the workflow's warnings from the decode
 };
 
 TBatchProcess::TBatchProcess(std::vector<std::string> files, TSyncCall sync, TNotify notify)
@@ -215,8 +205,8 @@ void TBatchProcess::Execute() {
   int loaded = order.LoadedSoFar();
   Options.PrefixNumber += loaded;
   Options.SuffixNumber += loaded;
-  for (std::string& entry : entries_)
-    if (!entry.empty()) log_.push_back(std::move(entry));
+  for (std::vector<TBatchLogRecord>& entries : entries_)
+    for (TBatchLogRecord& record : entries) log_.push_back(std::move(record));
   entries_.clear();
   finished_ = true;
   if (OnTerminate) OnMainThread([this] { OnTerminate(*this); });
@@ -231,24 +221,19 @@ void TBatchProcess::RunWorker(ResultOrder& order) {
     work.index = index;
     work.source = files_[static_cast<size_t>(index)];
     work.options = Options;
-    work.formats = &formats;
+    // A fresh engine for every file: its result does not depend on the files
+    // before it.
+    TPictureWorkflow flow(formats);
+    std::vector<TBatchLogRecord>& entries = entries_[static_cast<size_t>(index)];
     try {
-      RunSteps(work, order);
+      RunSteps(work, flow, order);
+      AddWarnings(work, flow, entries);
     } catch (const EAbort&) {
       // A stop drops the file in work without a word.
     } catch (const std::exception& e) {
-      if (!work.passed) {
-        // The load failed: the file takes no number, and its entry names the
-        // result it would have had.
-        int before = order.Pass(index, false, {});
-        work.passed = true;
-        work.options.PrefixNumber = Options.PrefixNumber + before;
-        work.options.SuffixNumber = Options.SuffixNumber + before;
-        work.options.ForceJpegExtension = true;
-        work.description =
-            LoadingDescription(work.source, BuildResultFileName(work.source, work.options));
-      }
-      entries_[static_cast<size_t>(index)] = work.description + "\r\n" + e.what() + "\r\n";
+      if (!work.passed) NameUnloadedFile(work, order);
+      AddWarnings(work, flow, entries);
+      entries.push_back(RecordOf(work, TBatchLogKind::kFailure, work.step, e.what()));
       ++error_count_;
     }
     // Every file passes exactly once, so later files never wait for ever.
@@ -257,123 +242,144 @@ void TBatchProcess::RunWorker(ResultOrder& order) {
   }
 }
 
-void TBatchProcess::RunSteps(FileWork& work, ResultOrder& order) {
+void TBatchProcess::NameUnloadedFile(FileWork& work, ResultOrder& order) {
+  int before = order.Pass(work.index, false, {});
+  work.passed = true;
+  work.options.PrefixNumber = Options.PrefixNumber + before;
+  work.options.SuffixNumber = Options.SuffixNumber + before;
+  work.options.ForceJpegExtension = true;
+  work.result = BuildResultFileName(work.source, work.options);
+}
+
+TBatchLogRecord TBatchProcess::RecordOf(const FileWork& work, TBatchLogKind kind,
+                                        TBatchStep step, std::string message) const {
+  TBatchLogRecord record;
+  record.Kind = kind;
+  record.File = work.source;
+  record.Result = work.result;
+  record.Profile = work.options.ProfileFile;
+  record.Step = step;
+  record.Message = std::move(message);
+  return record;
+}
+
+void TBatchProcess::AddWarnings(const FileWork& work, const TPictureWorkflow& flow,
+                                std::vector<TBatchLogRecord>& entries) const {
+  const std::vector<std::string>& warnings = flow.Warnings();
+  for (size_t i = 0; i < warnings.size(); ++i) {
+    TBatchStep step = i < work.decode_warnings ? TBatchStep::kDecoding : TBatchStep::kCompressing;
+    entries.push_back(RecordOf(work, TBatchLogKind::kWarning, step, warnings[i]));
+  }
+}
+
+void TBatchProcess::RunSteps(FileWork& work, TPictureWorkflow& flow, ResultOrder& order) {
+  PrepareEngine(flow.Image());
+  StartFile(work, order);
+  LoadSource(work, flow, order);
+  DecodeSource(work, flow);
+  ApplyRunProfile(work, flow);
+  ResizeSource(work, flow);
+  CompressSource(work, flow);
+  SaveResult(work, flow, order);
+}
+
+void TBatchProcess::PrepareEngine(TJPEGImage& image) const {
+  image.settings.RatioTolerance = Settings.RatioTolerance;
+  image.settings.MaxAttempts = std::clamp(Settings.MaxAttempts, 1, 100);
+  image.settings.MaxOptimization = Settings.ExtraOptimization;
+  // Files side by side already keep the cores busy.
+  if (Settings.Jobs > 1) image.CodecThreads = 1;
+}
+
+void TBatchProcess::StartFile(FileWork& work, ResultOrder& order) {
   TBatchProcOptions& opts = work.options;
-  const std::string& source = work.source;
   // The numbers before the load are a guess when files run side by side;
   // they are fixed once the file passes in list order.
   int before = order.LoadedSoFar();
   opts.PrefixNumber = Options.PrefixNumber + before;
   opts.SuffixNumber = Options.SuffixNumber + before;
   opts.ForceJpegExtension = true;
-  work.result = BuildResultFileName(source, opts);
-  work.description = LoadingDescription(source, work.result);
+  work.result = BuildResultFileName(work.source, opts);
+  work.step = TBatchStep::kLoading;
   {
     std::lock_guard lock(thumbnail_lock_);
     FillRect(thumbnail_, kLoadingRect, kWhite);
   }
   Notify(work, TBatchStage::kLoading, 0);
+}
 
-  TPicture picture;
-  TImageFileInfo info;
-  LoadPictureFile(*work.formats, picture, source, info);
-  TJPEGImage image;
-  image.settings.RatioTolerance = Settings.RatioTolerance;
-  image.settings.MaxAttempts = std::clamp(Settings.MaxAttempts, 1, 100);
-  image.settings.MaxOptimization = Settings.ExtraOptimization;
-  // Files side by side already keep the cores busy.
-  if (Settings.Jobs > 1) image.CodecThreads = 1;
-  auto* jpeg = dynamic_cast<TJpegGraphic*>(picture.Graphic());
-  if (jpeg) {
-    std::span<const uint8_t> bytes = jpeg->Bytes();
-    image.LoadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  } else {
-    image.AssignBitmap(picture.Graphic()->Bitmap());
-  }
-  opts.ForceJpegExtension = jpeg == nullptr;
+void TBatchProcess::LoadSource(FileWork& work, TPictureWorkflow& flow, ResultOrder& order) {
+  flow.Load(work.source);
+  TBatchProcOptions& opts = work.options;
+  opts.ForceJpegExtension = !flow.SourceIsJpeg();
   order.Pass(work.index, true, [&](int loaded_before) {
     opts.PrefixNumber = Options.PrefixNumber + loaded_before;
     opts.SuffixNumber = Options.SuffixNumber + loaded_before;
-    work.result = BuildResultFileName(source, opts);
+    work.result = BuildResultFileName(work.source, opts);
     return work.result;
   });
   work.passed = work.claimed = true;
-  work.description = LoadingDescription(source, work.result);
   Notify(work, TBatchStage::kLoading, 100);
+}
 
-  // Decoding: a JPEG source becomes its picture; others already are.
-  picture.Clear();
-  image.OnProgress = [this, &work](TProgressStage, int percent, bool, const TRect&) {
-    CheckStop();
-    Notify(work, work.stage, percent);
-  };
+void TBatchProcess::DecodeSource(FileWork& work, TPictureWorkflow& flow) {
+  work.step = TBatchStep::kDecoding;
   Notify(work, TBatchStage::kDecompressing, 0);
-  image.DecodeResult();
+  flow.Decode([&](int percent) {
+    CheckStop();
+    Notify(work, TBatchStage::kDecompressing, percent);
+  });
+  work.decode_warnings = flow.Warnings().size();
   CheckStop();
-  if (image.Bitmap().Empty()) throw EInvalidGraphic("The picture is empty");
   OnMainThread([&] {
     std::lock_guard lock(thumbnail_lock_);
-    progress_.ThumbnailRect = DrawBatchThumbnail(image.Bitmap(), thumbnail_);
+    progress_.ThumbnailRect = DrawBatchThumbnail(flow.Source(), thumbnail_);
   });
+  // Nothing has been applied to the result yet, so it takes over all that a
+  // JPEG source carries; the profile then overrides what it names.
+  flow.TakeOverSourceSettings(true);
+}
 
+void TBatchProcess::ApplyRunProfile(FileWork& work, TPictureWorkflow& flow) {
   // The profile is read again for every file, so a changed file counts from
   // the next file on.
-  work.description = opts.ProfileFile;
-  OnMainThread([&] {
-    TProfileFile file = LoadProfile(opts.ProfileFile, CaptureProfile(image));
-    ApplyProfile(image, file.Profile);
-  });
-  work.description = LoadingDescription(source, work.result);
+  work.step = TBatchStep::kProfile;
+  OnMainThread([&] { flow.ApplyProfileFile(work.options.ProfileFile); });
+}
 
-  const ResampleSettings& resize = image.settings.Resample;
-  const int w = image.Bitmap().Width(), h = image.Bitmap().Height();
-  if (!ResampleNotNeeded(resize, w, h)) {
+void TBatchProcess::ResizeSource(FileWork& work, TPictureWorkflow& flow) {
+  work.step = TBatchStep::kResizing;
+  if (!flow.ResizeNeeded()) return;
+  CheckStop();
+  auto started = std::chrono::steady_clock::now();
+  Notify(work, TBatchStage::kResampling, 0);
+  flow.ResizeIfAsked([&](float fraction) {
     CheckStop();
-    TBitmap target = CreateTargetBitmap(resize, w, h);
-    auto started = std::chrono::steady_clock::now();
-    Notify(work, TBatchStage::kResampling, 0);
-    Resample(
-        image.Bitmap(), target, resize.Method,
-        [&](float fraction) {
-          CheckStop();
-          Notify(work, TBatchStage::kResampling, RoundToInt(fraction * 100.0f));
-        },
-        resize.Fidelity);
-    image.Bitmap() = std::move(target);
-    AddTiming(true,
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                  .count());
-  }
+    Notify(work, TBatchStage::kResampling, RoundToInt(fraction * 100.0f));
+  });
+  AddTiming(true, MillisecondsSince(started));
+}
 
+void TBatchProcess::CompressSource(FileWork& work, TPictureWorkflow& flow) {
+  work.step = TBatchStep::kCompressing;
   CheckStop();
   auto started = std::chrono::steady_clock::now();
   Notify(work, TBatchStage::kCompressing, 0);
-  image.CompressHeld();
+  flow.Compress([&](int percent) {
+    CheckStop();
+    Notify(work, TBatchStage::kCompressing, percent);
+  });
   CheckStop();
-  // An empty result is a failure, never an empty file over a good one.
-  if (!image.HasJPEGData())
-    throw EGraphicCompression(
-        "There are not enough free resources in the system to proceed the current operation. ");
-  image.Bitmap() = TBitmap();
-  AddTiming(false,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                .count());
+  flow.ReleaseSource();
+  AddTiming(false, MillisecondsSince(started));
+}
 
-  work.description = SavingDescription(source, work.result);
+void TBatchProcess::SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrder& order) {
+  work.step = TBatchStep::kSaving;
   Notify(work, TBatchStage::kSaving, 0);
   CheckStop();
   order.WaitForEarlierWriters(work.index, work.result);
-  fs::path result(work.result);
-  if (result.has_parent_path()) {
-    std::error_code ignored;  // a folder that cannot be made fails the save below
-    fs::create_directories(result.parent_path(), ignored);
-  }
-  // The source's time is read first: the result may replace the source.
-  std::error_code time_error;
-  auto source_time = fs::last_write_time(source, time_error);
-  image.SaveToFile(work.result);
-  if (Settings.KeepOrigDatetime && !time_error)
-    fs::last_write_time(result, source_time, time_error);
+  flow.Save(work.result, {.CreateFolders = true, .KeepSourceTime = Settings.KeepOrigDatetime});
   Notify(work, TBatchStage::kSaving, 100);
 }
 
@@ -405,7 +411,6 @@ void TBatchProcess::AddTiming(bool resampling, double ms) {
 }
 
 void TBatchProcess::Notify(FileWork& work, TBatchStage stage, int percent) {
-  work.stage = stage;
   std::lock_guard lock(notify_lock_);
   OnMainThread([&] { UpdateProgress(work, stage, percent); });
 }

@@ -1,8 +1,10 @@
-// TBatchProcess: the worker of one batch run. Each source file is loaded,
-// given the run's compression profile (read again for every file), resized
-// when the profile asks for it, compressed and saved under the name
-// BuildResultFileName gives. A file that fails adds one entry to the log and
-// the run goes on; a stop request drops only the file in work.
+// TBatchProcess: the worker of one batch run. Each source file goes the
+// picture workflow's way on a fresh engine: loaded, given the run's
+// compression profile (read again for every file), resized when the profile
+// asks for it, compressed and saved under the name BuildResultFileName
+// gives. A file that fails adds one record to the log and the run goes on;
+// the codec's warnings about a file are logged too; a stop request drops
+// only the file in work.
 //
 // Display updates, the thumbnail and the profile load run through the
 // owner's synchronous call, so the published fields are read only while the
@@ -18,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "batch/batch_log.h"
 #include "batch/batch_options.h"
 #include "batch/batch_progress.h"
+#include "batch/workflow.h"
 #include "engine/jpeg_image.h"
 #include "imaging/bitmap.h"
 #include "imaging/thread_support.h"
@@ -105,7 +109,8 @@ class TBatchProcess {
   bool Finished() const { return finished_; }
   int ErrorCount() const { return error_count_; }
   int FileCount() const { return static_cast<int>(files_.size()); }
-  const std::vector<std::string>& Log() const { return log_; }
+  // The failed files and the codec's warnings, file by file in list order.
+  const std::vector<TBatchLogRecord>& Log() const { return log_; }
 
   int64_t TotalBytes() const { return total_bytes_; }
   // Read during a notification.
@@ -119,8 +124,35 @@ class TBatchProcess {
   class ResultOrder;
 
   void RunWorker(ResultOrder& order);
-  void ProcessFile(int index, ResultOrder& order);
-  void RunSteps(FileWork& work, ResultOrder& order);
+  // Gives a file that failed to load the number and result name it would
+  // have had, without using up a number.
+  void NameUnloadedFile(FileWork& work, ResultOrder& order);
+  TBatchLogRecord RecordOf(const FileWork& work, TBatchLogKind kind, TBatchStep step,
+                           std::string message) const;
+  // Adds the workflow's warnings about the file to its log entries.
+  void AddWarnings(const FileWork& work, const TPictureWorkflow& flow,
+                   std::vector<TBatchLogRecord>& entries) const;
+
+  // One file's way, step by step. Each step throws to fail the file (EAbort
+  // to drop it quietly on a stop) and sets the step the log names.
+  void RunSteps(FileWork& work, TPictureWorkflow& flow, ResultOrder& order);
+  // The run's settings on the file's fresh engine.
+  void PrepareEngine(TJPEGImage& image) const;
+  // A first guess of the result name, the cleared thumbnail, "loading 0 %".
+  void StartFile(FileWork& work, ResultOrder& order);
+  // Loads the file, then fixes its number and result name in list order.
+  void LoadSource(FileWork& work, TPictureWorkflow& flow, ResultOrder& order);
+  // Decodes the source, draws the thumbnail, takes over the source's settings.
+  void DecodeSource(FileWork& work, TPictureWorkflow& flow);
+  // Reads the run's profile file on the owner's thread and applies it.
+  void ApplyRunProfile(FileWork& work, TPictureWorkflow& flow);
+  // Resizes when the profile asks for it, timing it for the progress weights.
+  void ResizeSource(FileWork& work, TPictureWorkflow& flow);
+  // Compresses (an empty result fails the file) and frees the source.
+  void CompressSource(FileWork& work, TPictureWorkflow& flow);
+  // Writes the result whole, after any earlier file with the same result.
+  void SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrder& order);
+
   void Notify(FileWork& work, TBatchStage stage, int percent);
   void UpdateProgress(const FileWork& work, TBatchStage stage, int percent);
   void OnMainThread(const std::function<void()>& f);
@@ -140,8 +172,8 @@ class TBatchProcess {
   std::atomic<bool> finished_{false};
   std::atomic<int> error_count_{0};
   std::atomic<int> next_file_{0};
-  std::vector<std::string> log_;
-  std::vector<std::string> entries_;  // per file; empty when the file went well
+  std::vector<TBatchLogRecord> log_;
+  std::vector<std::vector<TBatchLogRecord>> entries_;  // per file, joined into log_ at the end
 
   std::mutex notify_lock_;  // one notification at a time, from any worker
   TBatchProgress progress_;

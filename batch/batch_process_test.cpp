@@ -80,10 +80,11 @@ TEST_P(BatchRunTest, AFileThatFailsToLoadTakesNoNumber) {
   auto run = Run(files, o);
   EXPECT_EQ(run->ErrorCount(), 1);
   ASSERT_EQ(run->Log().size(), 1u);
-  const std::string& entry = run->Log()[0];
-  EXPECT_EQ(entry.substr(0, entry.find("\r\n")), files[1] + "  [ --> " + Dest() + "2.jpg]");
-  EXPECT_TRUE(entry.ends_with("\r\n"));
-  EXPECT_GT(entry.size(), entry.find("\r\n") + 4) << "the message follows the description";
+  const TBatchLogRecord& entry = run->Log()[0];
+  EXPECT_EQ(entry.Kind, TBatchLogKind::kFailure);
+  EXPECT_EQ(entry.Step, TBatchStep::kLoading);
+  EXPECT_EQ(LogEntryHeading(entry), files[1] + "  [ --> " + Dest() + "2.jpg]");
+  EXPECT_FALSE(entry.Message.empty());
   EXPECT_TRUE(fs::exists(Dest() + "1.jpg"));
   EXPECT_TRUE(fs::exists(Dest() + "2.jpg"));
   EXPECT_TRUE(fs::exists(Dest() + "3.jpg"));
@@ -94,7 +95,7 @@ TEST_P(BatchRunTest, AFileThatFailsToLoadTakesNoNumber) {
 TEST_P(BatchRunTest, ExtensionsAndSubFolders) {
   std::vector<std::string> files = {Jpeg("a.jpeg"), Bmp("sub/deeper/b.bmp"), Jpeg("noext")};
   auto run = Run(files, Options());
-  EXPECT_EQ(run->ErrorCount(), 0) << JoinLog(run->Log());
+  EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
   EXPECT_EQ(FactsOf(Dest() + "a.jpeg").width, 16);
   EXPECT_EQ(FactsOf(Dest() + "sub/deeper/b.jpg").width, 16);
   EXPECT_TRUE(fs::exists(Dest() + "noext.jpg"));
@@ -116,7 +117,8 @@ TEST_P(BatchRunTest, AMissingProfileFailsEveryFile) {
   auto run = Run({Bmp("a.bmp"), Bmp("b.bmp")}, o);
   EXPECT_EQ(run->ErrorCount(), 2);
   ASSERT_EQ(run->Log().size(), 2u);
-  EXPECT_TRUE(run->Log()[1].starts_with(o.ProfileFile + "\r\n")) << run->Log()[1];
+  EXPECT_EQ(run->Log()[1].Step, TBatchStep::kProfile);
+  EXPECT_EQ(LogEntryHeading(run->Log()[1]), o.ProfileFile);
   EXPECT_FALSE(fs::exists(Dest()));
 }
 
@@ -128,7 +130,7 @@ TEST_P(BatchRunTest, ProfileResizing) {
   auto run =
       Run({Bmp("a.bmp", 32, 16), Bmp("b.bmp", 32, 16)}, Options(thumbnail),
           [&](const TBatchProcess& p) { resampling_weight = p.Progress().ResamplingWeight; });
-  EXPECT_EQ(run->ErrorCount(), 0) << JoinLog(run->Log());
+  EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
   JpegHeaderFacts facts = FactsOf(Dest() + "a.jpg");
   EXPECT_EQ(facts.width, 8);
   EXPECT_EQ(facts.height, 4);
@@ -197,9 +199,52 @@ TEST_P(BatchRunTest, AFailedSaveIsLoggedAndDestroysNothing) {
   auto run = Run({source, Bmp("y.bmp")}, Options());
   EXPECT_EQ(run->ErrorCount(), 1);
   ASSERT_EQ(run->Log().size(), 1u);
-  EXPECT_TRUE(run->Log()[0].starts_with("[" + source + " --> ]  " + Dest() + "x.jpg\r\n"));
+  EXPECT_EQ(run->Log()[0].Step, TBatchStep::kSaving);
+  EXPECT_EQ(LogEntryHeading(run->Log()[0]), "[" + source + " --> ]  " + Dest() + "x.jpg");
   EXPECT_TRUE(fs::is_directory(Dest() + "x.jpg/inside"));
   EXPECT_TRUE(fs::exists(Dest() + "y.jpg"));
+}
+
+TEST_P(BatchRunTest, DecoderWarningsAreLoggedAndTheFileGoesThrough) {
+  std::vector<uint8_t> jpeg = test::MakeJpeg(128, 128, 3);
+  // Cut half-way through the image data after the scan header.
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
+  ASSERT_GT(scan, 0u);
+  jpeg.resize(scan + (jpeg.size() - scan) / 2);
+  std::vector<std::string> files = {Bmp("a.bmp"), Source("cut.jpg", jpeg)};
+  auto run = Run(files, Options());
+  EXPECT_EQ(run->ErrorCount(), 0);
+  ASSERT_FALSE(run->Log().empty());
+  EXPECT_EQ(run->Log()[0].Message, "Premature end of JPEG file");
+  for (const TBatchLogRecord& warning : run->Log()) {
+    EXPECT_EQ(warning.Kind, TBatchLogKind::kWarning);
+    EXPECT_EQ(warning.File, files[1]);
+    EXPECT_EQ(warning.Step, TBatchStep::kDecoding);
+  }
+  EXPECT_TRUE(fs::exists(Dest() + "cut.jpg"));
+}
+
+TEST_P(BatchRunTest, AFileResultDoesNotDependOnTheFilesBeforeIt) {
+  // A held ratio searches from the profile's levels for every file.
+  const char* held = "[ Main ]\r\nMatchMask=65535\r\nComprRatio=12\r\n";
+  std::string first = Bmp("a.bmp", 96, 64), second = Bmp("b.bmp", 40, 48);
+  TBatchProcOptions both = Options(held);
+  Run({first, second}, both);
+  std::vector<uint8_t> after_another = ReadWholeFile(Dest() + "b.jpg");
+  fs::remove_all(Dest());
+  Run({second}, both);
+  EXPECT_EQ(ReadWholeFile(Dest() + "b.jpg"), after_another);
+}
+
+TEST_P(BatchRunTest, AProfileWithAPictureWatermarkLoadsThePicture) {
+  std::string mark = Bmp("mark.bmp", 4, 4);
+  std::string profile = "[ Main ]\r\nMatchMask=65535\r\nNumOverlays=1\r\nOverlayType1=1\r\n"
+                        "OverlayOpacity1=50\r\nOverlayImageFileName1=" + mark + "\r\n";
+  auto run = Run({Bmp("a.bmp", 32, 16)}, Options(profile.c_str()));
+  EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
+  EXPECT_TRUE(fs::exists(Dest() + "a.jpg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, BatchRunTest, ::testing::Values(1, 3),
@@ -219,7 +264,7 @@ TEST(BatchProcess, ProgressFollowsTheStages) {
   run.Options.ProfileFile = profile;
   run.Options.DestFolder = (folder.Path() / "out").string();
   run.Execute();
-  ASSERT_EQ(run.ErrorCount(), 0) << JoinLog(run.Log());
+  ASSERT_EQ(run.ErrorCount(), 0) << BatchLogText(run.Log());
   EXPECT_EQ(seen.front(), std::make_pair(TBatchStage::kLoading, 0));
   EXPECT_EQ(seen.back(), std::make_pair(TBatchStage::kSaving, 100));
   EXPECT_TRUE(std::is_sorted(overall.begin(), overall.end()));

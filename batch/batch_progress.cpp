@@ -80,13 +80,4 @@ std::string LogSummaryText(int error_count, int file_count) {
   return text;
 }
 
-std::string JoinLog(const std::vector<std::string>& entries) {
-  std::string text;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) text += "\r\n";
-    text += entries[i];
-  }
-  return text;
-}
-
 }  // namespace qvx

@@ -1,11 +1,11 @@
 // The arithmetic and texts of a batch run's progress display: elapsed time,
 // the estimate of the whole run's time from the bytes read so far, the
-// progress within a file by stage, the overall percentage, and the log text.
+// progress within a file by stage, the overall percentage, and the log
+// window's heading.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace qvx {
 
@@ -49,8 +49,5 @@ std::string ProcessedCountText(int done, int file_count);
 // The log window's heading: the error count, the files processed well and
 // the number of files.
 std::string LogSummaryText(int error_count, int file_count);
-
-// The log entries in order, joined by line breaks.
-std::string JoinLog(const std::vector<std::string>& entries);
 
 }  // namespace qvx

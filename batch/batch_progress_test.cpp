@@ -45,7 +45,7 @@ TEST(OverallPercent, FilesBeforeAndTheShareOfTheCurrent) {
   EXPECT_EQ(OverallPercent(3, 3, 0.5), 83);
 }
 
-TEST(ProgressTexts, StagesCountsAndLog) {
+TEST(ProgressTexts, StagesCountsAndLogHeading) {
   EXPECT_EQ(StageText(TBatchStage::kSaving, 0), "Saving");
   EXPECT_EQ(StageText(TBatchStage::kSaving, 100), "");
   EXPECT_EQ(StageText(TBatchStage::kDecompressing, 40), "Decompressing");
@@ -53,7 +53,6 @@ TEST(ProgressTexts, StagesCountsAndLog) {
   EXPECT_EQ(LogSummaryText(1, 3),
             "1 errors encountered during batch processing.\r\nSuccessfully processed 2 image(s) "
             "of 3");
-  EXPECT_EQ(JoinLog({"a\r\nm\r\n", "b\r\nn\r\n"}), "a\r\nm\r\n\r\nb\r\nn\r\n");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ void BM_BatchCorpus(benchmark::State& state) {
     run.Options.DestFolder = (scratch / "ours").string() + "/";
     run.Settings.Jobs = static_cast<int>(state.range(0));
     run.Execute();
-    if (run.ErrorCount() != 0) state.SkipWithError(run.Log().front().c_str());
+    if (run.ErrorCount() != 0) state.SkipWithError(BatchLogText(run.Log()).c_str());
     files += run.FileCount();
   }
   state.counters["files/s"] =

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "batch/batch_files.h"
+#include "batch/batch_log.h"
 #include "batch/batch_process.h"
 #include "batch/batch_progress.h"
 #include "cli/commands.h"
@@ -23,9 +24,21 @@ bool IsFolder(const std::string& path) {
   return fs::is_directory(path, error);
 }
 
-// Log and summary texts use CR LF line ends; a terminal wants LF.
+// The summary text uses CR LF line ends; a terminal wants LF.
 std::string WithUnixLineEnds(std::string text) {
   for (size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos;) text.erase(pos, 1);
+  return text;
+}
+
+// The failed files as the log window lists them (where, then why, an empty
+// line between two), with LF line ends.
+std::string FailureList(const std::vector<TBatchLogRecord>& log) {
+  std::string text;
+  for (const TBatchLogRecord& record : log) {
+    if (record.Kind != TBatchLogKind::kFailure) continue;
+    if (!text.empty()) text += "\n";
+    text += LogEntryHeading(record) + "\n" + record.Message + "\n";
+  }
   return text;
 }
 
@@ -159,9 +172,11 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   run.Execute();
   if (terminal && !common.quiet) std::cerr << "\n";
 
+  for (const TBatchLogRecord& record : run.Log())
+    if (record.Kind == TBatchLogKind::kWarning) PrintWarnings(record.File, {record.Message}, common);
   if (run.ErrorCount() > 0) {
     std::cerr << WithUnixLineEnds(LogSummaryText(run.ErrorCount(), run.FileCount())) << "\n\n"
-              << WithUnixLineEnds(JoinLog(run.Log()));
+              << FailureList(run.Log());
     return 1;
   }
   if (!common.quiet)

@@ -103,7 +103,9 @@ check compress-bad-filter 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/s2.jpg" --f
 
 # Profiles: written from options, read back by compress.
 check profile-save 0 "$qvx" profile save "$tmp/web.jcp" --luma 60 --chroma 70 --progressive --ratio 0
-grep -q 'LumLevel\|Lum' "$tmp/web.jcp" || { fail=$((fail + 1)); echo "FAIL profile content"; }
+for line in LumCompressionLevel=60 ChromCompressionLevel=70 ProgressiveEncoding=1 ComprRatio=0; do
+  grep -qxF "$line"$'\r' "$tmp/web.jcp" || { fail=$((fail + 1)); echo "FAIL profile line $line"; }
+done
 check compress-profile 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/p.jpg" --profile "$tmp/web.jcp"
 check compress-missing-profile 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/p2.jpg" --profile "$tmp/none.jcp"
 
@@ -132,18 +134,49 @@ grep -q '^Successfully processed 3 image(s) of 4$' "$tmp/err" || { fail=$((fail 
 grep -q "broken.bmp  \[ --> $b/out/.*_web.jpg\]" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log entry"; }
 n=$(find "$b/out" -name '*_web.*' | wc -l)
 [ "$n" = 3 ] || { fail=$((fail + 1)); echo "FAIL batch wrote $n results, wanted 3"; }
-[ -e "$b/out/sub/003three_web.jpg" ] || [ -e "$b/out/sub/002three_web.jpg" ] || { fail=$((fail + 1)); echo "FAIL batch sub-folder result"; ls -R "$b/out"; }
-ls "$b/out" | grep -q '_web.jpeg$' || { fail=$((fail + 1)); echo "FAIL batch .jpeg kept"; }
+# Folders are taken in natural name order, pattern by pattern (*.bmp before *.jpeg).
+for f in 001one_web.jpg sub/002three_web.jpg 003two_web.jpeg; do
+  [ -e "$b/out/$f" ] || { fail=$((fail + 1)); echo "FAIL batch result $f"; ls -R "$b/out"; }
+done
 check batch-good 0 "$qvx" batch -q -j 2 --profile "$tmp/web.jcp" --dest "$b/out2" "$b/in/one.bmp" "$b/in/sub/three.bmp"
 [ -e "$b/out2/one.jpg" ] && [ -e "$b/out2/sub/three.jpg" ] || { fail=$((fail + 1)); echo "FAIL batch files"; ls -R "$b/out2"; }
 check batch-plain-lines 0 "$qvx" batch --profile "$tmp/web.jcp" --dest "$b/out3" "$b/in/one.bmp"
 grep -q "one.bmp -> $b/out3/one.jpg" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch progress line"; cat "$tmp/err"; }
+# Files named on the command line keep their order.
+check batch-given-order 0 "$qvx" batch -q --profile "$tmp/web.jcp" --dest "$b/out4" --no-original-name \
+  --prefix-number 1 "$b/in/sub/three.bmp" "$b/in/one.bmp"
+[ -e "$b/out4/1.jpg" ] && [ -e "$b/out4/2.jpg" ] && cmp -s "$b/out4/1.jpg" "$b/out2/sub/three.jpg" \
+  || { fail=$((fail + 1)); echo "FAIL batch order of named files"; ls -R "$b/out4"; }
 check batch-missing-profile 2 "$qvx" batch --profile "$tmp/none.jcp" "$b/in/one.bmp"
 grep -q "Cannot load file $tmp/none.jcp" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch profile message"; }
 check batch-same-names 2 "$qvx" batch --profile "$tmp/web.jcp" --no-original-name "$b/in/one.bmp"
 grep -q 'Resulting file names will not differ' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch names message"; }
 check batch-two-prefixes 2 "$qvx" batch --profile "$tmp/web.jcp" --prefix a --prefix-number 1 "$b/in/one.bmp"
 check batch-no-profile 2 "$qvx" batch "$b/in/one.bmp"
+
+# One workflow: the same profile (resizing included) gives the same bytes in
+# compress and batch, and a JPEG source hands over its own settings to both.
+w="$tmp/flow"
+mkdir -p "$w"
+check flow-big-picture 0 "$qvx" resize -q "$tmp/a.bmp" "$w/big.bmp" --resize 256x192
+check flow-jpeg-source 0 "$qvx" compress -q "$w/big.bmp" -o "$w/src.jpg" --precision high --progressive --comment src
+printf '[ Main ]\r\nMatchMask=8193\r\nLumCompressionLevel=40\r\nResamplingPurpose=0\r\nResamplingWidth=50\r\nResamplingHeight=0\r\nResamplingWUnits=1\r\nResamplingHUnits=1\r\n' >"$w/half.jcp"
+check flow-compress 0 "$qvx" compress -q "$w/src.jpg" -o "$w/c.jpg" --profile "$w/half.jcp"
+check flow-batch 0 "$qvx" batch -q --profile "$w/half.jcp" --dest "$w/out" "$w/src.jpg"
+cmp -s "$w/c.jpg" "$w/out/src.jpg" || { fail=$((fail + 1)); echo "FAIL compress and batch differ"; }
+check flow-info 0 "$qvx" info "$w/c.jpg"
+grep -q 'Width: *128' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL compress ignored the profile's size"; cat "$tmp/out"; }
+grep -q 'src' "$w/c.jpg" || { fail=$((fail + 1)); echo "FAIL the source's comment was not handed over"; }
+
+# A JPEG cut short still loads, with the decoder's warning on standard error.
+size=$(stat -c %s "$w/src.jpg")
+head -c $((size * 2 / 3)) "$w/src.jpg" >"$w/cut.jpg"
+check warning-truncated 0 "$qvx" compress "$w/cut.jpg" -o "$w/cut_out.jpg"
+grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL truncated-file warning"; cat "$tmp/err"; }
+check warning-truncated-decode 0 "$qvx" decode "$w/cut.jpg" "$w/cut.bmp"
+grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL decode truncated-file warning"; cat "$tmp/err"; }
+check warning-truncated-batch 0 "$qvx" batch --profile "$w/half.jcp" --dest "$w/out5" "$w/cut.jpg"
+grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch truncated-file warning"; cat "$tmp/err"; }
 
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

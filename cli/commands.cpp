@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "batch/workflow.h"
 #include "cli/compress_options.h"
 #include "engine/jpeg_image.h"
 #include "engine/profile_binding.h"
@@ -20,7 +21,6 @@
 #include "io/bmp_file.h"
 #include "io/format_registry.h"
 #include "io/jpeg_graphic.h"
-#include "io/overlay_picture_loader.h"
 #include "io/picture_loader.h"
 
 namespace qvx::cli {
@@ -45,6 +45,13 @@ struct LoadedPicture {
   TPicture container;
   TImageFileInfo info;
   TGraphic& graphic() { return *container.Graphic(); }
+  // The pixels (a JPEG is decoded now); the decoder's warnings are printed.
+  const TBitmap& Pixels(const std::string& file, const CommonOptions& common) {
+    const TBitmap& bitmap = graphic().Bitmap();
+    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&graphic()))
+      PrintWarnings(file, jpeg->Engine().MessageList, common);
+    return bitmap;
+  }
 };
 
 std::unique_ptr<LoadedPicture> LoadPicture(const std::string& file) {
@@ -103,46 +110,42 @@ std::optional<ResampleSettings> ParsePixelBox(const std::string& text, bool empt
 
 }  // namespace
 
+void PrintWarnings(const std::string& file, const std::vector<std::string>& warnings,
+                   const CommonOptions& common) {
+  if (common.quiet) return;
+  for (const std::string& warning : warnings)
+    std::cerr << "qvx: warning: " << file << ": " << warning << "\n";
+}
+
 int RunCompress(const std::string& input, const std::string& output,
                 const CompressOptions& options, const CommonOptions& common) {
+  const TFileFormatList formats = MakeStandardFormatList();
+  TPictureWorkflow flow(formats);
+  TWorkflowRequest request;
+  request.Source = input;
+  request.Result = output;
+  request.Profile = options.profile;
+  // A JPEG source hands over its markers and encoder settings; a profile
+  // and then the options override what they name.
+  request.AdjustSettings = [&options](TJPEGImage& image) { ApplyCompressOptions(options, image); };
   try {
-    std::unique_ptr<LoadedPicture> source = LoadPicture(input);
-    TJPEGImage engine;
-    engine.AssignBitmap(source->graphic().Bitmap());
-    const TFileFormatList formats = MakeStandardFormatList();
-    TOverlayContext overlay_context;
-    overlay_context.LoadPicture = MakeOverlayPictureLoader(formats);
-    engine.OverlayContext = &overlay_context;
-    // A JPEG source hands over its markers and encoder settings; a profile
-    // and the options then override what they name.
-    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&source->graphic()))
-      AdoptSourceSettings(engine, jpeg->Engine(), true);
-    if (!options.profile.empty()) {
-      TProfileFile file = LoadProfile(options.profile, CaptureProfile(engine));
-      ApplyProfile(engine, file.Profile);
-    }
-    ApplyCompressOptions(options, engine);
-    engine.CompressHeld();
-    if (!engine.HasJPEGData()) {
-      std::string why = engine.MessageList.empty() ? "the compression produced no data"
-                                                   : engine.MessageList.back();
-      throw EGraphicCompression(why);
-    }
-    engine.SaveToFile(output);
-    if (!common.quiet) {
-      int64_t raw = static_cast<int64_t>(engine.Width()) * engine.Height() * 3;
-      char ratio[32];
-      std::snprintf(ratio, sizeof ratio, "%.2f",
-                    static_cast<double>(raw) / static_cast<double>(engine.CompressedSize()));
-      std::cerr << input << " -> " << output << ": " << engine.Width() << " x " << engine.Height()
-                << ", " << raw << " -> " << engine.CompressedSize() << " bytes, ratio 1:" << ratio
-                << "\n";
-      for (const std::string& m : engine.MessageList) std::cerr << "qvx: warning: " << m << "\n";
-    }
-    return 0;
+    RunPictureWorkflow(flow, request);
   } catch (const std::exception& e) {
+    PrintWarnings(input, flow.Warnings(), common);
     return Fail(input, e);
   }
+  PrintWarnings(input, flow.Warnings(), common);
+  if (!common.quiet) {
+    const TJPEGImage& image = flow.Image();
+    int64_t raw = static_cast<int64_t>(image.Width()) * image.Height() * 3;
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f",
+                  static_cast<double>(raw) / static_cast<double>(image.CompressedSize()));
+    std::cerr << input << " -> " << output << ": " << image.Width() << " x " << image.Height()
+              << ", " << raw << " -> " << image.CompressedSize() << " bytes, ratio 1:" << ratio
+              << "\n";
+  }
+  return 0;
 }
 
 std::optional<ResampleSettings> ParseResizeSize(const std::string& text) {
@@ -184,10 +187,7 @@ int RunProfileSave(const std::string& file, const CompressOptions& options,
     if (!options.selections.empty())
       throw EQvxError("--select needs a picture; draw selections with qvx compress instead");
     TJPEGImage engine;
-    if (!options.profile.empty()) {
-      TProfileFile loaded = LoadProfile(options.profile, CaptureProfile(engine));
-      ApplyProfile(engine, loaded.Profile);
-    }
+    if (!options.profile.empty()) ApplyProfileFile(engine, options.profile);
     ApplyCompressOptions(options, engine);
     TJPEGProfile profile = CaptureProfile(engine);
     profile.ProfileName = ProfileNameOf(file);
@@ -214,11 +214,7 @@ int RunInfo(const std::string& file, const CommonOptions&) {
 
 int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common) {
   try {
-    const TFileFormatList formats = MakeStandardFormatList();
-    TPicture container;
-    TImageFileInfo info;
-    LoadPictureFile(formats, container, input, info);
-    TBitmap picture = container.Graphic()->Bitmap().To24Bit();
+    TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
     SaveBmpFile(picture, output);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x "
@@ -233,7 +229,7 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
               const CommonOptions& common) {
   try {
     std::unique_ptr<LoadedPicture> source = LoadPicture(input);
-    const TBitmap& picture = source->graphic().Bitmap();
+    const TBitmap& picture = source->Pixels(input, common);
     const int w = picture.Width(), h = picture.Height();
     if (ResampleNotNeeded(params, w, h)) {
       SaveBmpFile(picture.To24Bit(), output);
@@ -293,7 +289,7 @@ std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text) {
 int RunPrefilter(const std::string& input, const std::string& output,
                  const PrefilterOption& filter, const CommonOptions& common) {
   try {
-    TBitmap picture = LoadPicture(input)->graphic().Bitmap().To24Bit();
+    TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
     TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);
     SaveBmpFile(filtered, output);
     if (!common.quiet)

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "imaging/prefilter.h"
 #include "imaging/resample_settings.h"
@@ -15,6 +16,11 @@ struct CommonOptions {
 };
 
 struct CompressOptions;
+
+// The codec's warnings about a file, one line each on standard error:
+// "qvx: warning: FILE: TEXT" (nothing when quiet).
+void PrintWarnings(const std::string& file, const std::vector<std::string>& warnings,
+                   const CommonOptions& common);
 
 int RunCompress(const std::string& input, const std::string& output,
                 const CompressOptions& options, const CommonOptions& common);

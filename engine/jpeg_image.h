@@ -128,8 +128,10 @@ class TJPEGImage {
   // Throws EJPEG for a stream whose header cannot be read.
   void LoadFromBytes(std::vector<uint8_t> bytes);
   // Decodes the compressed data into the engine's own bitmap at the decode
-  // scale; reads the file's settings and (when due) its marker texts. Does
-  // nothing without data. A user stop ends it silently; codec errors pass on.
+  // scale; reads the file's settings (a colour frame's sampling included) and
+  // (when due) its marker texts, and adds the codec's warnings to
+  // MessageList. Does nothing without data. A user stop ends it silently;
+  // codec errors pass on.
   void DecodeResult();
   // Picks the decode scale for a preview box; true when a reduced scale was
   // chosen. A changed scale drops the bitmap so the next decode uses it.
@@ -173,6 +175,9 @@ class TJPEGImage {
   int SuggestedRatio = 20;
   std::array<std::string, kMarkerTextCount> MarkerTexts;
   bool MarkerTextsNeedReading = true;
+  // The codec's messages: a compression pass replaces them with its
+  // warnings (or the reason it failed); a decode adds the warnings it gave,
+  // such as "Premature end of JPEG file" for a file cut short.
   std::vector<std::string> MessageList;
   std::vector<TSelectionRecord> Selections;
   // Rebuilt at the start of every selective pass and kept until the next.
@@ -199,6 +204,7 @@ class TJPEGImage {
   void Compress();
   void ReadMarkerTexts(const struct TJPEGHeaderInfo& header);
   void NormaliseDensity();
+  void KeepDecoderWarnings(const std::vector<std::string>& warnings);
   // The held-ratio search: passes with moving levels until the target ratio
   // is met within the tolerance or the attempts run out.
   void HoldRatio();

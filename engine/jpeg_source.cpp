@@ -38,6 +38,19 @@ class DecodeProgressMonitor {
   int last_row_ = 0;
 };
 
+// The precision a colour frame's sampling stands for, in the numbers
+// SetPrecision takes: luma 2×2 with chroma 1×1 is normal (0), every
+// component 1×1 high (1), luma 1×1 with chroma 2×2 low (2). Any other layout
+// has no precision of its own and is written back as normal.
+uint8_t PrecisionOfSampling(const std::vector<TComponentSampling>& sampling) {
+  if (sampling.size() != 3) return 0;
+  auto square = [](const TComponentSampling& s, int factor) { return s.h == factor && s.v == factor; };
+  const bool luma_full = square(sampling[0], 1);
+  if (luma_full && square(sampling[1], 1) && square(sampling[2], 1)) return 1;
+  if (luma_full && square(sampling[1], 2) && square(sampling[2], 2)) return 2;
+  return 0;
+}
+
 }  // namespace
 
 void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
@@ -103,6 +116,9 @@ void TJPEGImage::DecodeResult() {
   NormaliseDensity();
   settings.ProgressiveEncoding = header.progressive;
   settings.Grayscale = header.components == 1;
+  // A gray frame has no chroma to tell a precision by; the sampling stays
+  // as set, and a gray engine counts as normal precision anyway.
+  if (!settings.Grayscale) SetPrecision(settings, PrecisionOfSampling(header.sampling));
 
   TDecodeOptions options;
   options.scale_shift = DecodeScale;
@@ -120,7 +136,17 @@ void TJPEGImage::DecodeResult() {
     if (OnProgress) OnProgress(TProgressStage::kEnding, 0, false, TRect{});
     throw;
   }
+  KeepDecoderWarnings(decoder.Messages());
   if (OnProgress) OnProgress(TProgressStage::kEnding, 100, false, TRect{});
+}
+
+void TJPEGImage::KeepDecoderWarnings(const std::vector<std::string>& warnings) {
+  // A file cut short or with damaged data still decodes (the library fills
+  // what is missing with grey), so the user learns of it only from these.
+  // Decoding the same data again at another scale repeats them; keep each once.
+  for (const std::string& warning : warnings)
+    if (std::find(MessageList.begin(), MessageList.end(), warning) == MessageList.end())
+      MessageList.push_back(warning);
 }
 
 bool TJPEGImage::ChoosePreviewScale(int box_width, int box_height) {

@@ -221,5 +221,35 @@ TEST(JpegSourceTest, ReducedDecodeScales) {
   EXPECT_EQ(engine.Bitmap().Height(), 12);
 }
 
+TEST(JpegSourceTest, DecodeWarningsAreKeptOnce) {
+  std::vector<uint8_t> jpeg = MakeJpeg({.width = 128, .height = 128});
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
+  jpeg.resize(scan + (jpeg.size() - scan) / 2);  // cut inside the image data
+  TJPEGImage engine;
+  engine.LoadFromBytes(jpeg);
+  engine.DecodeResult();
+  ASSERT_FALSE(engine.MessageList.empty());
+  EXPECT_EQ(engine.MessageList[0], "Premature end of JPEG file");
+  const std::vector<std::string> first = engine.MessageList;
+  engine.ChoosePreviewScale(20, 20);  // decoding again at another scale says the same
+  engine.DecodeResult();
+  EXPECT_EQ(engine.MessageList, first);
+}
+
+TEST(JpegSourceTest, AGrayResultKeepsTheColourPrecision) {
+  // Decoding its own gray result must not take a high-precision engine's
+  // sampling away, or switching gray off again would lose it.
+  TJPEGImage engine;
+  engine.settings.Sampling = {{{1, 1}, {1, 1}, {1, 1}}};
+  engine.settings.Grayscale = true;
+  engine.AssignBitmap(MakePhotoLike(32, 16));
+  engine.CompressHeld();
+  engine.DecodeResult();
+  EXPECT_TRUE(engine.DataIsGray());
+  EXPECT_EQ(engine.settings.Sampling[0], (TSamplingFactor{1, 1}));
+}
+
 }  // namespace
 }  // namespace qvx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/profile_file.h"
 #include "imaging/rounding.h"
 
 namespace qvx {
@@ -226,6 +227,11 @@ bool ResetGroup(TJPEGImage& engine, int group) {
     case 6: engine.WatermarkList.clear(); return false;
     default: return false;
   }
+}
+
+void ApplyProfileFile(TJPEGImage& engine, const std::filesystem::path& file) {
+  TProfileFile loaded = LoadProfile(file, CaptureProfile(engine));
+  ApplyProfile(engine, loaded.Profile);
 }
 
 }  // namespace qvx

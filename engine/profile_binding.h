@@ -2,6 +2,8 @@
 // working settings, group by group.
 #pragma once
 
+#include <filesystem>
+
 #include "engine/jpeg_image.h"
 #include "engine/profile.h"
 
@@ -14,6 +16,11 @@ TJPEGProfile CaptureProfile(const TJPEGImage& engine);
 // Without the resolution group the profile's DPI pair is first refreshed
 // from the engine, which is why the profile is taken by reference.
 void ApplyProfile(TJPEGImage& engine, TJPEGProfile& profile);
+
+// A whole profile load: reads the file on top of the engine's own settings
+// (so what the file leaves out stays) and applies it. Throws what reading
+// the file throws, before the engine has changed.
+void ApplyProfileFile(TJPEGImage& engine, const std::filesystem::path& file);
 
 // Precision of the engine's sampling factors: 1 high (luma and chroma 1×1),
 // 2 low (luma 1×1, chroma 2×2), else 0 normal; always 0 for a gray engine.

@@ -32,6 +32,7 @@ class MemorySettingsStore : public SettingsStore {
     values_[{std::string(group), std::string(key)}] = std::string(value);
   }
   size_t Size() const { return values_.size(); }
+  bool SameValues(const MemorySettingsStore& other) const { return values_ == other.values_; }
 
  private:
   std::map<std::pair<std::string, std::string>, std::string> values_;

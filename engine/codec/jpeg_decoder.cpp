@@ -55,6 +55,9 @@ void CollectHeader(jpeg_decompress_struct& cinfo, TJPEGHeaderInfo& h) {
   h.width = static_cast<int>(cinfo.image_width);
   h.height = static_cast<int>(cinfo.image_height);
   h.components = cinfo.num_components;
+  h.sampling.clear();
+  for (int c = 0; c < cinfo.num_components; ++c)
+    h.sampling.push_back({cinfo.comp_info[c].h_samp_factor, cinfo.comp_info[c].v_samp_factor});
   h.progressive = cinfo.progressive_mode != 0;
   h.multiple_scans = jpeg_has_multiple_scans(&cinfo) != 0;
   h.restart_interval = cinfo.restart_interval;

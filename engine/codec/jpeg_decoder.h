@@ -26,6 +26,8 @@ struct TJPEGHeaderInfo {
   int width = 0;
   int height = 0;
   int components = 0;
+  // Each component's sampling factors in frame order (T.81 B.2.2 Hi, Vi).
+  std::vector<TComponentSampling> sampling;
   bool progressive = false;      // SOF2
   bool multiple_scans = false;   // progressive, or sequential with several scans
   unsigned restart_interval = 0;  // in MCUs

@@ -1,0 +1,180 @@
+#include "batch/workflow.h"
+
+#include <system_error>
+#include <utility>
+
+#include "engine/profile_binding.h"
+#include "imaging/errors.h"
+#include "imaging/resample_params.h"
+#include "io/jpeg_graphic.h"
+#include "io/overlay_picture_loader.h"
+
+namespace qvx {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The engine's progress handler for one step, remembering whether the
+// step's progress stopped it: the engine ends a stopped decode or
+// compression quietly, and the caller must still learn of the stop.
+class StopAwareProgress {
+ public:
+  explicit StopAwareProgress(const TStepProgress& progress) : progress_(progress) {}
+
+  TProgressHandler Handler() {
+    if (!progress_) return {};
+    return [this](auto, int percent, auto, const auto&) {
+      try {
+        progress_(percent);
+      } catch (const EAbort&) {
+        stopped_ = true;
+        throw;
+      }
+    };
+  }
+  void ThrowIfStopped() const {
+    if (stopped_) throw EAbort();
+  }
+
+ private:
+  const TStepProgress& progress_;
+  bool stopped_ = false;
+};
+
+// Installs a progress handler on an engine for one step and restores the
+// one it had afterwards.
+class ScopedProgressHandler {
+ public:
+  ScopedProgressHandler(TJPEGImage& engine, TProgressHandler handler)
+      : engine_(engine), saved_(std::exchange(engine.OnProgress, std::move(handler))) {}
+  ~ScopedProgressHandler() { engine_.OnProgress = std::move(saved_); }
+  ScopedProgressHandler(const ScopedProgressHandler&) = delete;
+  ScopedProgressHandler& operator=(const ScopedProgressHandler&) = delete;
+
+ private:
+  TJPEGImage& engine_;
+  TProgressHandler saved_;
+};
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& messages) {
+  to.insert(to.end(), messages.begin(), messages.end());
+}
+
+}  // namespace
+
+TPictureWorkflow::TPictureWorkflow(const TFileFormatList& formats,
+                                   const TOverlayContext* overlays)
+    : formats_(formats) {
+  if (!overlays) {
+    own_overlays_.LoadPicture = MakeOverlayPictureLoader(formats_);
+    overlays = &own_overlays_;
+  }
+  image_.OverlayContext = overlays;
+  image_.SetPreparedSource(&source_);
+}
+
+void TPictureWorkflow::Load(const fs::path& file, const GraphicLoadOptions& options) {
+  picture_.Clear();
+  source_ = TBitmap();
+  warnings_.clear();
+  // Read before anything is written: the result may replace the source.
+  std::error_code error;
+  fs::file_time_type time = fs::last_write_time(file, error);
+  source_time_ = error ? std::nullopt : std::optional(time);
+  LoadPictureFile(formats_, picture_, file, info_, std::nullopt, options);
+  source_is_jpeg_ = dynamic_cast<TJpegGraphic*>(picture_.Graphic()) != nullptr;
+}
+
+void TPictureWorkflow::Decode(const TStepProgress& progress) {
+  if (!picture_.Graphic()) throw EInvalidGraphicOperation("No picture has been loaded");
+  // A new picture: fresh compressed data, and a ratio search that does not
+  // start warm from another picture's levels.
+  image_.AssignBitmap(TBitmap());
+  if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic())) {
+    TJPEGImage& decoder = jpeg->Engine();
+    StopAwareProgress stops(progress);
+    {
+      ScopedProgressHandler scoped(decoder, stops.Handler());
+      jpeg->Bitmap();
+    }
+    stops.ThrowIfStopped();
+    Append(warnings_, decoder.MessageList);
+    // The source engine keeps its settings for TakeOverSourceSettings; its
+    // pixels move over.
+    source_ = std::move(decoder.Bitmap());
+  } else {
+    source_ = picture_.Graphic()->Bitmap();
+    picture_.Clear();
+  }
+  if (source_.Empty()) throw EInvalidGraphic("The picture is empty");
+}
+
+void TPictureWorkflow::TakeOverSourceSettings(bool adopt) {
+  if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic()))
+    AdoptSourceSettings(image_, jpeg->Engine(), adopt);
+  picture_.Clear();
+}
+
+void TPictureWorkflow::Open(const fs::path& file, bool adopt, const TStepProgress& progress) {
+  Load(file);
+  Decode(progress);
+  TakeOverSourceSettings(adopt);
+}
+
+void TPictureWorkflow::ApplyProfileFile(const fs::path& profile) {
+  qvx::ApplyProfileFile(image_, profile);
+}
+
+bool TPictureWorkflow::ResizeNeeded() const {
+  return !ResampleNotNeeded(image_.settings.Resample, source_.Width(), source_.Height());
+}
+
+bool TPictureWorkflow::ResizeIfAsked(const ResampleProgress& progress) {
+  if (!ResizeNeeded()) return false;
+  const ResampleSettings& resize = image_.settings.Resample;
+  TBitmap target = CreateTargetBitmap(resize, source_.Width(), source_.Height(), image_.Limits);
+  Resample(source_, target, resize.Method, progress, resize.Fidelity);
+  source_ = std::move(target);
+  return true;
+}
+
+void TPictureWorkflow::Compress(const TStepProgress& progress) {
+  StopAwareProgress stops(progress);
+  {
+    ScopedProgressHandler scoped(image_, stops.Handler());
+    image_.CompressHeld();
+  }
+  stops.ThrowIfStopped();
+  // After a failed pass the list holds the reason, which is worth showing
+  // beside the failure.
+  Append(warnings_, image_.MessageList);
+  // An empty result is a failure, never an empty file over a good one.
+  if (!image_.HasJPEGData())
+    throw EGraphicCompression(
+        "There are not enough free resources in the system to proceed the current operation. ");
+}
+
+void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {
+  if (options.CreateFolders && file.has_parent_path()) {
+    std::error_code ignored;  // a folder that cannot be made fails the save below
+    fs::create_directories(file.parent_path(), ignored);
+  }
+  image_.SaveToFile(file.string());
+  if (options.KeepSourceTime && source_time_) {
+    std::error_code ignored;  // the result is written; its time is a courtesy
+    fs::last_write_time(file, *source_time_, ignored);
+  }
+}
+
+void TPictureWorkflow::ReleaseSource() { source_ = TBitmap(); }
+
+void RunPictureWorkflow(TPictureWorkflow& workflow, const TWorkflowRequest& request) {
+  workflow.Open(request.Source, true);
+  if (!request.Profile.empty()) workflow.ApplyProfileFile(request.Profile);
+  if (request.AdjustSettings) request.AdjustSettings(workflow.Image());
+  workflow.ResizeIfAsked();
+  workflow.Compress();
+  workflow.Save(request.Result, request.Save);
+}
+
+}  // namespace qvx

@@ -1,0 +1,121 @@
+// One picture file's way to a saved JPEG, written once for every front end
+// (qvx compress, the batch, the desktop document): open the source (load the
+// file, decode a JPEG, take over the source's settings), apply a profile,
+// resize when the settings ask for another size, compress (holding a ratio
+// when one is set) and save without ever leaving a half-written file.
+//
+// Each step is a call of its own, so a front end can run them one at a time
+// with its own progress display and stop checks between them (the batch
+// loads the profile on its owner's thread, the desktop compresses on a
+// worker); RunPictureWorkflow runs them all in order. The source picture is
+// kept apart from the engine and handed to it as its prepared source, as a
+// document keeps its source beside its result.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/jpeg_image.h"
+#include "imaging/bitmap.h"
+#include "imaging/overlay.h"
+#include "imaging/resampler.h"
+#include "io/format_registry.h"
+#include "io/picture.h"
+#include "io/picture_loader.h"
+
+namespace qvx {
+
+// Progress of a step in percent. It may throw EAbort to stop the step.
+using TStepProgress = std::function<void(int percent)>;
+
+struct TSaveOptions {
+  bool CreateFolders = false;   // make the result's missing folders first
+  bool KeepSourceTime = false;  // give the result the source's modification time
+};
+
+class TPictureWorkflow {
+ public:
+  // `formats` must outlive the workflow: it loads the source and, unless
+  // the program passes its own `overlays` (fonts and picture loader, which
+  // must then outlive the workflow too), the pictures of graphic watermarks.
+  explicit TPictureWorkflow(const TFileFormatList& formats,
+                            const TOverlayContext* overlays = nullptr);
+  TPictureWorkflow(const TPictureWorkflow&) = delete;
+  TPictureWorkflow& operator=(const TPictureWorkflow&) = delete;
+
+  // --- Opening: Load, Decode, TakeOverSourceSettings ------------------------
+  // Reads the file with LoadPictureFile and remembers its modification time;
+  // a JPEG is not decoded yet. Throws the loader's errors.
+  void Load(const std::filesystem::path& file, const GraphicLoadOptions& options = {});
+  // Decodes a JPEG source (the codec's warnings go to Warnings()) and makes
+  // the picture the source. Throws EInvalidGraphic for an empty picture,
+  // EAbort when `progress` stopped the decode, the codec's errors otherwise.
+  void Decode(const TStepProgress& progress = {});
+  // After Decode, hands a JPEG source's settings to Image(): with `adopt`
+  // (no profile was put on the result before), its marker texts, restart
+  // interval, progressive and gray flags and its precision; always its
+  // resolution. Other sources hand over nothing. Releases the loaded file.
+  void TakeOverSourceSettings(bool adopt);
+  // Load, Decode and TakeOverSourceSettings in one.
+  void Open(const std::filesystem::path& file, bool adopt, const TStepProgress& progress = {});
+
+  // --- Working on the source ------------------------------------------------
+  // Reads a profile file over Image()'s settings and applies it. Throws the
+  // profile's errors with Image() unchanged.
+  void ApplyProfileFile(const std::filesystem::path& profile);
+  // True when Image()'s resize settings ask for another size than the source's.
+  bool ResizeNeeded() const;
+  // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped it (the source
+  // is then unchanged), the resampler's errors otherwise.
+  bool ResizeIfAsked(const ResampleProgress& progress = {});
+  // Compresses the source with Image()'s settings, holding the ratio when
+  // one is set; the codec's warnings go to Warnings(). Throws EAbort when
+  // `progress` stopped it, and EGraphicCompression when no data came out.
+  void Compress(const TStepProgress& progress = {});
+  // Writes the compressed data to `file` through a temporary file beside it.
+  void Save(const std::filesystem::path& file, const TSaveOptions& options = {});
+  // Drops the source picture, e.g. once the result is compressed.
+  void ReleaseSource();
+
+  // --- What the steps made --------------------------------------------------
+  // The result engine: the working settings, then the compressed data.
+  TJPEGImage& Image() { return image_; }
+  const TJPEGImage& Image() const { return image_; }
+  const TBitmap& Source() const { return source_; }
+  const TImageFileInfo& Info() const { return info_; }
+  bool SourceIsJpeg() const { return source_is_jpeg_; }
+  // The codec's warnings about this file, in the order they came: the
+  // source's decode first, then the compression's.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+
+ private:
+  const TFileFormatList& formats_;
+  TOverlayContext own_overlays_;
+  TPicture picture_;
+  TImageFileInfo info_;
+  std::optional<std::filesystem::file_time_type> source_time_;
+  bool source_is_jpeg_ = false;
+  TBitmap source_;
+  TJPEGImage image_;
+  std::vector<std::string> warnings_;
+};
+
+// A whole run from a file to a saved result.
+struct TWorkflowRequest {
+  std::filesystem::path Source;
+  std::filesystem::path Result;
+  std::filesystem::path Profile;  // empty: none
+  // Runs after the profile and before resizing: settings of the caller's
+  // own that override the profile's.
+  std::function<void(TJPEGImage&)> AdjustSettings;
+  TSaveOptions Save;
+};
+
+// Open (the source's settings taken over), the profile, the caller's
+// adjustments, resizing when asked, compression and saving, in that order.
+void RunPictureWorkflow(TPictureWorkflow& workflow, const TWorkflowRequest& request);
+
+}  // namespace qvx

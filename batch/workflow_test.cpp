@@ -1,0 +1,199 @@
+#include "batch/workflow.h"
+
+#include <gtest/gtest.h>
+
+// Designated initializers leave the fields they do not name at their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/codec/jpeg_compressor.h"
+#include "engine/codec/jpeg_decoder.h"
+#include "engine/profile_binding.h"
+#include "engine/test_pictures.h"
+#include "imaging/errors.h"
+#include "imaging/files.h"
+#include "io/format_registry.h"
+#include "io/test_pictures.h"
+
+namespace qvx {
+namespace {
+namespace fs = std::filesystem;
+
+using Sampling = std::array<TComponentSampling, 3>;
+
+constexpr Sampling kNormal{{{2, 2}, {1, 1}, {1, 1}}};
+constexpr Sampling kHigh{{{1, 1}, {1, 1}, {1, 1}}};
+constexpr Sampling kLow{{{1, 1}, {2, 2}, {2, 2}}};
+constexpr Sampling kHorizontal{{{2, 1}, {1, 1}, {1, 1}}};
+
+// What a JPEG source made with our own encoder carries.
+struct JpegLayout {
+  Sampling sampling = kNormal;
+  bool gray = false;
+  bool progressive = false;
+  unsigned restart = 0;
+  uint16_t dpi = 96;
+  std::string comment;
+};
+
+std::vector<uint8_t> MakeJpeg(const JpegLayout& layout, int width = 48, int height = 32) {
+  TBitmap picture = testing::MakePhotoLike(width, height, RowOrder::kTopDown);
+  TCompressParams params;
+  params.image_width = width;
+  params.image_height = height;
+  params.SetDefaults();
+  params.sampling = layout.sampling;
+  params.grayscale = layout.gray;
+  params.progressive = layout.progressive;
+  params.restart_interval = layout.restart;
+  params.density_unit = 1;
+  params.x_density = params.y_density = layout.dpi;
+  TJPEGCompressor codec(params);
+  codec.Start();
+  const std::string& comment = layout.comment;
+  if (!comment.empty())
+    codec.WriteMarker(0xFE, {reinterpret_cast<const uint8_t*>(comment.data()), comment.size()});
+  codec.WriteScanlines(picture.ScanLine(0), picture.RowDistance(), height);
+  return codec.Finish();
+}
+
+std::span<const uint8_t> Text(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// Cuts a file half-way through the image data after its last scan header.
+std::vector<uint8_t> CutInsideTheScan(std::vector<uint8_t> jpeg) {
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
+  jpeg.resize(scan + (jpeg.size() - scan) / 2);
+  return jpeg;
+}
+
+class WorkflowTest : public ::testing::Test {
+ protected:
+  fs::path Write(const std::string& name, std::span<const uint8_t> bytes) {
+    return folder_.Write(name, bytes);
+  }
+  // The whole way from `source` to out.jpg; returns the result's header.
+  TJPEGHeaderInfo Run(const fs::path& source, const fs::path& profile = {}) {
+    TPictureWorkflow flow(formats_);
+    RunPictureWorkflow(flow, {.Source = source, .Result = Out(), .Profile = profile});
+    return ReadJPEGHeader(ReadWholeFile(Out()));
+  }
+  fs::path Out() const { return folder_.Path() / "out.jpg"; }
+
+  TFileFormatList formats_ = MakeStandardFormatList();
+  test::ScratchFolder folder_;
+};
+
+TEST_F(WorkflowTest, AJpegSourceHandsOverItsPrecision) {
+  struct Case {
+    const char* name;
+    JpegLayout source;
+    int components;
+    Sampling written;
+  };
+  const Case cases[] = {
+      {"4:2:0", {.sampling = kNormal}, 3, kNormal},
+      {"4:4:4", {.sampling = kHigh}, 3, kHigh},
+      {"luma 1x1, chroma 2x2", {.sampling = kLow}, 3, kLow},
+      {"4:2:2 has no precision of its own", {.sampling = kHorizontal}, 3, kNormal},
+      {"gray", {.gray = true}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    TJPEGHeaderInfo result = Run(Write("in.jpg", MakeJpeg(c.source)));
+    ASSERT_EQ(result.components, c.components) << c.name;
+    for (int i = 0; i < c.components && c.components == 3; ++i) {
+      EXPECT_EQ(result.sampling[i].h, c.written[i].h) << c.name << ", component " << i;
+      EXPECT_EQ(result.sampling[i].v, c.written[i].v) << c.name << ", component " << i;
+    }
+  }
+}
+
+TEST_F(WorkflowTest, SourceSettingsAreTakenOverOnlyWhenAdopting) {
+  fs::path source = Write("in.jpg", MakeJpeg({.sampling = kHigh, .progressive = true,
+                                              .restart = 4, .dpi = 300, .comment = "hello"}));
+  for (bool adopt : {true, false}) {
+    TPictureWorkflow flow(formats_);
+    flow.Open(source, adopt);
+    const TJPEGImage& image = flow.Image();
+    EXPECT_EQ(image.GetComment(), adopt ? "hello" : "") << adopt;
+    EXPECT_EQ(image.settings.ProgressiveEncoding, adopt) << adopt;
+    EXPECT_EQ(image.settings.RestartInterval, adopt ? 4u : 0u) << adopt;
+    EXPECT_EQ(PrecisionOf(image), adopt ? 1 : 0) << adopt;  // high, else the default normal
+    // The resolution always comes with the picture.
+    EXPECT_EQ(image.settings.XDensity, 300) << adopt;
+  }
+}
+
+TEST_F(WorkflowTest, TheProfileResizesAndHoldsTheRatio) {
+  fs::path profile =
+      Write("p.jcp", Text("[ Main ]\r\nMatchMask=65535\r\nComprRatio=8\r\nResamplingPurpose=1\r\n"
+                          "ResamplingWidth=24\r\nResamplingHeight=24\r\nResamplingMethod=3\r\n"));
+  TPictureWorkflow flow(formats_);
+  RunPictureWorkflow(flow, {.Source = Write("in.bmp", test::MakeBmp(64, 32)),
+                            .Result = Out(),
+                            .Profile = profile});
+  TJPEGHeaderInfo result = ReadJPEGHeader(ReadWholeFile(Out()));
+  EXPECT_EQ(result.width, 24);
+  EXPECT_EQ(result.height, 12);
+  EXPECT_GE(flow.Image().AttemptCount(), 1) << "the ratio search ran";
+}
+
+TEST_F(WorkflowTest, DecoderWarningsAreKept) {
+  fs::path source = Write("cut.jpg", CutInsideTheScan(test::MakeJpeg(128, 128, 3)));
+  TPictureWorkflow flow(formats_);
+  RunPictureWorkflow(flow, {.Source = source, .Result = Out()});
+  ASSERT_FALSE(flow.Warnings().empty());
+  EXPECT_EQ(flow.Warnings()[0], "Premature end of JPEG file");
+  EXPECT_TRUE(fs::exists(Out()));
+}
+
+TEST_F(WorkflowTest, StopsAndFailuresWriteNothing) {
+  fs::path source = Write("in.jpg", MakeJpeg({}, 256, 256));
+  auto stop = [](int) { throw EAbort(); };
+  {
+    TPictureWorkflow flow(formats_);
+    flow.Load(source);
+    EXPECT_THROW(flow.Decode(stop), EAbort);
+  }
+  {
+    TPictureWorkflow flow(formats_);
+    flow.Open(source, true);
+    EXPECT_THROW(flow.Compress(stop), EAbort);
+    EXPECT_FALSE(flow.Image().HasJPEGData());
+  }
+  {
+    // A comment longer than a marker segment holds fails the pass; its
+    // reason is kept beside the failure.
+    TPictureWorkflow flow(formats_);
+    flow.Open(source, true);
+    flow.Image().SetComment(std::string(70000, 'x'));
+    flow.Image().settings.KeepJPEGDataMask |= 1u << 16;
+    EXPECT_THROW(flow.Compress(), EGraphicCompression);
+    ASSERT_EQ(flow.Warnings().size(), 1u);
+    EXPECT_NE(flow.Warnings()[0].find("Bogus marker length"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(WorkflowTest, SavingMakesFoldersAndKeepsTheSourceTime) {
+  fs::path source = Write("in.bmp", test::MakeBmp(16, 8));
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(source, old);
+  fs::path result = folder_.Path() / "a" / "b" / "in.jpg";
+  TPictureWorkflow flow(formats_);
+  RunPictureWorkflow(flow, {.Source = source,
+                            .Result = result,
+                            .Save = {.CreateFolders = true, .KeepSourceTime = true}});
+  EXPECT_EQ(fs::last_write_time(result), old);
+}
+
+}  // namespace
+}  // namespace qvx
