@@ -37,10 +37,20 @@ class CommandTableTest : public QObject {
     // The Edit toolbar's Copy button and the Edit menu's Copy item are one action.
     QToolBar* edit = form.ToolBarNamed(QStringLiteral("Edit"));
     QVERIFY(edit);
-    QVERIFY(edit->actions().contains(form.Commands().Action(TCommand::EditCopy)));
+    QVERIFY(edit->actions().contains(form.Commands().Action(TCommand::EditCopyAction)));
     for (const char* bar : {"File", "Selection", "Edit", "Tools", "Window", "Options", "Controls",
                             "Zoom", "View"})
       QVERIFY2(form.ToolBarNamed(QString::fromLatin1(bar)), bar);
+  }
+
+  void TheTableAgreesWithTheModelsCommandList() {
+    for (const TCommandSpec& spec : kCommandTable) {
+      QCOMPARE(QLatin1String(spec.object_name), QLatin1String(CommandName(spec.id).data(),
+                                                               CommandName(spec.id).size()));
+      QCOMPARE(spec.group != TCommandGroup::kNone, RadioGroupOf(spec.id) != TRadioGroup::kNone);
+      if (spec.id != TCommand::ViewQuickCompareAction)
+        QCOMPARE(spec.check != TCheck::kNotCheckable, IsCheckable(spec.id));
+    }
   }
 
   void ShortcutsParseAndAreUnique() {
@@ -53,7 +63,7 @@ class CommandTableTest : public QObject {
       QVERIFY2(!seen.contains(keys), spec.shortcut);
       seen.insert(keys);
     }
-    QCOMPARE(QKeySequence(QString::fromLatin1(CommandSpec(TCommand::ViewZoomFit).shortcut)),
+    QCOMPARE(QKeySequence(QString::fromLatin1(CommandSpec(TCommand::ViewZoomFitAction).shortcut)),
              QKeySequence(Qt::CTRL | Qt::Key_Insert));
   }
 
@@ -61,12 +71,12 @@ class CommandTableTest : public QObject {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("tooltip");
     QTest::addColumn<QString>("status");
-    QTest::newRow("two parts") << int(TCommand::ViewZoomIn) << "Zoom In"
+    QTest::newRow("two parts") << int(TCommand::ViewZoomInAction) << "Zoom In"
                                << "Zoom In (increase the apparent size)";
-    QTest::newRow("one text") << int(TCommand::FileOpen) << "Open an existing image"
+    QTest::newRow("one text") << int(TCommand::FileOpenAction) << "Open an existing image"
                               << "Open an existing image";
     QTest::newRow("long tooltip")
-        << int(TCommand::FileAcquire) << "Acquire an image from a scanner or digital camera"
+        << int(TCommand::FileAcquireAction) << "Acquire an image from a scanner or digital camera"
         << "Acquire an image from a scanner or digital camera (TWAIN compliant device)";
   }
   void HintsSplitIntoTooltipAndStatusText() {
@@ -84,27 +94,27 @@ class CommandTableTest : public QObject {
     QObject owner;
     CommandActions commands(&owner);
     for (const TCommandSpec& spec : kCommandTable) QVERIFY(!commands.Action(spec.id)->isEnabled());
-    commands.SetAllowed(TCommand::FileSave, true);
-    QVERIFY(!commands.Action(TCommand::FileSave)->isEnabled());
+    commands.SetAllowed(TCommand::FileSaveAction, true);
+    QVERIFY(!commands.Action(TCommand::FileSaveAction)->isEnabled());
     int runs = 0;
-    commands.Bind(TCommand::FileSave, [&runs] { ++runs; });
-    QVERIFY(commands.Action(TCommand::FileSave)->isEnabled());
-    commands.Action(TCommand::FileSave)->trigger();
+    commands.Bind(TCommand::FileSaveAction, [&runs] { ++runs; });
+    QVERIFY(commands.Action(TCommand::FileSaveAction)->isEnabled());
+    commands.Action(TCommand::FileSaveAction)->trigger();
     QCOMPARE(runs, 1);
-    commands.SetAllowed(TCommand::FileSave, false);
-    QVERIFY(!commands.Action(TCommand::FileSave)->isEnabled());
+    commands.SetAllowed(TCommand::FileSaveAction, false);
+    QVERIFY(!commands.Action(TCommand::FileSaveAction)->isEnabled());
   }
 
   void RadioSetsKeepOneChecked() {
     QObject owner;
     CommandActions commands(&owner);
-    QVERIFY(commands.Action(TCommand::ViewArrHorz)->isChecked());
-    QVERIFY(commands.Action(TCommand::OptPrecNorm)->isChecked());
-    QVERIFY(commands.Action(TCommand::OptKeepEXIF)->isChecked());
-    commands.Bind(TCommand::ViewArrVert, [] {});
-    commands.Action(TCommand::ViewArrVert)->trigger();
-    QVERIFY(commands.Action(TCommand::ViewArrVert)->isChecked());
-    QVERIFY(!commands.Action(TCommand::ViewArrHorz)->isChecked());
+    QVERIFY(commands.Action(TCommand::ViewArrHorzAction)->isChecked());
+    QVERIFY(commands.Action(TCommand::OptPrecNormAction)->isChecked());
+    QVERIFY(commands.Action(TCommand::OptKeepEXIFAction)->isChecked());
+    commands.Bind(TCommand::ViewArrVertAction, [] {});
+    commands.Action(TCommand::ViewArrVertAction)->trigger();
+    QVERIFY(commands.Action(TCommand::ViewArrVertAction)->isChecked());
+    QVERIFY(!commands.Action(TCommand::ViewArrHorzAction)->isChecked());
   }
 
   void WithoutDocumentsOnlyTheAlwaysAvailableCommandsAreEnabled() {
@@ -113,11 +123,11 @@ class CommandTableTest : public QObject {
     TAppSettings settings;
     TFileFormatList formats = MakeStandardFormatList();
     TMainForm form(settings, store, formats);
-    for (TCommand id : {TCommand::FileOpen, TCommand::FileExit, TCommand::WindowCascade,
-                        TCommand::HelpAbout})
+    for (TCommand id : {TCommand::FileOpenAction, TCommand::FileExitAction, TCommand::WindowCascadeAction,
+                        TCommand::HelpAboutAction})
       QVERIFY(form.Commands().Action(id)->isEnabled());
-    for (TCommand id : {TCommand::FileClose, TCommand::ViewZoomIn, TCommand::ViewArrHorz,
-                        TCommand::FileSave, TCommand::EditCompress, TCommand::WindowFit})
+    for (TCommand id : {TCommand::FileCloseAction, TCommand::ViewZoomInAction, TCommand::ViewArrHorzAction,
+                        TCommand::FileSaveAction, TCommand::EditCompressAction, TCommand::WindowFitAction})
       QVERIFY(!form.Commands().Action(id)->isEnabled());
   }
 };

@@ -242,6 +242,16 @@ bool TImageForm::IsFitted() const {
                                       view.client_width, view.client_height));
 }
 
+TDocumentFacts TImageForm::Facts() const {
+  TDocumentFacts facts;
+  facts.zoom = zoom_;
+  facts.fitted = IsFitted();
+  facts.arrangement = arrangement_;
+  facts.quick_compare = quick_compare_;
+  facts.tool = tool_;
+  return facts;
+}
+
 void TImageForm::CentreViews() {
   ScrollBothTo({0.5f, 0.5f});
   emit viewChanged();
@@ -302,7 +312,7 @@ void TImageForm::SetImageInfoOptions(int options) {
 
 // --- Mouse tools ----------------------------------------------------------------------------
 
-void TImageForm::SetTool(TViewTool tool) {
+void TImageForm::SetTool(TTool tool) {
   tool_ = tool;
   zoom_tool_button_ = Qt::NoButton;
   UpdateCursors(false);
@@ -310,24 +320,24 @@ void TImageForm::SetTool(TViewTool tool) {
 
 void TImageForm::UpdateCursors(bool pressed) {
   Qt::CursorShape shape = Qt::ArrowCursor;
-  if (tool_ == TViewTool::kMove) shape = pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor;
-  if (tool_ == TViewTool::kZoom) shape = pressed ? Qt::SizeAllCursor : Qt::CrossCursor;
-  if (tool_ == TViewTool::kSelection) shape = Qt::CrossCursor;
+  if (tool_ == TTool::kMove) shape = pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor;
+  if (tool_ == TTool::kZoom) shape = pressed ? Qt::SizeAllCursor : Qt::CrossCursor;
+  if (tool_ == TTool::kSelection) shape = Qt::CrossCursor;
   pane_->source->viewport()->setCursor(shape);
   pane_->result->viewport()->setCursor(shape);
 }
 
 void TImageForm::PressView(TEnhScrollBox* view, QMouseEvent* event) {
   const QPoint at = view->ImagePoint(event->position());
-  if (event->button() == Qt::RightButton && !ZoomToolActive() && tool_ != TViewTool::kZoom) {
+  if (event->button() == Qt::RightButton && !ZoomToolActive() && tool_ != TTool::kZoom) {
     if (context_menu_) context_menu_->popup(event->globalPosition().toPoint());
     return;
   }
-  if (tool_ == TViewTool::kMove && event->button() == Qt::LeftButton) {
+  if (tool_ == TTool::kMove && event->button() == Qt::LeftButton) {
     move_tool_.Press(at.x(), at.y());
     moving_ = true;
     UpdateCursors(true);
-  } else if (tool_ == TViewTool::kZoom && !ZoomToolActive() &&
+  } else if (tool_ == TTool::kZoom && !ZoomToolActive() &&
              (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
     zoom_tool_button_ = event->button();
     zoom_tool_step_ = event->button() == Qt::LeftButton ? kZoomToolStepIn : kZoomToolStepOut;

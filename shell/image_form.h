@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "documents/command_state.h"
 #include "documents/status_figures.h"
 #include "documents/view_geometry.h"
 #include "io/picture_loader.h"
@@ -20,8 +21,6 @@ namespace qvx {
 
 class TEnhScrollBox;
 class DocumentPane;
-
-enum class TViewTool : int { kMove = 0, kZoom = 1, kSelection = 2 };
 
 class TImageForm : public QMdiSubWindow {
   Q_OBJECT
@@ -60,11 +59,14 @@ class TImageForm : public QMdiSubWindow {
   void SetQuickCompare(bool on);
   bool QuickCompare() const { return quick_compare_; }
 
-  void SetTool(TViewTool tool);
-  TViewTool Tool() const { return tool_; }
+  void SetTool(TTool tool);
+  TTool Tool() const { return tool_; }
   bool ZoomToolActive() const { return zoom_tool_button_ != Qt::NoButton; }
   // One tick of the zoom tool; the main window's timer drives it.
   void ZoomToolTick();
+
+  // What the command rules need to know about this document.
+  TDocumentFacts Facts() const;
 
   // "ImageInfoOptions" for the status panels.
   void SetImageInfoOptions(int options);
@@ -97,7 +99,7 @@ class TImageForm : public QMdiSubWindow {
   TArrangement arrangement_ = kSideBySide;
   bool quick_compare_ = false;
   bool synchronising_ = false;
-  TViewTool tool_ = TViewTool::kMove;
+  TTool tool_ = TTool::kMove;
   MoveTool move_tool_;
   bool moving_ = false;
   Qt::MouseButton zoom_tool_button_ = Qt::NoButton;

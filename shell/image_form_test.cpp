@@ -148,7 +148,7 @@ class ImageFormTest : public QObject {
   }
 
   void TheZoomToolRunsOnTimerTicksUpToItsLimit() {
-    form_->SetTool(TViewTool::kZoom);
+    form_->SetTool(TTool::kZoom);
     QWidget* port = form_->SourceView()->viewport();
     QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
     QVERIFY(form_->ZoomToolActive());

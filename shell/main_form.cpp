@@ -181,14 +181,14 @@ void TMainForm::FillToolBarSlot(TMenuSlot slot, QToolBar* bar) {
   } else if (slot == TMenuSlot::kProfileButton) {
     auto* button = new QToolButton(bar);
     button->setObjectName(QStringLiteral("LoadProfileButton"));
-    button->setDefaultAction(commands_->Action(TCommand::FileLoadProfile));
+    button->setDefaultAction(commands_->Action(TCommand::FileLoadProfileAction));
     button->setPopupMode(QToolButton::MenuButtonPopup);
     // The drop-down: the profile items above Load From, as in the File menu.
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("ProfileButtonMenu"));
     FillMenuSlot(TMenuSlot::kProfileItems, menu);
     menu->addSeparator();
-    menu->addAction(commands_->Action(TCommand::FileLoadProfile));
+    menu->addAction(commands_->Action(TCommand::FileLoadProfileAction));
     button->setMenu(menu);
     bar->addWidget(button);
   }
@@ -329,27 +329,19 @@ void TMainForm::UpdateStatusBar() {
 }
 
 void TMainForm::UpdateCommands() {
-  TImageForm* form = ActiveDocument();
-  const bool document = form != nullptr;
-  using C = TCommand;
-  // Always available.
-  for (C id : {C::FileOpen, C::FileExit, C::WindowCascade, C::WindowTileHorizontal,
-               C::WindowTileVertical, C::WindowMinimizeAll, C::WindowArrangeAll, C::HelpAbout})
-    commands_->SetAllowed(id, true);
-  // Available with a document.
-  for (C id : {C::FileClose, C::ViewCenter, C::WindowFit, C::ViewArrHorz, C::ViewArrVert,
-               C::ViewArrRes})
-    commands_->SetAllowed(id, document);
-  const int zoom = document ? form->Zoom() : kActualSizeZoom;
-  commands_->SetAllowed(C::ViewZoomIn, document && CanZoomIn(zoom));
-  commands_->SetAllowed(C::ViewZoomOut, document && CanZoomOut(zoom));
-  commands_->SetAllowed(C::ViewActSize, document && !IsActualSize(zoom));
-  commands_->SetAllowed(C::ViewZoomFit, document && !form->IsFitted());
-  if (zoom_slider_) zoom_slider_->setEnabled(document);
-  if (document) {
-    static constexpr C kArrangements[] = {C::ViewArrHorz, C::ViewArrVert, C::ViewArrRes};
-    commands_->SetChecked(kArrangements[form->Arrangement()], true);
+  std::optional<TDocumentFacts> facts;
+  if (TImageForm* form = ActiveDocument()) facts = form->Facts();
+  TProgramOptions options;
+  options.keep_original_date = settings_.KeepOrigDatetime;
+  options.maximum_optimization = settings_.ExtraOptimization;
+  const TCommandStates states = CommandStates(facts, false, options);
+  for (const TCommandSpec& spec : kCommandTable) {
+    const TCommandState& state = states[spec.id];
+    commands_->SetAllowed(spec.id, state.enabled);
+    QAction* action = commands_->Action(spec.id);
+    if (action->isCheckable() && action->isChecked() != state.checked) action->setChecked(state.checked);
   }
+  if (zoom_slider_) zoom_slider_->setEnabled(states.zoom_slider);
 }
 
 // --- Lifecycle -------------------------------------------------------------------------------

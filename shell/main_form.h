@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "documents/app_settings.h"
+#include "documents/workspace.h"
 #include "io/format_registry.h"
 #include "shell/command_table.h"
 #include "shell/menu_layout.h"
@@ -25,12 +26,10 @@ class MainStatusBar;
 class TImageForm;
 class TXPTrackBar;
 
-inline constexpr const char* kMainCaption = "Quorvex v4.7";
 inline constexpr int kMainFormDesignWidth = 909;
 inline constexpr int kMainFormDesignHeight = 645;
 inline constexpr int kMainFormMinimumWidth = 300;
 inline constexpr QRgb kMdiBackground = 0x606060;
-inline constexpr int kTimerIntervalMs = 100;
 // The version of the toolbar layout kept in the settings.
 inline constexpr int kToolbarStateVersion = 1;
 

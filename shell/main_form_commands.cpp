@@ -27,14 +27,14 @@ QString OpenDialogFilters(std::string_view filter) {
 void TMainForm::BindCommands() {
   using C = TCommand;
   CommandActions& c = *commands_;
-  c.Bind(C::FileOpen, [this] { FileOpen(); });
-  c.Bind(C::FileClose, [this] {
+  c.Bind(C::FileOpenAction, [this] { FileOpen(); });
+  c.Bind(C::FileCloseAction, [this] {
     if (QMdiSubWindow* window = mdi_->currentSubWindow()) window->close();
   });
-  c.Bind(C::FileExit, [this] { close(); });
-  c.Bind(C::WindowCascade, [this] { mdi_->cascadeSubWindows(); });
-  c.Bind(C::WindowTileHorizontal, [this] { mdi_->tileSubWindows(); });
-  c.Bind(C::WindowTileVertical, [this] {
+  c.Bind(C::FileExitAction, [this] { close(); });
+  c.Bind(C::WindowCascadeAction, [this] { mdi_->cascadeSubWindows(); });
+  c.Bind(C::WindowTileHorizontalAction, [this] { mdi_->tileSubWindows(); });
+  c.Bind(C::WindowTileVerticalAction, [this] {
     // Side by side, full height: the tiling Qt lacks.
     const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
     QList<QMdiSubWindow*> shown;
@@ -48,10 +48,10 @@ void TMainForm::BindCommands() {
       shown[i]->setGeometry(static_cast<int>(i) * width, 0, width, area.height());
     }
   });
-  c.Bind(C::WindowMinimizeAll, [this] {
+  c.Bind(C::WindowMinimizeAllAction, [this] {
     for (QMdiSubWindow* window : mdi_->subWindowList()) window->showMinimized();
   });
-  c.Bind(C::WindowArrangeAll, [this] {
+  c.Bind(C::WindowArrangeAllAction, [this] {
     // Lines the minimised windows up along the bottom edge.
     int left = 0;
     const int bottom = mdi_->viewport()->height();
@@ -61,25 +61,25 @@ void TMainForm::BindCommands() {
       left += window->width();
     }
   });
-  c.Bind(C::HelpAbout, [this] { ShowAbout(); });
-  c.Bind(C::ViewZoomIn, [this] { WithDocument(&TImageForm::ZoomIn); });
-  c.Bind(C::ViewZoomOut, [this] { WithDocument(&TImageForm::ZoomOut); });
-  c.Bind(C::ViewZoomFit, [this] { WithDocument(&TImageForm::ZoomToFit); });
-  c.Bind(C::ViewCenter, [this] { WithDocument(&TImageForm::CentreViews); });
-  c.Bind(C::ViewActSize, [this] {
+  c.Bind(C::HelpAboutAction, [this] { ShowAbout(); });
+  c.Bind(C::ViewZoomInAction, [this] { WithDocument(&TImageForm::ZoomIn); });
+  c.Bind(C::ViewZoomOutAction, [this] { WithDocument(&TImageForm::ZoomOut); });
+  c.Bind(C::ViewZoomFitAction, [this] { WithDocument(&TImageForm::ZoomToFit); });
+  c.Bind(C::ViewCenterAction, [this] { WithDocument(&TImageForm::CentreViews); });
+  c.Bind(C::ViewActSizeAction, [this] {
     if (TImageForm* form = ActiveDocument()) form->SetZoomKeepCentre(kActualSizeZoom);
   });
-  c.Bind(C::ViewArrHorz, [this] { SetArrangement(kSideBySide); });
-  c.Bind(C::ViewArrVert, [this] { SetArrangement(kStacked); });
-  c.Bind(C::ViewArrRes, [this] { SetArrangement(kResultOnly); });
-  c.Bind(C::WindowFit, [this] {
+  c.Bind(C::ViewArrHorzAction, [this] { SetArrangement(kSideBySide); });
+  c.Bind(C::ViewArrVertAction, [this] { SetArrangement(kStacked); });
+  c.Bind(C::ViewArrResAction, [this] { SetArrangement(kResultOnly); });
+  c.Bind(C::WindowFitAction, [this] {
     if (TImageForm* form = ActiveDocument()) form->FitWindow(mdi_->viewport()->size());
   });
 
   // Quick Compare acts while its button is held, not on a click.
   if (QToolBar* bar = ToolBarNamed(QStringLiteral("View"))) {
     if (auto* button = qobject_cast<QToolButton*>(
-            bar->widgetForAction(c.Action(C::QuickCompare)))) {
+            bar->widgetForAction(c.Action(C::ViewQuickCompareAction)))) {
       connect(button, &QToolButton::pressed, this, [this] { QuickComparePressed(true); });
       connect(button, &QToolButton::released, this, [this] { QuickComparePressed(false); });
     }

@@ -103,8 +103,8 @@ class MainFormTest : public QObject {
     TImageForm* doc = form_->OpenDocument(a);
     QVERIFY(doc);
     QCOMPARE(doc->Zoom(), 100);
-    QAction* zoom_in = form_->Commands().Action(TCommand::ViewZoomIn);
-    QAction* actual = form_->Commands().Action(TCommand::ViewActSize);
+    QAction* zoom_in = form_->Commands().Action(TCommand::ViewZoomInAction);
+    QAction* actual = form_->Commands().Action(TCommand::ViewActSizeAction);
     QVERIFY(zoom_in->isEnabled());
     QVERIFY(!actual->isEnabled());
     QTest::keyClick(form_.get(), Qt::Key_Up, Qt::ControlModifier);
@@ -120,10 +120,10 @@ class MainFormTest : public QObject {
     form_->ZoomSlider()->setValue(35);
     QCOMPARE(doc->Zoom(), 150);
     // Closing the last document disables the document commands again.
-    form_->Commands().Action(TCommand::FileClose)->trigger();
+    form_->Commands().Action(TCommand::FileCloseAction)->trigger();
     QTRY_VERIFY(form_->Documents().empty());
     QTRY_VERIFY(!zoom_in->isEnabled());
-    QVERIFY(!form_->Commands().Action(TCommand::FileClose)->isEnabled());
+    QVERIFY(!form_->Commands().Action(TCommand::FileCloseAction)->isEnabled());
   }
 
   void ArrangementKeysWinOverTheMenuMnemonics() {

@@ -12,49 +12,49 @@ using S = TMenuSlot;
 
 // --- Main menu ------------------------------------------------------------------------
 
-constexpr TMenuItem kExportTo[] = {Cmd(C::FileExportBMP)};
-constexpr TMenuItem kLoadProfile[] = {Slot(S::kProfileItems), Sep(), Cmd(C::FileLoadProfile)};
+constexpr TMenuItem kExportTo[] = {Cmd(C::FileExportBMPAction)};
+constexpr TMenuItem kLoadProfile[] = {Slot(S::kProfileItems), Sep(), Cmd(C::FileLoadProfileAction)};
 constexpr TMenuItem kFileMenu[] = {
-    Cmd(C::FileOpen), Cmd(C::FileBatchProc), Sep(), Cmd(C::FileSave), Cmd(C::FileSaveAs),
-    Sub("&Export To", kExportTo), Cmd(C::FileClose), Sep(), Sub("&Load Profile", kLoadProfile),
-    Cmd(C::FileSaveProfile), Sep(), Cmd(C::FileSelSource), Cmd(C::FileAcquire), Sep(),
-    Cmd(C::FileMail), Sep(), Cmd(C::FileSysMenu), Sep(), Cmd(C::FileExit)};
+    Cmd(C::FileOpenAction), Cmd(C::FileBatchProcAction), Sep(), Cmd(C::FileSaveAction), Cmd(C::FileSaveAsAction),
+    Sub("&Export To", kExportTo), Cmd(C::FileCloseAction), Sep(), Sub("&Load Profile", kLoadProfile),
+    Cmd(C::FileSaveProfileAction), Sep(), Cmd(C::FileSelSourceAction), Cmd(C::FileAcquireAction), Sep(),
+    Cmd(C::FileMailAction), Sep(), Cmd(C::FileSysMenuAction), Sep(), Cmd(C::FileExitAction)};
 
-constexpr TMenuItem kWatermark[] = {Cmd(C::EditNewWtrmk), Cmd(C::EditDelWtrmk)};
+constexpr TMenuItem kWatermark[] = {Cmd(C::EditNewWtrmkAction), Cmd(C::EditDelWtrmkAction)};
 constexpr TMenuItem kEditMenu[] = {
-    Cmd(C::EditCompress), Cmd(C::EditStop), Sep(), Cmd(C::EditCopy), Cmd(C::EditPaste), Sep(),
-    Cmd(C::EditCrop), Cmd(C::EditResize), Sep(), Sub("&Watermark", kWatermark), Sep(),
-    Cmd(C::EditComment), Sep(), Cmd(C::EditProfile)};
+    Cmd(C::EditCompressAction), Cmd(C::EditStopAction), Sep(), Cmd(C::EditCopyAction), Cmd(C::EditPasteAction), Sep(),
+    Cmd(C::EditCropAction), Cmd(C::EditResizeAction), Sep(), Sub("&Watermark", kWatermark), Sep(),
+    Cmd(C::EditCommentAction), Sep(), Cmd(C::EditProfileAction)};
 
-constexpr TMenuItem kSelectionMenu[] = {Cmd(C::SelRect), Cmd(C::SelEllipt), Cmd(C::SelPoly), Sep(),
-                                        Cmd(C::SelDel),  Cmd(C::SelDelAll), Sep(), Cmd(C::SelHide)};
+constexpr TMenuItem kSelectionMenu[] = {Cmd(C::SelRectAction), Cmd(C::SelElliptAction), Cmd(C::SelPolyAction), Sep(),
+                                        Cmd(C::SelDelAction),  Cmd(C::SelDelAllAction), Sep(), Cmd(C::SelHideAction)};
 
-constexpr TMenuItem kTool[] = {Cmd(C::OptToolMove), Cmd(C::OptToolSel), Cmd(C::OptToolZoom)};
-constexpr TMenuItem kPrecision[] = {Cmd(C::OptPrecNorm), Cmd(C::OptPrecHigh), Cmd(C::OptPrecLow)};
-constexpr TMenuItem kEqualizer[] = {Cmd(C::OptEqAdj), Cmd(C::OptEqFull)};
-constexpr TMenuItem kAdvanced[] = {Cmd(C::OptDPI),      Cmd(C::OptIntMarks), Cmd(C::OptKeepDate),
-                                   Cmd(C::OptMaxOpt),   Cmd(C::OptKeepEXIF), Cmd(C::OptKeepComm)};
-constexpr TMenuItem kCompressOn[] = {Cmd(C::OptCompAut), Cmd(C::OptCompCmd)};
+constexpr TMenuItem kTool[] = {Cmd(C::OptToolMoveAction), Cmd(C::OptToolSelAction), Cmd(C::OptToolZoomAction)};
+constexpr TMenuItem kPrecision[] = {Cmd(C::OptPrecNormAction), Cmd(C::OptPrecHighAction), Cmd(C::OptPrecLowAction)};
+constexpr TMenuItem kEqualizer[] = {Cmd(C::OptEqAdjAction), Cmd(C::OptEqFullAction)};
+constexpr TMenuItem kAdvanced[] = {Cmd(C::OptDPIAction),      Cmd(C::OptIntMarksAction), Cmd(C::OptKeepDateAction),
+                                   Cmd(C::OptMaxOptAction),   Cmd(C::OptKeepEXIFAction), Cmd(C::OptKeepCommAction)};
+constexpr TMenuItem kCompressOn[] = {Cmd(C::OptCompAutAction), Cmd(C::OptCompCmdAction)};
 constexpr TMenuItem kOptionsMenu[] = {
-    Sub("Tool", kTool), Sep(), Cmd(C::OptPlain), Cmd(C::OptSel), Sep(), Cmd(C::OptOpt),
-    Cmd(C::OptProg), Sep(), Cmd(C::OptColor), Cmd(C::OptGray), Sep(), Sub("Pre&cision", kPrecision),
+    Sub("Tool", kTool), Sep(), Cmd(C::OptPlainAction), Cmd(C::OptSelAction), Sep(), Cmd(C::OptOptAction),
+    Cmd(C::OptProgAction), Sep(), Cmd(C::OptColorAction), Cmd(C::OptGrayAction), Sep(), Sub("Pre&cision", kPrecision),
     Sub("&Equalizer", kEqualizer), Sep(), Sub("Advanced", kAdvanced), Sep(),
-    Sub("Co&mpress on", kCompressOn), Sep(), Cmd(C::OptReset), Sep(), Cmd(C::OptPrefs)};
+    Sub("Co&mpress on", kCompressOn), Sep(), Cmd(C::OptResetAction), Sep(), Cmd(C::OptPrefsAction)};
 
 constexpr TMenuItem kToolbars[] = {Slot(S::kToolbarToggles)};
 constexpr TMenuItem kViewMenu[] = {
-    Cmd(C::ViewZoomIn), Cmd(C::ViewZoomOut), Cmd(C::ViewZoomFit), Cmd(C::ViewActSize),
-    Cmd(C::ViewCenter), Sep(), Cmd(C::ViewArrHorz), Cmd(C::ViewArrVert), Cmd(C::ViewArrRes), Sep(),
-    Cmd(C::ViewInfo), Sep(), Sub("&Toolbars", kToolbars)};
+    Cmd(C::ViewZoomInAction), Cmd(C::ViewZoomOutAction), Cmd(C::ViewZoomFitAction), Cmd(C::ViewActSizeAction),
+    Cmd(C::ViewCenterAction), Sep(), Cmd(C::ViewArrHorzAction), Cmd(C::ViewArrVertAction), Cmd(C::ViewArrResAction), Sep(),
+    Cmd(C::ViewInfoAction), Sep(), Sub("&Toolbars", kToolbars)};
 
 constexpr TMenuItem kWindowMenu[] = {
-    Cmd(C::WindowCascade), Cmd(C::WindowTileHorizontal), Cmd(C::WindowTileVertical),
-    Cmd(C::WindowMinimizeAll), Sep(), Cmd(C::WindowDupl), Cmd(C::WindowFit),
+    Cmd(C::WindowCascadeAction), Cmd(C::WindowTileHorizontalAction), Cmd(C::WindowTileVerticalAction),
+    Cmd(C::WindowMinimizeAllAction), Sep(), Cmd(C::WindowDuplAction), Cmd(C::WindowFitAction),
     Slot(S::kWindowList)};
 
 constexpr TMenuItem kHelpMenu[] = {
-    Cmd(C::HelpContents), Text("Help &Topics..."), Sep(), Text("&Support..."), Text("&Feedback..."),
-    Sep(), Text("T&ell My Friends..."), Sep(), Text("&Web Site..."), Cmd(C::HelpAbout)};
+    Cmd(C::HelpContentsAction), Text("Help &Topics..."), Sep(), Text("&Support..."), Text("&Feedback..."),
+    Sep(), Text("T&ell My Friends..."), Sep(), Text("&Web Site..."), Cmd(C::HelpAboutAction)};
 
 constexpr TMenuSpec kMainMenu[] = {
     {"&File", kFileMenu},   {"&Edit", kEditMenu}, {"&Selection", kSelectionMenu},
@@ -64,26 +64,26 @@ constexpr TMenuSpec kMainMenu[] = {
 // --- Toolbars ----------------------------------------------------------------------------
 
 constexpr TMenuItem kFileBar[] = {
-    Cmd(C::FileOpen), Cmd(C::FileAcquire), Cmd(C::FileBatchProc), Slot(S::kProfileButton),
-    Cmd(C::EditCompress), Cmd(C::FileSave), Cmd(C::FileSaveAs), Cmd(C::FileMail),
-    Cmd(C::ViewInfo), Cmd(C::HelpContents)};
-constexpr TMenuItem kSelectionBar[] = {Cmd(C::SelRect), Cmd(C::SelEllipt), Cmd(C::SelPoly),
-                                       Cmd(C::SelHide), Cmd(C::SelDel),    Cmd(C::SelDelAll)};
-constexpr TMenuItem kEditBar[] = {Cmd(C::EditPaste),  Cmd(C::EditComment), Cmd(C::EditCopy),
-                                  Cmd(C::EditResize), Cmd(C::EditCrop),    Cmd(C::EditProfile)};
-constexpr TMenuItem kToolsBar[] = {Cmd(C::OptToolMove), Cmd(C::OptToolSel), Cmd(C::OptToolZoom)};
-constexpr TMenuItem kWindowBar[] = {Cmd(C::WindowCascade),     Cmd(C::WindowTileHorizontal),
-                                    Cmd(C::WindowTileVertical), Cmd(C::WindowMinimizeAll),
-                                    Cmd(C::WindowFit),         Cmd(C::WindowDupl)};
+    Cmd(C::FileOpenAction), Cmd(C::FileAcquireAction), Cmd(C::FileBatchProcAction), Slot(S::kProfileButton),
+    Cmd(C::EditCompressAction), Cmd(C::FileSaveAction), Cmd(C::FileSaveAsAction), Cmd(C::FileMailAction),
+    Cmd(C::ViewInfoAction), Cmd(C::HelpContentsAction)};
+constexpr TMenuItem kSelectionBar[] = {Cmd(C::SelRectAction), Cmd(C::SelElliptAction), Cmd(C::SelPolyAction),
+                                       Cmd(C::SelHideAction), Cmd(C::SelDelAction),    Cmd(C::SelDelAllAction)};
+constexpr TMenuItem kEditBar[] = {Cmd(C::EditPasteAction),  Cmd(C::EditCommentAction), Cmd(C::EditCopyAction),
+                                  Cmd(C::EditResizeAction), Cmd(C::EditCropAction),    Cmd(C::EditProfileAction)};
+constexpr TMenuItem kToolsBar[] = {Cmd(C::OptToolMoveAction), Cmd(C::OptToolSelAction), Cmd(C::OptToolZoomAction)};
+constexpr TMenuItem kWindowBar[] = {Cmd(C::WindowCascadeAction),     Cmd(C::WindowTileHorizontalAction),
+                                    Cmd(C::WindowTileVerticalAction), Cmd(C::WindowMinimizeAllAction),
+                                    Cmd(C::WindowFitAction),         Cmd(C::WindowDuplAction)};
 constexpr TMenuItem kOptionsBar[] = {
-    Cmd(C::OptPlain), Cmd(C::OptGray), Cmd(C::OptColor), Cmd(C::OptProg), Cmd(C::OptOpt),
-    Cmd(C::OptSel), Cmd(C::OptPrecHigh), Cmd(C::OptPrecNorm), Cmd(C::OptPrecLow)};
-constexpr TMenuItem kControlsBar[] = {Cmd(C::OptEqAdj), Cmd(C::OptEqFull), Cmd(C::OptCompAut),
-                                      Cmd(C::OptCompCmd), Cmd(C::OptReset)};
-constexpr TMenuItem kZoomBar[] = {Cmd(C::ViewZoomIn),  Cmd(C::ViewZoomOut), Cmd(C::ViewActSize),
-                                  Cmd(C::ViewZoomFit), Cmd(C::ViewCenter),  Slot(S::kZoomSlider)};
-constexpr TMenuItem kViewBar[] = {Cmd(C::ViewArrHorz), Cmd(C::ViewArrVert), Cmd(C::ViewArrRes),
-                                  Cmd(C::QuickCompare)};
+    Cmd(C::OptPlainAction), Cmd(C::OptGrayAction), Cmd(C::OptColorAction), Cmd(C::OptProgAction), Cmd(C::OptOptAction),
+    Cmd(C::OptSelAction), Cmd(C::OptPrecHighAction), Cmd(C::OptPrecNormAction), Cmd(C::OptPrecLowAction)};
+constexpr TMenuItem kControlsBar[] = {Cmd(C::OptEqAdjAction), Cmd(C::OptEqFullAction), Cmd(C::OptCompAutAction),
+                                      Cmd(C::OptCompCmdAction), Cmd(C::OptResetAction)};
+constexpr TMenuItem kZoomBar[] = {Cmd(C::ViewZoomInAction),  Cmd(C::ViewZoomOutAction), Cmd(C::ViewActSizeAction),
+                                  Cmd(C::ViewZoomFitAction), Cmd(C::ViewCenterAction),  Slot(S::kZoomSlider)};
+constexpr TMenuItem kViewBar[] = {Cmd(C::ViewArrHorzAction), Cmd(C::ViewArrVertAction), Cmd(C::ViewArrResAction),
+                                  Cmd(C::ViewQuickCompareAction)};
 
 constexpr TToolBarSpec kToolBars[] = {
     {"File", "File", TDock::kTop, kFileBar},
@@ -106,16 +106,16 @@ constexpr TToolbarToggle kToolbarToggles[] = {
 
 // --- Image context menu -----------------------------------------------------------------
 
-constexpr TMenuItem kContextSelection[] = {Cmd(C::SelRect), Cmd(C::SelEllipt), Cmd(C::SelPoly),
-                                           Sep(),           Cmd(C::SelDel),    Cmd(C::SelDelAll),
-                                           Sep(),           Cmd(C::SelHide)};
+constexpr TMenuItem kContextSelection[] = {Cmd(C::SelRectAction), Cmd(C::SelElliptAction), Cmd(C::SelPolyAction),
+                                           Sep(),           Cmd(C::SelDelAction),    Cmd(C::SelDelAllAction),
+                                           Sep(),           Cmd(C::SelHideAction)};
 constexpr TMenuItem kFileSizeUnits[] = {Slot(S::kFileSizeUnits)};
 constexpr TMenuItem kImageContextMenu[] = {
-    Cmd(C::EditCompress), Cmd(C::EditStop), Sep(), Cmd(C::FileSaveAs), Cmd(C::FileClose), Sep(),
-    Cmd(C::FileMail), Cmd(C::FileSysMenu), Sep(), Cmd(C::EditCopy), Cmd(C::EditCrop),
-    Cmd(C::EditResize), Sep(), Sub("Tool", kTool), Sub("&Selection", kContextSelection), Sep(),
-    Cmd(C::ViewZoomFit), Cmd(C::ViewActSize), Sep(), Cmd(C::ViewInfo),
-    Sub("&File Size Units", kFileSizeUnits), Sep(), Alias("&Help...", C::HelpContents)};
+    Cmd(C::EditCompressAction), Cmd(C::EditStopAction), Sep(), Cmd(C::FileSaveAsAction), Cmd(C::FileCloseAction), Sep(),
+    Cmd(C::FileMailAction), Cmd(C::FileSysMenuAction), Sep(), Cmd(C::EditCopyAction), Cmd(C::EditCropAction),
+    Cmd(C::EditResizeAction), Sep(), Sub("Tool", kTool), Sub("&Selection", kContextSelection), Sep(),
+    Cmd(C::ViewZoomFitAction), Cmd(C::ViewActSizeAction), Sep(), Cmd(C::ViewInfoAction),
+    Sub("&File Size Units", kFileSizeUnits), Sep(), Alias("&Help...", C::HelpContentsAction)};
 
 }  // namespace
 

@@ -29,24 +29,24 @@ enum class TMenuSlot : int {
 struct TMenuItem {
   enum Kind { kCommand, kSeparator, kSubmenu, kSlot, kText, kAlias };
   Kind kind = kSeparator;
-  TCommand command = TCommand::FileOpen;  // kCommand, kAlias (the command it runs)
+  TCommand command = TCommand::FileOpenAction;  // kCommand, kAlias (the command it runs)
   const char* caption = "";               // kSubmenu, kText, kAlias
   std::span<const TMenuItem> items;       // kSubmenu
   TMenuSlot slot = TMenuSlot::kProfileItems;
 };
 
 constexpr TMenuItem Cmd(TCommand id) { return {TMenuItem::kCommand, id, "", {}, {}}; }
-constexpr TMenuItem Sep() { return {TMenuItem::kSeparator, TCommand::FileOpen, "", {}, {}}; }
+constexpr TMenuItem Sep() { return {TMenuItem::kSeparator, TCommand::FileOpenAction, "", {}, {}}; }
 constexpr TMenuItem Sub(const char* caption, std::span<const TMenuItem> items) {
-  return {TMenuItem::kSubmenu, TCommand::FileOpen, caption, items, {}};
+  return {TMenuItem::kSubmenu, TCommand::FileOpenAction, caption, items, {}};
 }
 constexpr TMenuItem Slot(TMenuSlot slot) {
-  return {TMenuItem::kSlot, TCommand::FileOpen, "", {}, slot};
+  return {TMenuItem::kSlot, TCommand::FileOpenAction, "", {}, slot};
 }
 // A menu entry that is no command (help's mail and web items); disabled
 // until its owner attaches it.
 constexpr TMenuItem Text(const char* caption) {
-  return {TMenuItem::kText, TCommand::FileOpen, caption, {}, {}};
+  return {TMenuItem::kText, TCommand::FileOpenAction, caption, {}, {}};
 }
 // A command shown under another caption.
 constexpr TMenuItem Alias(const char* caption, TCommand id) {
