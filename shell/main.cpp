@@ -2,6 +2,7 @@
 // runs hands them over and ends; otherwise the splash shows while the main
 // window is made, and the files open on the first idle pass.
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include "documents/app_settings.h"
+#include "documents/workspace.h"
 #include "io/format_registry.h"
 #include "shell/about_box.h"
 #include "shell/info_cbox_form.h"
@@ -24,9 +26,12 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvex.svg")));
   QApplication::setDesktopFileName(QStringLiteral("quorvex"));
 
-  const QStringList entries = app.arguments().mid(1);
+  std::vector<std::string> command_line;
+  for (const QString& argument : app.arguments().mid(1)) command_line.push_back(argument.toStdString());
   qvx::SingleInstance instance;
-  if (!entries.isEmpty() && instance.HandOver(entries)) return 0;
+  const std::vector<std::string> handed =
+      qvx::HandOverEntries(command_line, QDir::currentPath().toStdString());
+  if (!handed.empty() && instance.HandOver(handed)) return 0;
   instance.Listen();
 
   qvx::UiDispatcher dispatcher;
@@ -52,7 +57,7 @@ int main(int argc, char* argv[]) {
   }
 
   const qvx::TFileFormatList formats = qvx::MakeStandardFormatList();
-  qvx::TMainForm form(settings, store, formats);
+  qvx::TMainForm form(settings, store, formats, command_line);
   QObject::connect(&instance, &qvx::SingleInstance::entriesReceived, &form,
                    [&form](const QStringList& handed) {
                      form.OpenFileList(handed);
@@ -64,7 +69,7 @@ int main(int argc, char* argv[]) {
   // The first idle pass: the splash goes, the command line's files open.
   QTimer::singleShot(0, &form, [&] {
     splash.reset();
-    form.OpenFileList(entries);
+    form.RunIdlePass();
   });
   int status = app.exec();
   dispatcher.Close();

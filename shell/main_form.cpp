@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,7 +23,6 @@
 #include "shell/image_form.h"
 #include "shell/info_cbox_form.h"
 #include "shell/main_status_bar.h"
-#include "shell/open_entries.h"
 
 namespace qvx {
 namespace {
@@ -41,8 +42,20 @@ Qt::ToolBarArea AreaOf(TDock dock) {
 
 }  // namespace
 
-TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats)
+TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats,
+                     std::vector<std::string> command_line)
     : settings_(settings), store_(store), formats_(formats) {
+  // Web addresses wait for the network fetcher; until it answers with a
+  // file, the workspace's warning is shown.
+  auto fetch = [this](const std::string&) {
+    QTimer::singleShot(0, this, [this] {
+      if (std::optional<std::string> warning = workspace_->FetchFinished(std::nullopt))
+        ShowWarning(this, QString::fromStdString(*warning));
+    });
+  };
+  workspace_ = std::make_unique<Workspace>(files_, fetch, std::move(command_line),
+                                           QDir::currentPath().toStdString(),
+                                           QSysInfo::machineHostName().toStdString());
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QString::fromUtf8(kMainCaption));
   setWindowIcon(QIcon(QStringLiteral(":/icons/quorvex.svg")));
@@ -235,22 +248,23 @@ std::vector<TImageForm*> TMainForm::Documents() const {
 
 void TMainForm::OpenFileList(const QStringList& entries) {
   std::vector<std::string> names;
-  for (const QString& entry : entries) {
-    // Web addresses are fetched by the network loader; nothing here reads them.
-    if (entry.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)) continue;
-    names.push_back(entry.toStdString());
+  for (const QString& entry : entries) names.push_back(entry.toStdString());
+  workspace_->OpenFileList(names);
+  if (!workspace_->open_queue().empty() && !idle_pass_posted_) {
+    idle_pass_posted_ = true;
+    QTimer::singleShot(0, this, &TMainForm::RunIdlePass);
   }
-  for (std::string& file : ExistingFiles(names)) open_queue_.push_back(std::move(file));
-  if (!open_queue_.empty()) QTimer::singleShot(0, this, &TMainForm::OpenQueuedFiles);
 }
 
-void TMainForm::OpenQueuedFiles() {
-  // Only the files queued when this pass began; a warning's event loop may
-  // queue more, which the next pass takes.
-  for (size_t count = open_queue_.size(); count > 0 && !open_queue_.empty(); --count) {
-    std::string file = open_queue_.front();
-    open_queue_.pop_front();
-    OpenDocument(file);
+void TMainForm::RunIdlePass() {
+  idle_pass_posted_ = false;
+  // Files queued while these open (a warning runs its own event loop) wait
+  // for the next pass.
+  IdleWork work = workspace_->IdlePass();
+  for (const std::string& file : work.open_now) OpenDocument(file);
+  if (!workspace_->open_queue().empty() && !idle_pass_posted_) {
+    idle_pass_posted_ = true;
+    QTimer::singleShot(0, this, &TMainForm::RunIdlePass);
   }
 }
 
@@ -403,6 +417,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   timer_->stop();
   SaveSettings();
+  workspace_->DeleteTemporaryFiles();
   event->accept();
 }
 

@@ -6,7 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,8 +36,10 @@ inline constexpr int kToolbarStateVersion = 1;
 class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
-  // `settings` were read from `store`; both outlive the window.
-  TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats);
+  // `settings` were read from `store`; both outlive the window. The
+  // `command_line` entries open on the first idle pass.
+  TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats,
+            std::vector<std::string> command_line = {});
   ~TMainForm() override;
 
   CommandActions& Commands() { return *commands_; }
@@ -52,10 +54,12 @@ class TMainForm : public QMainWindow {
   std::vector<TImageForm*> Documents() const;
 
   // Queues the existing files among `entries` ("file:" entries decoded);
-  // the idle pass opens them.
+  // the next idle pass opens them.
   void OpenFileList(const QStringList& entries);
-  // Opens every queued file now.
-  void OpenQueuedFiles();
+  // The idle pass: the first one queues the command line; every one opens
+  // the files queued so far.
+  void RunIdlePass();
+  Workspace& WorkspaceRules() { return *workspace_; }
   // Opens one file as a document; warns and returns nullptr when it cannot.
   TImageForm* OpenDocument(const std::string& file);
 
@@ -108,7 +112,9 @@ class TMainForm : public QMainWindow {
   TXPTrackBar* zoom_slider_ = nullptr;
   QMenu* image_menu_ = nullptr;
   std::vector<QToolBar*> toolbars_;
-  std::deque<std::string> open_queue_;
+  LocalFiles files_;
+  std::unique_ptr<Workspace> workspace_;
+  bool idle_pass_posted_ = false;
   bool in_tick_ = false;
   bool ending_session_ = false;
   bool updating_slider_ = false;

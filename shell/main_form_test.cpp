@@ -68,6 +68,18 @@ class MainFormTest : public QObject {
              std::string("Source: [30x20]x24 BMP"));
   }
 
+  void AWebAddressThatCannotBeFetchedIsReported() {
+    QString text;
+    WithNextModal([&text](QWidget* box) {
+      text = static_cast<QMessageBox*>(box)->text();
+      box->close();
+    });
+    form_->OpenFileList({QStringLiteral("http://example.org/picture.jpg")});
+    QTRY_VERIFY(!text.isEmpty());
+    QVERIFY(text.startsWith(QStringLiteral("Cannot open an image: it is not cached or fully loaded.")));
+    QVERIFY(form_->Documents().empty());
+  }
+
   void ANewDocumentOpensCentred() {
     TImageForm* doc = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("wide.bmp"), 1600, 900));
     QVERIFY(doc);

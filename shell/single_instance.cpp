@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <unistd.h>
 
-#include "shell/hand_over.h"
+#include "documents/workspace.h"
 
 namespace qvx {
 namespace {
@@ -32,13 +32,14 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::HandOver(const QStringList& entries, int timeout_ms) const {
-  if (entries.isEmpty()) return false;
+bool SingleInstance::HandOver(const std::vector<std::string>& entries, int timeout_ms) const {
+  std::optional<std::vector<uint8_t>> message = EncodeHandOver(entries);
+  if (entries.empty() || !message) return false;
   QDeadlineTimer deadline(timeout_ms);
   QLocalSocket socket;
   socket.connectToServer(name_);
   if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return false;
-  socket.write(EncodeHandOver(entries));
+  socket.write(reinterpret_cast<const char*>(message->data()), static_cast<qint64>(message->size()));
   while (socket.bytesToWrite() > 0) {
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
   }
@@ -75,14 +76,18 @@ void SingleInstance::Accept() {
 
 void SingleInstance::Read(QLocalSocket* socket) {
   // The message stays in the socket's buffer until it is complete.
-  std::optional<qsizetype> size = HandOverMessageSize(socket->peek(8));
-  if (!size) return;
-  if (*size == 0) {
-    socket->abort();  // not ours: ignored
+  if (socket->bytesAvailable() < static_cast<qint64>(kHandOverHeaderSize)) return;
+  const QByteArray header = socket->peek(kHandOverHeaderSize);
+  std::optional<size_t> size = HandOverMessageSize(
+      {reinterpret_cast<const uint8_t*>(header.constData()), static_cast<size_t>(header.size())});
+  if (!size) {
+    socket->abort();  // not ours, or beyond the limits: ignored
     return;
   }
-  if (socket->bytesAvailable() < *size) return;
-  std::optional<QStringList> entries = DecodeHandOver(socket->read(*size));
+  if (socket->bytesAvailable() < static_cast<qint64>(*size)) return;
+  const QByteArray message = socket->read(static_cast<qint64>(*size));
+  std::optional<std::vector<std::string>> entries = DecodeHandOver(
+      {reinterpret_cast<const uint8_t*>(message.constData()), static_cast<size_t>(message.size())});
   if (!entries) {
     socket->abort();
     return;
@@ -90,7 +95,9 @@ void SingleInstance::Read(QLocalSocket* socket) {
   socket->putChar(kAcknowledgement);
   socket->flush();
   socket->disconnectFromServer();
-  emit entriesReceived(*entries);
+  QStringList list;
+  for (const std::string& entry : *entries) list.append(QString::fromStdString(entry));
+  emit entriesReceived(list);
 }
 
 }  // namespace qvx

@@ -1,10 +1,13 @@
 // One desktop program per user: a start with files hands them to the
-// instance already running (over a local socket named per user) and ends;
-// the running one opens them as if they were dropped.
+// instance already running (over a local socket named per user, in the
+// workspace's hand-over message) and ends; the running one opens them as if
+// they were dropped.
 #pragma once
 
 #include <QObject>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -22,7 +25,7 @@ class SingleInstance : public QObject {
 
   // Hands `entries` to a running instance; true when it confirmed taking
   // them within `timeout_ms`. Blocks; needs no event loop.
-  bool HandOver(const QStringList& entries, int timeout_ms = 1000) const;
+  bool HandOver(const std::vector<std::string>& entries, int timeout_ms = 1000) const;
 
   // Becomes the instance others hand their files to. A name left behind by
   // an instance that ended abnormally is taken over; a live instance keeps
