@@ -388,6 +388,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     swallowed_key_ = 0;
     return true;
   }
+  if (event->type() == QEvent::ToolTip && !settings_.ShowTips) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this) return true;  // "ShowTips" off: no tooltips here
+  }
   if (event->type() != QEvent::ShortcutOverride) return QMainWindow::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
