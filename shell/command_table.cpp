@@ -1,0 +1,63 @@
+#include "shell/command_table.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QIcon>
+#include <QKeySequence>
+
+namespace qvx {
+
+static_assert([] {
+  for (size_t i = 0; i < kCommandTable.size(); ++i)
+    if (static_cast<size_t>(kCommandTable[i].id) != i) return false;
+  return true;
+}(), "the command table is indexed by TCommand");
+
+QIcon CommandIcon(const char* name) {
+  if (name == nullptr || *name == '\0') return {};
+  QString icon_name = QString::fromLatin1(name);
+  QIcon own(QStringLiteral(":/icons/%1.svg").arg(icon_name));
+  // The program's own symbols have no theme counterpart.
+  if (icon_name.startsWith(QLatin1String("qvx-"))) return own;
+  return QIcon::fromTheme(icon_name, own);
+}
+
+CommandActions::CommandActions(QObject* parent) : QObject(parent) {
+  for (const TCommandSpec& spec : kCommandTable) {
+    auto* action = new QAction(QString::fromUtf8(spec.caption), this);
+    action->setObjectName(QString::fromLatin1(spec.object_name));
+    if (*spec.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+    SplitHint hint = SplitCommandHint(spec.hint);
+    action->setToolTip(QString::fromUtf8(hint.tooltip.data(), hint.tooltip.size()));
+    action->setStatusTip(QString::fromUtf8(hint.status_tip.data(), hint.status_tip.size()));
+    action->setIcon(CommandIcon(spec.icon));
+    if (spec.check != TCheck::kNotCheckable) {
+      action->setCheckable(true);
+      action->setChecked(spec.check == TCheck::kChecked);
+    }
+    if (spec.group != TCommandGroup::kNone) {
+      QActionGroup*& group = groups_[static_cast<size_t>(spec.group)];
+      if (!group) group = new QActionGroup(this);
+      group->addAction(action);
+    }
+    action->setEnabled(false);
+    size_t index = static_cast<size_t>(spec.id);
+    connect(action, &QAction::triggered, this, [this, index] {
+      if (handlers_[index]) handlers_[index]();
+    });
+    actions_[index] = action;
+  }
+}
+
+void CommandActions::Bind(TCommand id, std::function<void()> handler) {
+  handlers_[static_cast<size_t>(id)] = std::move(handler);
+  Action(id)->setEnabled(IsBound(id));
+}
+
+void CommandActions::SetAllowed(TCommand id, bool allowed) {
+  Action(id)->setEnabled(allowed && IsBound(id));
+}
+
+void CommandActions::SetChecked(TCommand id, bool checked) { Action(id)->setChecked(checked); }
+
+}  // namespace qvx

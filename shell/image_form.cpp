@@ -1,0 +1,397 @@
+#include "shell/image_form.h"
+
+#include <QLayout>
+#include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <qdrawutil.h>
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/errors.h"
+#include "shell/controls/enh_scroll_box.h"
+#include "shell/main_status_bar.h"
+
+namespace qvx {
+
+// The window's client area: the two views and the status panels below them.
+class DocumentPane : public QWidget {
+ public:
+  explicit DocumentPane(QWidget* parent)
+      : QWidget(parent),
+        source(new TEnhScrollBox(this)),
+        result(new TEnhScrollBox(this)),
+        status(new DocumentStatusBar(this)) {
+    source->setObjectName(QStringLiteral("SourceView"));
+    result->setObjectName(QStringLiteral("ResultView"));
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
+  }
+
+  void LayOut() {
+    const int bar_height = status->sizeHint().height();
+    ViewLayout layout = ArrangeViews(arrangement, width(), height(), bar_height);
+    auto place = [](QWidget* w, const ViewRect& r) { w->setGeometry(r.x, r.y, r.width, r.height); };
+    setUpdatesEnabled(false);
+    place(source, layout.source);
+    place(result, layout.result);
+    source->setVisible(layout.source_visible);
+    result->setVisible(true);
+    status->setGeometry(0, height() - bar_height, width(), bar_height);
+    setUpdatesEnabled(true);
+  }
+
+  QSize sizeHint() const override { return {640, 420}; }
+
+  TEnhScrollBox* source;
+  TEnhScrollBox* result;
+  DocumentStatusBar* status;
+  TArrangement arrangement = kSideBySide;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { LayOut(); }
+};
+
+// --- Document status panels ------------------------------------------------------------
+
+namespace {
+
+QIcon PanelIcon(TPanelIcon icon) {
+  const char* name = "qvx-arrange-horizontally";
+  switch (icon) {
+    case TPanelIcon::kSideBySide:
+    case TPanelIcon::kSideBySideResult: name = "qvx-arrange-horizontally"; break;
+    case TPanelIcon::kStacked:
+    case TPanelIcon::kStackedResult: name = "qvx-arrange-vertically"; break;
+    case TPanelIcon::kResultOnly:
+    case TPanelIcon::kResultOnlyResult: name = "qvx-result-only"; break;
+    case TPanelIcon::kSideBySideCompare:
+    case TPanelIcon::kStackedCompare:
+    case TPanelIcon::kResultOnlyCompare:
+    case TPanelIcon::kQuickCompare: name = "qvx-quick-compare"; break;
+  }
+  return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+}  // namespace
+
+DocumentStatusBar::DocumentStatusBar(QWidget* parent) : QWidget(parent) {
+  setStatusTip(QString::fromUtf8(kDocumentStatusHint).section('|', 1));
+}
+
+QSize DocumentStatusBar::sizeHint() const { return {200, fontMetrics().height() + 8}; }
+
+void DocumentStatusBar::SetPanels(DocumentPanel source, DocumentPanel result) {
+  source_ = std::move(source);
+  result_ = std::move(result);
+  update();
+}
+
+void DocumentStatusBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int half = SourcePanelWidth(width());
+  PaintPanel(painter, QRect(0, 1, half - 1, height() - 2), source_);
+  PaintPanel(painter, QRect(half, 1, width() - half, height() - 2), result_);
+}
+
+void DocumentStatusBar::PaintPanel(QPainter& painter, const QRect& rect,
+                                   const DocumentPanel& panel) const {
+  qDrawShadePanel(&painter, rect, palette(), panel.bevel == TBevel::kLowered, 1);
+  const int icon_size = std::min(16, rect.height() - 2);
+  PanelIcon(panel.icon).paint(&painter, rect.left() + 2, rect.top() + (rect.height() - icon_size) / 2,
+                              icon_size, icon_size);
+  int x = rect.left() + kPanelTextLeft;
+  const int baseline = rect.top() + (rect.height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;
+  auto draw = [&](const std::string& text, bool bold, TColor colour) {
+    QFont f = font();
+    f.setBold(bold);
+    painter.setFont(f);
+    painter.setPen(ToQColor(colour));
+    QString q = QString::fromStdString(text);
+    painter.drawText(QPoint(x, baseline), q);
+    x += QFontMetrics(f).horizontalAdvance(q);
+  };
+  for (const TextRun& run : panel.runs) draw(run.text, run.bold, run.colour);
+  if (!panel.ratio.empty()) {
+    const int icon_size = std::min(16, rect.height() - 2);
+    QIcon(QStringLiteral(":/icons/qvx-compress.svg"))
+        .paint(&painter, x + 2, rect.top() + (rect.height() - icon_size) / 2, icon_size, icon_size);
+    x += kRatioTextOffset;
+    draw(panel.ratio, true, kBlack);
+  }
+}
+
+// --- The window ---------------------------------------------------------------------------
+
+TImageForm::TImageForm() {
+  setAttribute(Qt::WA_DeleteOnClose);
+  pane_ = new DocumentPane(this);
+  setWidget(pane_);
+  pane_->status->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(pane_->status, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+    if (context_menu_) context_menu_->popup(pane_->status->mapToGlobal(at));
+  });
+  ConnectView(pane_->source);
+  ConnectView(pane_->result);
+  UpdateCursors(false);
+}
+
+TImageForm::~TImageForm() = default;
+
+TImageForm* TImageForm::Open(const std::string& file, const TFileFormatList& formats,
+                             std::string& error) {
+  auto form = std::unique_ptr<TImageForm>(new TImageForm());
+  try {
+    LoadPictureFile(formats, form->picture_, file, form->info_);
+    TGraphic* graphic = form->picture_.Graphic();
+    if (!graphic || graphic->Empty()) throw EInvalidGraphic("Empty picture");
+    form->source_ = &graphic->Bitmap();
+  } catch (const std::exception&) {
+    error = "Cannot load an image from  " + file;
+    return nullptr;
+  }
+  form->path_ = file;
+  form->pane_->source->SetDisplayBitmap(form->source_);
+  form->SetImageInfoOptions(kDefaultImageInfoOptions);
+  form->SetZoom(kActualSizeZoom);
+  return form.release();
+}
+
+TEnhScrollBox* TImageForm::SourceView() const { return pane_->source; }
+TEnhScrollBox* TImageForm::ResultView() const { return pane_->result; }
+
+void TImageForm::ConnectView(TEnhScrollBox* view) {
+  connect(view, &TEnhScrollBox::positionChanged, this,
+          [this, view](ScrollPosition at) { Synchronise(view, at); });
+  connect(view, &TEnhScrollBox::imageMousePressed, this,
+          [this, view](QMouseEvent* e) { PressView(view, e); });
+  connect(view, &TEnhScrollBox::imageMouseMoved, this,
+          [this, view](QMouseEvent* e) { MoveInView(view, e); });
+  connect(view, &TEnhScrollBox::imageMouseReleased, this,
+          [this, view](QMouseEvent* e) { ReleaseView(view, e); });
+  connect(view, &TEnhScrollBox::zoomWheel, this,
+          [this, view](int steps, QPointF at) { WheelZoom(view, steps, at); });
+}
+
+void TImageForm::Synchronise(TEnhScrollBox* leader, ScrollPosition position) {
+  // A view without a picture has nothing to scroll; its clamped position
+  // must not pull the other view back.
+  if (synchronising_ || leader->ImageSize().width == 0) return;
+  synchronising_ = true;
+  TEnhScrollBox* follower = leader == pane_->source ? pane_->result : pane_->source;
+  follower->ScrollTo(position);
+  synchronising_ = false;
+  emit viewChanged();
+}
+
+PixelSize TImageForm::ResultSize() const {
+  // No result yet: the result view's image control has no size.
+  return {0, 0};
+}
+
+void TImageForm::UpdateImageSizes() {
+  PixelSize zoomed = ZoomedSize({source_->Width(), source_->Height()}, zoom_);
+  pane_->source->SetImageSize(zoomed);
+  PixelSize result = ResultSize();
+  pane_->result->SetImageSize(result.width > 0 ? zoomed : PixelSize{});
+  pane_->result->SetDisplayBitmap(quick_compare_ ? source_ : nullptr);
+}
+
+void TImageForm::SetZoom(int zoom) {
+  if (zoom <= 0 || !source_ || source_->Empty()) return;
+  zoom_ = zoom;
+  UpdateImageSizes();
+  UpdateTitle();
+}
+
+void TImageForm::SetZoomKeepCentre(int zoom) {
+  CentreFractions centre = CentreOf(pane_->source->Metrics());
+  SetZoom(zoom);
+  ScrollBothTo(centre);
+  emit viewChanged();
+}
+
+void TImageForm::ScrollBothTo(CentreFractions centre) {
+  ScrollPosition at = ScrollToCentre(pane_->source->Metrics(), centre);
+  synchronising_ = true;
+  pane_->source->ScrollTo(at);
+  pane_->result->ScrollTo(at);
+  synchronising_ = false;
+}
+
+void TImageForm::ZoomIn() {
+  if (CanZoomIn(zoom_)) SetZoomKeepCentre(ZoomInStep(zoom_));
+}
+
+void TImageForm::ZoomOut() {
+  if (CanZoomOut(zoom_)) SetZoomKeepCentre(ZoomOutStep(zoom_));
+}
+
+void TImageForm::ZoomToFit() {
+  ViewMetrics view = pane_->result->Metrics();
+  std::optional<int> fit = FitZoom({source_->Width(), source_->Height()}, ResultSize(),
+                                   view.client_width, view.client_height);
+  if (fit) SetZoomKeepCentre(*fit);
+}
+
+bool TImageForm::IsFitted() const {
+  ViewMetrics view = pane_->result->Metrics();
+  return qvx::IsFitted(zoom_, FitZoom({source_->Width(), source_->Height()}, ResultSize(),
+                                      view.client_width, view.client_height));
+}
+
+TDocumentFacts TImageForm::Facts() const {
+  TDocumentFacts facts;
+  facts.zoom = zoom_;
+  facts.fitted = IsFitted();
+  facts.arrangement = arrangement_;
+  facts.quick_compare = quick_compare_;
+  facts.tool = tool_;
+  return facts;
+}
+
+void TImageForm::CentreViews() {
+  ScrollBothTo({0.5f, 0.5f});
+  emit viewChanged();
+}
+
+void TImageForm::ApplyInitialZoom() {
+  // The views must have their final size before the zoom is chosen from it.
+  if (layout()) layout()->activate();
+  pane_->LayOut();
+  ViewMetrics view = pane_->source->Metrics();
+  if (std::optional<int> zoom =
+          InitialZoom({source_->Width(), source_->Height()}, view.client_width, view.client_height)) {
+    SetZoomKeepCentre(*zoom);
+  }
+  CentreViews();
+}
+
+void TImageForm::SetArrangement(TArrangement arrangement) {
+  if (arrangement == arrangement_) return;
+  arrangement_ = arrangement;
+  pane_->arrangement = arrangement;
+  pane_->LayOut();
+  SetImageInfoOptions(-1);
+  emit viewChanged();
+}
+
+void TImageForm::FitWindow(QSize area) {
+  if (isMaximized()) showNormal();
+  // The arithmetic works in one unit; the window's frame is in widget pixels.
+  const double ratio = pane_->source->PixelRatio();
+  auto logical = [ratio](ViewMetrics m) {
+    auto l = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
+    return ViewMetrics{l(m.client_width), l(m.client_height), l(m.image_width),
+                       l(m.image_height), l(m.scroll_x), l(m.scroll_y)};
+  };
+  QRect frame = geometry();
+  ViewRect bounds = FitWindowBounds(arrangement_, logical(pane_->source->Metrics()),
+                                    logical(pane_->result->Metrics()),
+                                    {frame.x(), frame.y(), frame.width(), frame.height()},
+                                    {area.width(), area.height()});
+  setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
+}
+
+void TImageForm::SetQuickCompare(bool on) {
+  quick_compare_ = on;
+  UpdateImageSizes();
+  SetImageInfoOptions(-1);
+}
+
+void TImageForm::UpdateTitle() { setWindowTitle(QString::fromStdString(DocumentTitle(path_, zoom_))); }
+
+void TImageForm::SetImageInfoOptions(int options) {
+  if (options >= 0) setProperty("imageInfoOptions", options);
+  DocumentPanelView view{arrangement_, quick_compare_, property("imageInfoOptions").toInt()};
+  StatusFigures figures = ComputeStatusFigures(info_.file_size, 0, info_.raw_size_24);
+  pane_->status->SetPanels(SourcePanel(figures, view), ResultPanel(figures, view));
+}
+
+// --- Mouse tools ----------------------------------------------------------------------------
+
+void TImageForm::SetTool(TTool tool) {
+  tool_ = tool;
+  zoom_tool_button_ = Qt::NoButton;
+  UpdateCursors(false);
+}
+
+void TImageForm::UpdateCursors(bool pressed) {
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  if (tool_ == TTool::kMove) shape = pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor;
+  if (tool_ == TTool::kZoom) shape = pressed ? Qt::SizeAllCursor : Qt::CrossCursor;
+  if (tool_ == TTool::kSelection) shape = Qt::CrossCursor;
+  pane_->source->viewport()->setCursor(shape);
+  pane_->result->viewport()->setCursor(shape);
+}
+
+void TImageForm::PressView(TEnhScrollBox* view, QMouseEvent* event) {
+  const QPoint at = view->ImagePoint(event->position());
+  if (event->button() == Qt::RightButton && !ZoomToolActive() && tool_ != TTool::kZoom) {
+    if (context_menu_) context_menu_->popup(event->globalPosition().toPoint());
+    return;
+  }
+  if (tool_ == TTool::kMove && event->button() == Qt::LeftButton) {
+    move_tool_.Press(at.x(), at.y());
+    moving_ = true;
+    UpdateCursors(true);
+  } else if (tool_ == TTool::kZoom && !ZoomToolActive() &&
+             (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+    zoom_tool_button_ = event->button();
+    zoom_tool_step_ = event->button() == Qt::LeftButton ? kZoomToolStepIn : kZoomToolStepOut;
+    zoom_tool_target_ = PointerFractions(pane_->source->Metrics(), at.x(), at.y());
+    UpdateCursors(true);
+  }
+}
+
+void TImageForm::MoveInView(TEnhScrollBox* view, QMouseEvent* event) {
+  const QPoint at = view->ImagePoint(event->position());
+  if (moving_ && event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
+    if (std::optional<ScrollPosition> by = move_tool_.Drag(at.x(), at.y())) {
+      ScrollPosition now = view->Position();
+      view->ScrollTo({now.x + by->x, now.y + by->y});
+    }
+  } else if (ZoomToolActive()) {
+    zoom_tool_target_ = PointerFractions(pane_->source->Metrics(), at.x(), at.y());
+  }
+}
+
+void TImageForm::ReleaseView(TEnhScrollBox*, QMouseEvent* event) {
+  if (moving_ && event->button() == Qt::LeftButton) moving_ = false;
+  if (ZoomToolActive() && event->button() == zoom_tool_button_) zoom_tool_button_ = Qt::NoButton;
+  UpdateCursors(false);
+}
+
+void TImageForm::ZoomToolTick() {
+  if (!ZoomToolActive()) return;
+  std::optional<qvx::ZoomToolTick> tick =
+      qvx::ZoomToolStep(zoom_, zoom_tool_step_, CentreOf(pane_->source->Metrics()), zoom_tool_target_);
+  if (!tick) return;
+  SetZoom(tick->zoom);
+  ScrollBothTo(tick->scroll_to);
+  emit viewChanged();
+}
+
+void TImageForm::WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_point) {
+  int zoom = zoom_;
+  for (; steps > 0 && CanZoomIn(zoom); --steps) zoom = ZoomInStep(zoom);
+  for (; steps < 0 && CanZoomOut(zoom); ++steps) zoom = ZoomOutStep(zoom);
+  if (zoom == zoom_) return;
+  // The picture point under the pointer stays under it.
+  const QPoint at = view->ImagePoint(viewport_point);
+  CentreFractions point = PointerFractions(view->Metrics(), at.x(), at.y());
+  const double ratio = view->PixelRatio();
+  SetZoom(zoom);
+  PixelSize size = view->ImageSize();
+  ScrollPosition to{static_cast<int>(std::lround(point.x * size.width - viewport_point.x() * ratio)),
+                    static_cast<int>(std::lround(point.y * size.height - viewport_point.y() * ratio))};
+  synchronising_ = true;
+  pane_->source->ScrollTo({std::max(0, to.x), std::max(0, to.y)});
+  pane_->result->ScrollTo({std::max(0, to.x), std::max(0, to.y)});
+  synchronising_ = false;
+  emit viewChanged();
+}
+
+}  // namespace qvx

@@ -1,0 +1,125 @@
+// TMainForm: the main window. A multiple-document frame holding the
+// document windows, the commands in menus and toolbars, the status bar,
+// the 100 ms timer and the queue of files waiting to be opened.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/app_settings.h"
+#include "documents/workspace.h"
+#include "io/format_registry.h"
+#include "shell/command_table.h"
+#include "shell/menu_layout.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+
+namespace qvx {
+
+class MainStatusBar;
+class TImageForm;
+class TXPTrackBar;
+
+inline constexpr int kMainFormDesignWidth = 909;
+inline constexpr int kMainFormDesignHeight = 645;
+inline constexpr int kMainFormMinimumWidth = 300;
+inline constexpr QRgb kMdiBackground = 0x606060;
+// The version of the toolbar layout kept in the settings.
+inline constexpr int kToolbarStateVersion = 1;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `settings` were read from `store`; both outlive the window. The
+  // `command_line` entries open on the first idle pass.
+  TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats,
+            std::vector<std::string> command_line = {});
+  ~TMainForm() override;
+
+  CommandActions& Commands() { return *commands_; }
+  QMdiArea* MdiArea() const { return mdi_; }
+  MainStatusBar* StatusPanels() const { return status_; }
+  QToolBar* ToolBarNamed(const QString& object_name) const;
+  TXPTrackBar* ZoomSlider() const { return zoom_slider_; }
+
+  // The document of the current window (kept while the main window is
+  // minimised), or none.
+  TImageForm* ActiveDocument() const;
+  std::vector<TImageForm*> Documents() const;
+
+  // Queues the existing files among `entries` ("file:" entries decoded);
+  // the next idle pass opens them.
+  void OpenFileList(const QStringList& entries);
+  // The idle pass: the first one queues the command line; every one opens
+  // the files queued so far.
+  void RunIdlePass();
+  Workspace& WorkspaceRules() { return *workspace_; }
+  // Opens one file as a document; warns and returns nullptr when it cannot.
+  TImageForm* OpenDocument(const std::string& file);
+
+  // Applies the enabling rules to every command.
+  void UpdateCommands();
+  // Brings the window to the front (after a hand-over).
+  void BringToFront();
+  // The end of the desktop session: close without questions.
+  void EndSession();
+
+ signals:
+  // A document window was opened (tests wait on it).
+  void documentOpened(qvx::TImageForm* form);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateToolBars();
+  void FillMenuSlot(TMenuSlot slot, QMenu* menu);
+  void FillToolBarSlot(TMenuSlot slot, QToolBar* bar);
+  void FillWindowList(QMenu* menu);
+  void BindCommands();
+  void RestorePlacement();
+  void SaveSettings();
+  void Tick();
+  void UpdateStatusBar();
+  void SyncZoomSlider();
+  void ActiveDocumentChanged();
+  void PlaceNewWindow(QMdiSubWindow* window);
+
+  // Handlers of the File, View and Window commands.
+  void FileOpen();
+  void ShowAbout();
+  void WithDocument(void (TImageForm::*action)());
+  void SetArrangement(int arrangement);
+  void QuickComparePressed(bool down);
+
+  TAppSettings& settings_;
+  SettingsStore& store_;
+  const TFileFormatList& formats_;
+  CommandActions* commands_ = nullptr;
+  QMdiArea* mdi_ = nullptr;
+  MainStatusBar* status_ = nullptr;
+  QTimer* timer_ = nullptr;
+  TXPTrackBar* zoom_slider_ = nullptr;
+  QMenu* image_menu_ = nullptr;
+  std::vector<QToolBar*> toolbars_;
+  LocalFiles files_;
+  std::unique_ptr<Workspace> workspace_;
+  bool idle_pass_posted_ = false;
+  bool in_tick_ = false;
+  bool ending_session_ = false;
+  bool updating_slider_ = false;
+  bool settings_saved_ = false;
+  int swallowed_key_ = 0;  // the key press after a command took its key from a menu
+};
+
+}  // namespace qvx

@@ -1,0 +1,118 @@
+// The File, View and Window commands that need no document model.
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "io/open_dialog_filter.h"
+#include "shell/about_box.h"
+#include "shell/image_form.h"
+#include "shell/main_form.h"
+
+namespace qvx {
+
+// "description|patterns|…" as Qt filters: "description (*.a *.b)", one per line.
+QString OpenDialogFilters(std::string_view filter) {
+  QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size())).split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    filters.append(QStringLiteral("%1 (%2)").arg(parts[i], patterns));
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+void TMainForm::BindCommands() {
+  using C = TCommand;
+  CommandActions& c = *commands_;
+  c.Bind(C::FileOpenAction, [this] { FileOpen(); });
+  c.Bind(C::FileCloseAction, [this] {
+    if (QMdiSubWindow* window = mdi_->currentSubWindow()) window->close();
+  });
+  c.Bind(C::FileExitAction, [this] { close(); });
+  c.Bind(C::WindowCascadeAction, [this] { mdi_->cascadeSubWindows(); });
+  c.Bind(C::WindowTileHorizontalAction, [this] { mdi_->tileSubWindows(); });
+  c.Bind(C::WindowTileVerticalAction, [this] {
+    // Side by side, full height: the tiling Qt lacks.
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : windows)
+      if (!w->isMinimized()) shown.append(w);
+    if (shown.isEmpty()) return;
+    const QSize area = mdi_->viewport()->size();
+    const int width = area.width() / static_cast<int>(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      shown[i]->showNormal();
+      shown[i]->setGeometry(static_cast<int>(i) * width, 0, width, area.height());
+    }
+  });
+  c.Bind(C::WindowMinimizeAllAction, [this] {
+    for (QMdiSubWindow* window : mdi_->subWindowList()) window->showMinimized();
+  });
+  c.Bind(C::WindowArrangeAllAction, [this] {
+    // Lines the minimised windows up along the bottom edge.
+    int left = 0;
+    const int bottom = mdi_->viewport()->height();
+    for (QMdiSubWindow* window : mdi_->subWindowList()) {
+      if (!window->isMinimized()) continue;
+      window->move(left, bottom - window->height());
+      left += window->width();
+    }
+  });
+  c.Bind(C::HelpAboutAction, [this] { ShowAbout(); });
+  c.Bind(C::ViewZoomInAction, [this] { WithDocument(&TImageForm::ZoomIn); });
+  c.Bind(C::ViewZoomOutAction, [this] { WithDocument(&TImageForm::ZoomOut); });
+  c.Bind(C::ViewZoomFitAction, [this] { WithDocument(&TImageForm::ZoomToFit); });
+  c.Bind(C::ViewCenterAction, [this] { WithDocument(&TImageForm::CentreViews); });
+  c.Bind(C::ViewActSizeAction, [this] {
+    if (TImageForm* form = ActiveDocument()) form->SetZoomKeepCentre(kActualSizeZoom);
+  });
+  c.Bind(C::ViewArrHorzAction, [this] { SetArrangement(kSideBySide); });
+  c.Bind(C::ViewArrVertAction, [this] { SetArrangement(kStacked); });
+  c.Bind(C::ViewArrResAction, [this] { SetArrangement(kResultOnly); });
+  c.Bind(C::WindowFitAction, [this] {
+    if (TImageForm* form = ActiveDocument()) form->FitWindow(mdi_->viewport()->size());
+  });
+
+  // Quick Compare acts while its button is held, not on a click.
+  if (QToolBar* bar = ToolBarNamed(QStringLiteral("View"))) {
+    if (auto* button = qobject_cast<QToolButton*>(
+            bar->widgetForAction(c.Action(C::ViewQuickCompareAction)))) {
+      connect(button, &QToolButton::pressed, this, [this] { QuickComparePressed(true); });
+      connect(button, &QToolButton::released, this, [this] { QuickComparePressed(false); });
+    }
+  }
+}
+
+void TMainForm::WithDocument(void (TImageForm::*action)()) {
+  if (TImageForm* form = ActiveDocument()) (form->*action)();
+}
+
+void TMainForm::SetArrangement(int arrangement) {
+  if (TImageForm* form = ActiveDocument()) form->SetArrangement(static_cast<TArrangement>(arrangement));
+  UpdateCommands();
+}
+
+void TMainForm::QuickComparePressed(bool down) {
+  if (TImageForm* form = ActiveDocument()) form->SetQuickCompare(down);
+}
+
+void TMainForm::FileOpen() {
+  QFileDialog dialog(this, QString::fromUtf8(kOpenDialogTitle.data(), kOpenDialogTitle.size()),
+                     QString::fromStdString(settings_.OpenDir), OpenDialogFilters(kOpenDialogFilter));
+  dialog.setObjectName(QStringLiteral("OpenDialog"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  settings_.OpenDir = dialog.directory().absolutePath().toStdString();
+  OpenDocument(dialog.selectedFiles().front().toStdString());
+}
+
+void TMainForm::ShowAbout() {
+  TAboutBox about(TAboutBox::Mode::kAbout, this);
+  about.exec();
+}
+
+}  // namespace qvx
