@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <QTimer>
 #include <exception>
 
 #include "imaging/errors.h"
@@ -13,32 +14,32 @@ UiDispatcher::UiDispatcher(QObject* parent) : QObject(parent) {}
 
 UiDispatcher::~UiDispatcher() { Close(); }
 
-void UiDispatcher::Call(const std::function<void()>& call) {
+void UiDispatcher::RunOnOwner(const std::function<void()>& f) {
   if (QThread::currentThread() == thread()) {
-    call();
+    f();
     return;
   }
   if (closed_) throw EAbort();
-  std::exception_ptr failure;
   bool ran = false;
   bool posted = QMetaObject::invokeMethod(
       this,
       [&] {
         ran = true;
-        try {
-          call();
-        } catch (...) {
-          failure = std::current_exception();
-        }
+        f();
       },
       Qt::BlockingQueuedConnection);
   // A queued call that was dropped unserved (Close) returns without having run.
   if (!posted || !ran) throw EAbort();
-  if (failure) std::rethrow_exception(failure);
 }
 
-TSyncCall UiDispatcher::AsSyncCall() {
-  return [this](const std::function<void()>& call) { Call(call); };
+void UiDispatcher::WaitUntil(const std::function<bool()>& done) {
+  // A worker's calls arrive as posted events and wake the loop; the timer
+  // wakes it too, so a condition that turns true without an event is seen.
+  QTimer wake;
+  wake.start(20);
+  while (!done())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
 }
 
 void UiDispatcher::Close() {

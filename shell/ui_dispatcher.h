@@ -1,5 +1,5 @@
-// The owner's synchronous call for worker threads: runs a closure on the
-// thread that owns the dispatcher (the GUI thread) and waits for it.
+// The GUI thread as worker threads see it: their calls run on the thread that
+// owns the dispatcher, and waiting for a worker there keeps serving them.
 #pragma once
 
 #include <QObject>
@@ -10,28 +10,29 @@
 
 namespace qvx {
 
-class UiDispatcher : public QObject {
+class UiDispatcher : public QObject, public TOwnerThread {
   Q_OBJECT
  public:
-  // Serves calls on the thread that creates it.
+  // Serves calls on the thread that creates it; it must outlive every worker
+  // that holds it.
   explicit UiDispatcher(QObject* parent = nullptr);
   ~UiDispatcher() override;
 
-  // Runs `call` on the owner's thread and returns when it has run. On the
-  // owner's thread it is called directly (a blocking queued call to one's own
-  // thread would never return). An exception the closure raises is caught
-  // there, so none leaves an event handler, and raised again here. A call
-  // that can no longer be served (the dispatcher closed) raises EAbort, the
-  // silent stop every worker already handles.
-  void Call(const std::function<void()>& call);
-
-  // The dispatcher as the core's TSyncCall; it must outlive every worker
-  // that holds it.
-  TSyncCall AsSyncCall();
+  // On the owner's thread: processes events other than user input (so the
+  // workers' calls are served and windows repaint, but nothing the user does
+  // can start new work meanwhile) until `done` holds.
+  void WaitUntil(const std::function<bool()>& done) override;
 
   // Refuses further calls and releases the waiting ones with EAbort; for the
   // end of a session, when nothing may serve them any more.
   void Close();
+
+ protected:
+  // On the owner's thread the closure runs directly (a blocking queued call
+  // to one's own thread would never return); from any other thread it is a
+  // blocking queued call. A call that can no longer be served (the
+  // dispatcher closed) raises EAbort, the silent stop every worker handles.
+  void RunOnOwner(const std::function<void()>& f) override;
 
  private:
   std::atomic<bool> closed_{false};

@@ -15,12 +15,11 @@ class UiDispatcherTest : public QObject {
  private slots:
   void RunsAWorkersCallOnTheGuiThreadAndWaits() {
     UiDispatcher dispatcher;
-    TSyncCall sync = dispatcher.AsSyncCall();
     std::atomic<bool> returned = false;
     QThread* ran_on = nullptr;
     int value = 0;
     std::thread worker([&] {
-      sync([&] {
+      dispatcher.Call([&] {
         ran_on = QThread::currentThread();
         value = 42;
       });
@@ -56,6 +55,20 @@ class UiDispatcherTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     worker.join();
     QCOMPARE(QString::fromStdString(caught), QStringLiteral("refused on the GUI thread"));
+  }
+
+  void WaitingServesTheWorkersCallsUntilItHasEnded() {
+    UiDispatcher dispatcher;
+    std::atomic<bool> ended = false;
+    int reports = 0;
+    std::thread worker([&] {
+      for (int i = 0; i < 3; ++i) dispatcher.Call([&] { ++reports; });
+      dispatcher.Call([&] { ended = true; });
+    });
+    // Joining here instead would deadlock: the worker waits for this thread.
+    dispatcher.WaitUntil([&] { return ended.load(); });
+    worker.join();
+    QCOMPARE(reports, 3);
   }
 
   void AClosedDispatcherStopsTheWorkerSilently() {
