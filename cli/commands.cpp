@@ -202,9 +202,8 @@ int RunProfileSave(const std::string& file, const CompressOptions& options,
 int RunInfo(const std::string& file, const CommonOptions&) {
   try {
     const TFileFormatList formats = MakeStandardFormatList();
-    TPicture picture;
     TImageFileInfo info;
-    LoadPictureFile(formats, picture, file, info);
+    ReadPictureFileFacts(formats, file, info);
     PrintInfo(info);
     return 0;
   } catch (const std::exception& e) {
