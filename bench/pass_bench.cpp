@@ -1,8 +1,9 @@
 // One compression pass of the largest corpus photograph through the engine,
 // with its rows stored top-down (how the program makes its bitmaps) and
 // bottom-up (how a bottom-up bitmap file keeps them), plain and behind the
-// smoothing prefilter. The two orders are each other's peer: a bitmap's row
-// order should cost nothing.
+// smoothing prefilter. The two orders are each other's peer. A top-down
+// picture reaches the codec in one call, which lets its front end run on two
+// threads; a bottom-up one a row at a time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

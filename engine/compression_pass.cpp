@@ -218,14 +218,17 @@ void FeedWatermarkedRows(TJPEGCompressor& codec, const TBitmap& source, const TJ
   }
 }
 
-// Hands every source row to the codec in one call, whatever the row order:
-// the codec walks rows by the signed row distance, and a whole picture in one
-// call lets it split the front end across threads.
+// Hands every source row to the codec. A top-down source goes in one call;
+// otherwise one row per call.
 void FeedRows(TJPEGCompressor& codec, const TBitmap& source) {
-  const int height = source.Height();
+  int height = source.Height();
+  bool one_call = source.Order() == RowOrder::kTopDown && source.RowDistance() > 0 &&
+                  source.RowDistance() % 4 == 0;
+  int per_call = one_call ? height : 1;
   while (codec.NextScanline() < height) {
-    const int y = codec.NextScanline();
-    if (codec.WriteScanlines(source.ScanLine(y), source.RowDistance(), height - y) == 0)
+    int y = codec.NextScanline();
+    int count = std::min(per_call, height - y);
+    if (codec.WriteScanlines(source.ScanLine(y), source.RowDistance(), count) == 0)
       throw EJPEG("The codec took no rows");
   }
 }
