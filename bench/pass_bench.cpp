@@ -21,7 +21,8 @@ namespace {
 // The photo in the asked row order; empty when the corpus is missing.
 TBitmap Photo(RowOrder order) {
   const char* corpus = std::getenv("QVX_CORPUS");
-  const std::string path = std::string(corpus ? corpus : "../shared/corpus") + "/large-dandelions.bmp";
+  const std::string path =
+      std::string(corpus ? corpus : "../shared/corpus") + "/large-dandelions.bmp";
   TBitmap file;
   try {
     file = ReadBmp(ReadWholeFile(path)).To24Bit();

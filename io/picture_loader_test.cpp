@@ -215,7 +215,8 @@ std::string OutcomeOf(Read read) {
 class FactsOnlyTest : public PictureLoaderTest {
  protected:
   std::string FullLoad(const std::filesystem::path& file) {
-    return OutcomeOf([&](TImageFileInfo& info) { LoadPictureFile(formats_, picture_, file, info); });
+    return OutcomeOf(
+        [&](TImageFileInfo& info) { LoadPictureFile(formats_, picture_, file, info); });
   }
   std::string FactsOnly(const std::filesystem::path& file) {
     return OutcomeOf([&](TImageFileInfo& info) { ReadPictureFileFacts(formats_, file, info); });

@@ -56,38 +56,52 @@ struct KeptFile {
 
 const std::vector<KeptFile>& KeptFiles() {
   static const std::vector<KeptFile> files = {
-      {"bmp/pixel_offset_past_end.bmp", BitmapGraphicClass(), "Invalid Windows bitmap: pixel data at offset 100000 lies past the end of the file (102 bytes)"},
-      {"bmp/rle4_delta_past_top.bmp", BitmapGraphicClass(), "Invalid Windows bitmap: a run-length delta moves outside the picture"},
-      {"bmp/rle8_run_past_row.bmp", BitmapGraphicClass(), "Invalid Windows bitmap: a run-length run goes past the end of row 0"},
-      {"bmp/top_down_rle8.bmp", BitmapGraphicClass(), "Invalid Windows bitmap: run-length data cannot be top-down"},
-      {"bmp/truncated_24bit.bmp", BitmapGraphicClass(), "Invalid Windows bitmap: the pixel data is cut short (668 of 768 bytes)"},
-      {"bmp/truncated_rle8.bmp", BitmapGraphicClass(), "Invalid Windows bitmap: the run-length data ends before the picture is complete"},
-      {"bmp/two_planes.bmp", BitmapGraphicClass(), "Invalid Windows bitmap: 2 colour planes instead of 1"},
+      {"bmp/pixel_offset_past_end.bmp", BitmapGraphicClass(),
+       "Invalid Windows bitmap: pixel data at offset 100000 lies past the end of the file "
+       "(102 bytes)"},
+      {"bmp/rle4_delta_past_top.bmp", BitmapGraphicClass(),
+       "Invalid Windows bitmap: a run-length delta moves outside the picture"},
+      {"bmp/rle8_run_past_row.bmp", BitmapGraphicClass(),
+       "Invalid Windows bitmap: a run-length run goes past the end of row 0"},
+      {"bmp/top_down_rle8.bmp", BitmapGraphicClass(),
+       "Invalid Windows bitmap: run-length data cannot be top-down"},
+      {"bmp/truncated_24bit.bmp", BitmapGraphicClass(),
+       "Invalid Windows bitmap: the pixel data is cut short (668 of 768 bytes)"},
+      {"bmp/truncated_rle8.bmp", BitmapGraphicClass(),
+       "Invalid Windows bitmap: the run-length data ends before the picture is complete"},
+      {"bmp/two_planes.bmp", BitmapGraphicClass(),
+       "Invalid Windows bitmap: 2 colour planes instead of 1"},
       {"bmp/zero_width.bmp", BitmapGraphicClass(), "Invalid Windows bitmap: picture size 0 x 4"},
       {"cel/indexed_24x16.cel", AutodeskGraphicClass(), kLoads},
       {"cel/truncated_palette.cel", AutodeskGraphicClass(), "Stream read error in Autodesk file."},
       {"cel/truncated_pixels.cel", AutodeskGraphicClass(), "Stream read error in Autodesk file."},
       {"cut/row_past_end.cut", CUTGraphicClass(), "Stream read error in CUT file."},
       {"cut/runs_3x2.cut", CUTGraphicClass(), kLoads},
-      {"cut/short_row.cut", CUTGraphicClass(), "Cannot load image. Compression error found in CUT file."},
+      {"cut/short_row.cut", CUTGraphicClass(),
+       "Cannot load image. Compression error found in CUT file."},
       {"gif/indexed_24x16.gif", GifGraphicClass(), kLoads},
-      {"gif/undefined_lzw_code.gif", GifGraphicClass(), "Cannot load image. Compression error found in GIF file."},
+      {"gif/undefined_lzw_code.gif", GifGraphicClass(),
+       "Cannot load image. Compression error found in GIF file."},
       {"pcd/truncated_base.pcd", PCDGraphicClass(), "Stream read error in PCD file."},
       {"pcx/rgb_rle_24x16.pcx", PcxGraphicClass(), kLoads},
       {"pcx/truncated_raw.pcx", PcxGraphicClass(), "Stream read error in PCX file."},
       {"pcx/two_planes_of_8_bits.pcx", PcxGraphicClass(), "Invalid color format in PCX file."},
       {"png/bad_crc.png", PngGraphicClass(), "Cannot load image. CRC error found in PNG file."},
       {"png/corrupt_deflate.png", PngGraphicClass(), "LZ77 decompression error."},
-      {"png/palette_not_multiple_of_3.png", PngGraphicClass(), "Cannot load image. Palette in PNG file is invalid."},
+      {"png/palette_not_multiple_of_3.png", PngGraphicClass(),
+       "Cannot load image. Palette in PNG file is invalid."},
       {"png/rgb8_24x16.png", PngGraphicClass(), kLoads},
       {"png/truncated_image_data.png", PngGraphicClass(), "Stream read error in PNG file."},
-      {"png/unknown_critical_chunk.png", PngGraphicClass(), "Cannot load PNG image. Unexpected but critical chunk detected."},
-      {"pnm/huge_maxval.pgm", PPMGraphicClass(), "Cannot load image. Invalid or unexpected PBM, PGM or PPM image format."},
+      {"png/unknown_critical_chunk.png", PngGraphicClass(),
+       "Cannot load PNG image. Unexpected but critical chunk detected."},
+      {"pnm/huge_maxval.pgm", PPMGraphicClass(),
+       "Cannot load image. Invalid or unexpected PBM, PGM or PPM image format."},
       {"pnm/huge_size.ppm", PPMGraphicClass(), "Picture too large: 65000 x 65000 pixels"},
       {"pnm/rgb_24x16.ppm", PPMGraphicClass(), kLoads},
       {"pnm/truncated_plain.pgm", PPMGraphicClass(), "Stream read error in PPM file."},
       {"pnm/truncated_raw.ppm", PPMGraphicClass(), "Stream read error in PPM file."},
-      {"pnm/zero_width.pgm", PPMGraphicClass(), "Cannot load image. Invalid or unexpected PBM, PGM or PPM image format."},
+      {"pnm/zero_width.pgm", PPMGraphicClass(),
+       "Cannot load image. Invalid or unexpected PBM, PGM or PPM image format."},
       {"psd/rgb_raw_24x16.psd", PsdGraphicClass(), kLoads},
       {"psd/truncated_packbits.psd", PsdGraphicClass(), "Stream read error in PSD or PDD file."},
       {"psp/fuzz_channels_of_different_row_lengths.psp", PspGraphicClass(), kLoads},
@@ -98,16 +112,22 @@ const std::vector<KeptFile>& KeptFiles() {
       {"rla/rgb_2x2.rla", RLAGraphicClass(), kLoads},
       {"rla/sixteen_bit_channels.rla", RLAGraphicClass(), "Invalid color format in RLA file."},
       {"rla/xyz_space.rla", RLAGraphicClass(), "Invalid color format in RLA file."},
-      {"sgi/no_channels.sgi", SGIGraphicClass(), "Cannot load image. Invalid or unexpected sgi, bw or rgb(a) image format."},
-      {"sgi/row_offset_past_end.sgi", SGIGraphicClass(), "Stream read error in sgi, bw or rgb(a) file."},
-      {"sgi/row_table_past_end.sgi", SGIGraphicClass(), "Stream read error in sgi, bw or rgb(a) file."},
-      {"sgi/truncated_verbatim.sgi", SGIGraphicClass(), "Stream read error in sgi, bw or rgb(a) file."},
+      {"sgi/no_channels.sgi", SGIGraphicClass(),
+       "Cannot load image. Invalid or unexpected sgi, bw or rgb(a) image format."},
+      {"sgi/row_offset_past_end.sgi", SGIGraphicClass(),
+       "Stream read error in sgi, bw or rgb(a) file."},
+      {"sgi/row_table_past_end.sgi", SGIGraphicClass(),
+       "Stream read error in sgi, bw or rgb(a) file."},
+      {"sgi/truncated_verbatim.sgi", SGIGraphicClass(),
+       "Stream read error in sgi, bw or rgb(a) file."},
       {"tga/color_map_past_end.tga", TargaGraphicClass(), "Stream read error in TGA file."},
       {"tga/id_past_end.tga", TargaGraphicClass(), "Stream read error in TGA file."},
       {"tga/truncated_rle.tga", TargaGraphicClass(), "Stream read error in TGA file."},
-      {"tga/zero_height.tga", TargaGraphicClass(), "Cannot load image. Invalid or unexpected TGA image format."},
+      {"tga/zero_height.tga", TargaGraphicClass(),
+       "Cannot load image. Invalid or unexpected TGA image format."},
       {"tiff/broken_strip_offsets.tif", TIFFGraphicClass(), "Stream read error in TIF/TIFF file."},
-      {"tiff/broken_unknown_type_huge_count.tif", TIFFGraphicClass(), "Stream read error in TIF/TIFF file."},
+      {"tiff/broken_unknown_type_huge_count.tif", TIFFGraphicClass(),
+       "Stream read error in TIF/TIFF file."},
       {"tiff/crash_jpeg_tables_leak.tif", TIFFGraphicClass(), "Bogus JPEG tables field."},
       {"tiff/truncated_lzw_strips.tif", TIFFGraphicClass(), "Stream read error in TIF/TIFF file."},
   };
@@ -128,7 +148,8 @@ TEST(BrokenFilesTest, EveryKeptFileHasItsRow) {
   std::map<std::string, int> listed;
   for (const KeptFile& f : KeptFiles()) ++listed[f.path];
   const std::filesystem::path root = std::filesystem::path(QVX_TEST_DATA_DIR) / "formats";
-  for (const auto& folder : std::filesystem::directory_iterator(root))
+  for (const auto& folder : std::filesystem::directory_iterator(root)) {
+    if (!folder.is_directory()) continue;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
       const std::string name = entry.path().filename().string();
       const std::string path = folder.path().filename().string() + "/" + name;
@@ -137,6 +158,7 @@ TEST(BrokenFilesTest, EveryKeptFileHasItsRow) {
       if (folder.path().filename() == "tiff" && !damaged) continue;
       EXPECT_EQ(listed[path], 1) << path;
     }
+  }
 }
 
 // Data that ends before the picture is complete fails with the reader's
