@@ -58,9 +58,9 @@ class TGraphic {
   virtual void LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) = 0;
 
   // Reads only the header at the start of `data` (a file's first bytes or all
-  // of them) and returns the facts a load of the whole file would report,
-  // checked against the picture limits; decodes and allocates no pixels and
-  // leaves the graphic empty. Throws like LoadFromBytes for a header this
+  // of them) and returns the facts a successful load of the whole file would
+  // report, checked against the picture limits; decodes and allocates no
+  // pixels and leaves the graphic empty. Throws like LoadFromBytes for a header this
   // class cannot use, or one that runs past the end of `data`.
   virtual TPictureFacts ReadFacts(std::span<const uint8_t> data,
                                   const GraphicLoadOptions& options) = 0;

@@ -83,8 +83,9 @@ void LoadPictureFile(const TFileFormatList& formats, TPicture& picture,
 // Only the start of the file is read when the class for its extension can
 // take its header from there; anything else reads the whole file once. When
 // no header can be read, the failure of the attempt by extension is raised.
-// A file whose header is sound but whose pixel data is not gets its facts
-// here, where the full load fails; JPEG preview scaling is not asked for.
+// A file whose header is sound but whose pixel data is damaged, or coded in a
+// way the reader does not decode, gets its facts here where the full load
+// fails; JPEG preview scaling is not asked for.
 void ReadPictureFileFacts(const TFileFormatList& formats, const std::filesystem::path& file_name,
                           TImageFileInfo& info, const GraphicLoadOptions& options = {});
 

@@ -235,6 +235,22 @@ TEST_F(FactsOnlyTest, EqualTheFullLoadsFactsForEveryFormat) {
   }
 }
 
+// TIFF has the most variants whose load could change what the header said
+// (every one the full load reads; the damaged ones and Group 4 fax do not).
+TEST_F(FactsOnlyTest, EqualTheFullLoadsFactsForEveryTiffVariant) {
+  const std::filesystem::path dir = std::filesystem::path(QVX_TEST_DATA_DIR) / "formats/tiff";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".tif") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string full = FullLoad(entry.path());
+    if (full.starts_with("fails: ")) continue;
+    EXPECT_EQ(FactsOnly(entry.path()), full);
+    ++files;
+  }
+  EXPECT_GE(files, 18);
+}
+
 TEST_F(FactsOnlyTest, HeadersBeyondTheFileStartAndFailures) {
   // A frame header behind two large comment segments, past the first read.
   std::vector<uint8_t> jpeg = test::MakeJpeg(40, 24, 3);
