@@ -22,16 +22,22 @@ namespace {
 constexpr int kCropRows = 60;
 constexpr int kLevel = 50;
 
-// The largest photo of the corpus, as a 24-bit bitmap; empty when missing.
+// The largest photo of the corpus, as a 24-bit top-down bitmap (the row
+// order of the pictures the program decodes); empty when missing.
 const TBitmap& Photo() {
   static const TBitmap photo = [] {
     const char* corpus = std::getenv("QVX_CORPUS");
     std::string path = std::string(corpus ? corpus : "../shared/corpus") + "/large-dandelions.bmp";
+    TBitmap file;
     try {
-      return ReadBmp(ReadWholeFile(path)).To24Bit();
+      file = ReadBmp(ReadWholeFile(path)).To24Bit();
     } catch (const std::exception&) {
       return TBitmap();
     }
+    TBitmap top_down(file.Width(), file.Height(), TPixelFormat::pf24bit, RowOrder::kTopDown);
+    for (int y = 0; y < file.Height(); ++y)
+      std::memcpy(top_down.ScanLine(y), file.ScanLine(y), file.RowBytes());
+    return top_down;
   }();
   return photo;
 }

@@ -11,8 +11,8 @@ namespace qvx {
 namespace {
 
 // Smooth gradients with some texture, so that no method meets only flat areas.
-TBitmap Photo12MP() {
-  TBitmap bmp(4000, 3000, TPixelFormat::pf24bit);
+TBitmap Photo12MP(RowOrder order = RowOrder::kTopDown) {
+  TBitmap bmp(4000, 3000, TPixelFormat::pf24bit, order);
   uint32_t noise = 12345;
   for (int y = 0; y < bmp.Height(); ++y) {
     uint8_t* row = bmp.ScanLine(y);
@@ -47,6 +47,32 @@ BENCHMARK(BM_ResampleHalf)
     ->Args({kResampleBicubicHQ, kFullFidelity})
     ->Args({kResampleBicubicHQ, 128})
     ->Unit(benchmark::kMillisecond);
+
+// The same resize with both bitmaps stored top-down and bottom-up, each the
+// other's peer: the row order should cost nothing.
+void BM_ResampleHalfRowOrder(benchmark::State& state) {
+  const RowOrder order = state.range(1) == 0 ? RowOrder::kTopDown : RowOrder::kBottomUp;
+  static const TBitmap top_down = Photo12MP(RowOrder::kTopDown);
+  static const TBitmap bottom_up = Photo12MP(RowOrder::kBottomUp);
+  const TBitmap& source = order == RowOrder::kTopDown ? top_down : bottom_up;
+  const int method = static_cast<int>(state.range(0));
+  TBitmap target(source.Width() / 2, source.Height() / 2, TPixelFormat::pf24bit, order);
+  for (auto _ : state) {
+    Resample(source, target, method, {}, kFullFidelity);
+    benchmark::DoNotOptimize(target.Bits());
+  }
+  state.SetLabel(order == RowOrder::kTopDown ? "top-down" : "bottom-up");
+  state.counters["MP/s"] = benchmark::Counter(source.Width() * double(source.Height()) / 1e6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ResampleHalfRowOrder)
+    ->ArgNames({"method", "bottom_up"})
+    ->Args({kResampleMitchell, 0})
+    ->Args({kResampleMitchell, 1})
+    ->Args({kResampleBicubicHQ, 0})
+    ->Args({kResampleBicubicHQ, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace qvx

@@ -240,9 +240,8 @@ int RunInfo(const std::string& file, bool json, const CommonOptions&) {
     if (std::string why = SourceRefusal(file); !why.empty())
       throw EFOpenError("Cannot open file " + file + ": " + why);
     const TFileFormatList formats = MakeStandardFormatList();
-    TPicture picture;
     TImageFileInfo info;
-    LoadPictureFile(formats, picture, file, info);
+    ReadPictureFileFacts(formats, file, info);
     const std::optional<JpegFacts> jpeg = ReadJpegFacts(file);
     if (json) {
       std::cout << InfoJson(info, jpeg).Text() << "\n";

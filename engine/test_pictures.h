@@ -8,7 +8,7 @@
 namespace qvx::testing {
 
 // A smooth gradient with some texture, so levels change the file size.
-inline TBitmap MakePhotoLike(int width, int height, RowOrder order = RowOrder::kBottomUp) {
+inline TBitmap MakePhotoLike(int width, int height, RowOrder order = RowOrder::kTopDown) {
   TBitmap b(width, height, TPixelFormat::pf24bit, order);
   uint32_t seed = 12345;
   for (int y = 0; y < height; ++y) {

@@ -1,6 +1,7 @@
 // Arbitrary bytes into the content fallback of the picture loader: the
 // registry's content tests and every graphic they pick (bitmap, JPEG header
-// and decoder, the readers) may refuse them, never crash.
+// and decoder, the readers) may refuse them, never crash. Every class's
+// facts-only header read gets the same bytes (as a file's start or whole).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto graphic = qvx::LoadGraphicByContent(formats, bytes, options))
       (void)graphic->Bitmap();
   } catch (const qvx::EQvxError&) {
+  }
+  for (const auto& entry : formats.PictureFormats().Entries()) {
+    try {
+      (void)entry.graphic_class->create()->ReadFacts(bytes, options);
+    } catch (const qvx::EQvxError&) {
+    }
   }
   return 0;
 }

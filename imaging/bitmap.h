@@ -4,6 +4,10 @@
 // always returns picture row y (0 at the top) and RowDistance() is the signed
 // byte distance from row y to row y + 1, negative for bottom-up storage, so
 // loops that walk rows by pointer arithmetic work for both layouts.
+// Bitmaps are top-down unless asked otherwise: that is the layout a display
+// toolkit's image can wrap without a copy and the one the codec takes in a
+// single call. Bottom-up storage exists for bitmap files that keep their own
+// row order.
 // Pixel bytes of 24- and 32-bit formats are blue, green, red (and an unused or
 // alpha byte). 1-bit rows hold the most significant bit first.
 #pragma once
@@ -40,11 +44,11 @@ class TBitmap {
   // Zero-filled pixels; an indexed format gets a gray ramp palette of
   // 2^bits entries. Throws EInvalidGraphic when the size breaks `limits`.
   TBitmap(int width, int height, TPixelFormat format,
-          RowOrder order = RowOrder::kBottomUp, const ImageLimits& limits = {});
+          RowOrder order = RowOrder::kTopDown, const ImageLimits& limits = {});
 
   // Reallocates; pixel contents are zero afterwards. A 0 × 0 bitmap is empty.
   void Reset(int width, int height, TPixelFormat format,
-             RowOrder order = RowOrder::kBottomUp, const ImageLimits& limits = {});
+             RowOrder order = RowOrder::kTopDown, const ImageLimits& limits = {});
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -89,7 +93,7 @@ class TBitmap {
   int width_ = 0;
   int height_ = 0;
   TPixelFormat format_ = TPixelFormat::pf24bit;
-  RowOrder order_ = RowOrder::kBottomUp;
+  RowOrder order_ = RowOrder::kTopDown;
   size_t row_bytes_ = 0;
   std::vector<uint8_t> pixels_;
   std::vector<TColor> palette_;

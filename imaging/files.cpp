@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -87,6 +88,28 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t m
       throw EOutOfResources("File too large: " + path.string());
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
+  return bytes;
+}
+
+std::vector<uint8_t> ReadFileStart(const std::filesystem::path& path, uint64_t max_bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError("Cannot open file " + Describe(path));
+  FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw EReadError("Cannot read file " + Describe(path));
+  if (S_ISDIR(st.st_mode)) throw EFOpenError("Cannot open file " + path.string() + ": is a folder");
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(max_bytes, st.st_size)));
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EReadError("Cannot read file " + Describe(path));
+    }
+    if (n == 0) break;  // the file shrank since fstat
+    filled += static_cast<size_t>(n);
+  }
+  bytes.resize(filled);
   return bytes;
 }
 

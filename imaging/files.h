@@ -15,6 +15,10 @@ namespace qvx {
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path,
                                    uint64_t max_bytes = 1ull << 31);
 
+// Reads at most the first `max_bytes` of the file (all of a smaller one).
+// Throws EFOpenError when it cannot be opened, EReadError when reading fails.
+std::vector<uint8_t> ReadFileStart(const std::filesystem::path& path, uint64_t max_bytes);
+
 // Writes `bytes` to `path` through a temporary file beside it. Throws
 // EFCreateError or EWriteError; the target is untouched on failure. A file
 // that is replaced keeps its permission bits; when `path` is a symbolic

@@ -140,7 +140,7 @@ TBitmap CreateTargetBitmap(const ResampleSettings& params, int64_t w, int64_t h,
   TargetSize size = CalcTargetSize(params, w, h);
   CheckPictureSize(size.Width, size.Height, 24, limits);
   return TBitmap(static_cast<int>(size.Width), static_cast<int>(size.Height), TPixelFormat::pf24bit,
-                 RowOrder::kBottomUp, limits);
+                 RowOrder::kTopDown, limits);
 }
 
 std::string DescribeResampleParams(const ResampleSettings& entry) {

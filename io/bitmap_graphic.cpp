@@ -17,6 +17,13 @@ void TBitmapGraphic::LoadFromBytes(std::span<const uint8_t> data,
   bitmap_ = ReadBmp(data, options.limits);
 }
 
+TPictureFacts TBitmapGraphic::ReadFacts(std::span<const uint8_t> data,
+                                        const GraphicLoadOptions& options) {
+  bitmap_ = TBitmap();
+  const BmpHeader header = ReadBmpHeader(data, options.limits);
+  return {header.width, header.height, BitsPerPixelOf(header.bitmap_format)};
+}
+
 const TGraphicClass& BitmapGraphicClass() { return kBitmapGraphicClass; }
 
 }  // namespace qvx

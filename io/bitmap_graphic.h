@@ -14,6 +14,8 @@ class TBitmapGraphic final : public TGraphic {
 
   std::string_view ClassName() const override { return "TBitmap"; }
   void LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) override;
+  TPictureFacts ReadFacts(std::span<const uint8_t> data,
+                          const GraphicLoadOptions& options) override;
   int Width() const override { return bitmap_.Width(); }
   int Height() const override { return bitmap_.Height(); }
   // The bit count of the bitmap as stored (16 for 5-5-5 and 5-6-5 pixels).

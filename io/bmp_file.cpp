@@ -494,7 +494,9 @@ bool IsBmpContent(std::span<const uint8_t> data) {
 }
 
 BmpHeader ReadBmpHeader(std::span<const uint8_t> data, const ImageLimits& limits) {
-  return ParseLayout(data, limits).header;
+  BmpLayout layout = ParseLayout(data, limits);
+  layout.header.bitmap_format = TargetFormat(layout);
+  return layout.header;
 }
 
 TBitmap ReadBmp(std::span<const uint8_t> data, const ImageLimits& limits) {

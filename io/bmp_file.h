@@ -24,6 +24,7 @@ struct BmpHeader {
   uint32_t pixel_offset = 0;
   int32_t x_pels_per_meter = 0;
   int32_t y_pels_per_meter = 0;
+  TPixelFormat bitmap_format = TPixelFormat::pf24bit;  // what ReadBmp decodes into
 };
 
 // True when `data` starts like a bitmap file ("BM").

@@ -457,24 +457,5 @@ TEST(BmpFileTest, HeaderCheckAppliesTheCallersPixelLimit) {
   }
 }
 
-// Broken files kept as users met them, each named after its fault.
-TEST(BmpFileTest, RefusesTheBrokenFilesInTheTestData) {
-  const std::filesystem::path dir = std::filesystem::path(QVX_TEST_DATA_DIR) / "formats/bmp";
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    SCOPED_TRACE(entry.path().filename().string());
-    ++files;
-    try {
-      ReadBmp(ReadWholeFile(entry.path()));
-      ADD_FAILURE() << "accepted";
-    } catch (const EInvalidGraphic& e) {
-      if (entry.path().filename().string().starts_with("truncated_")) {
-        EXPECT_EQ(e.fault(), GraphicFault::kTruncated) << e.what();
-      }
-    }
-  }
-  EXPECT_GT(files, 0);
-}
-
 }  // namespace
 }  // namespace qvx

@@ -45,6 +45,19 @@ JpegHeaderFacts ParseFrameHeader(std::span<const uint8_t> segment, uint8_t marke
   return facts;
 }
 
+// The frame header's size against the limits.
+void CheckFrameSize(const JpegHeaderFacts& facts, size_t available_bytes,
+                    const ImageLimits& limits) {
+  PictureHeaderFacts check;
+  check.width = facts.width;
+  check.height = facts.height;
+  check.bitmap_bits_per_pixel = 24;
+  check.stored_bits_per_pixel = 8 * facts.components;
+  check.available_bytes = available_bytes;
+  check.max_compression_ratio = kRatioUnbounded;
+  CheckPictureHeader(check, limits);
+}
+
 std::unique_ptr<TGraphic> CreateJpegGraphic() { return std::make_unique<TJpegGraphic>(); }
 
 constexpr TGraphicClass kJpegGraphicClass{"TJPEGImage", &CreateJpegGraphic, nullptr};
@@ -90,17 +103,19 @@ void TJpegGraphic::LoadFromBytes(std::span<const uint8_t> data, const GraphicLoa
   facts_ = {};
   image_ = std::make_unique<TJPEGImage>();
   JpegHeaderFacts facts = ReadJpegHeaderFacts(data);
-  PictureHeaderFacts check;
-  check.width = facts.width;
-  check.height = facts.height;
-  check.bitmap_bits_per_pixel = 24;
-  check.stored_bits_per_pixel = 8 * facts.components;
-  check.available_bytes = data.size();
-  check.max_compression_ratio = kRatioUnbounded;
-  CheckPictureHeader(check, options.limits);
+  CheckFrameSize(facts, data.size(), options.limits);
   image_->Limits = options.limits;
   image_->LoadFromBytes(std::vector<uint8_t>(data.begin(), data.end()));
   facts_ = facts;
+}
+
+TPictureFacts TJpegGraphic::ReadFacts(std::span<const uint8_t> data,
+                                      const GraphicLoadOptions& options) {
+  facts_ = {};
+  image_ = std::make_unique<TJPEGImage>();
+  const JpegHeaderFacts facts = ReadJpegHeaderFacts(data);
+  CheckFrameSize(facts, data.size(), options.limits);
+  return {facts.width, facts.height, facts.components == 1 ? 8 : 24};
 }
 
 const TBitmap& TJpegGraphic::Bitmap() {

@@ -41,6 +41,9 @@ class TJpegGraphic final : public TGraphic {
   std::string_view ClassName() const override { return "TJPEGImage"; }
   // Keeps the bytes and reads the header facts; decodes nothing.
   void LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) override;
+  // The frame header's facts; keeps nothing.
+  TPictureFacts ReadFacts(std::span<const uint8_t> data,
+                          const GraphicLoadOptions& options) override;
   int Width() const override { return facts_.width; }
   int Height() const override { return facts_.height; }
   // 8 for a one-component (gray) file, else 24.

@@ -76,16 +76,22 @@ const TGraphicClass* TPictureFormats::ClassForExtension(std::string_view extensi
   return nullptr;
 }
 
-void TPicture::LoadFromFile(const std::filesystem::path& file, const TPictureFormats& formats,
-                            const GraphicLoadOptions& options) {
+const TGraphicClass& RegisteredClassFor(const std::filesystem::path& file,
+                                        const TPictureFormats& formats) {
   const TGraphicClass* graphic_class = formats.ClassForExtension(ExtensionOf(file));
   if (graphic_class == nullptr || ExtensionOf(file).empty())
     throw EInvalidGraphic(messages::FormatMessage(messages::kUnknownExtension, ExtensionOf(file)),
                           GraphicFault::kUnsupported);
+  return *graphic_class;
+}
+
+void TPicture::LoadFromFile(const std::filesystem::path& file, const TPictureFormats& formats,
+                            const GraphicLoadOptions& options) {
+  const TGraphicClass& graphic_class = RegisteredClassFor(file, formats);
   std::vector<uint8_t> bytes = ReadWholeFile(file);
   GraphicLoadOptions file_options = options;
   if (!file_options.sibling_file) file_options.sibling_file = SiblingFileReader(file);
-  std::unique_ptr<TGraphic> graphic = graphic_class->create();
+  std::unique_ptr<TGraphic> graphic = graphic_class.create();
   graphic->LoadFromBytes(bytes, file_options);
   graphic_ = std::move(graphic);
 }

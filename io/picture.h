@@ -36,6 +36,14 @@ struct GraphicLoadOptions {
   std::function<std::optional<std::vector<uint8_t>>(std::string_view extension)> sibling_file = {};
 };
 
+// What the file information shows of a picture, known from its header.
+struct TPictureFacts {
+  int width = 0;
+  int height = 0;
+  int bits_per_pixel = 0;  // as ImageBitsPerPixel reports it after a load
+  bool operator==(const TPictureFacts&) const = default;
+};
+
 class TGraphic {
  public:
   virtual ~TGraphic() = default;
@@ -48,6 +56,14 @@ class TGraphic {
   // file. Throws an EQvxError on anything it cannot read; the graphic is then
   // empty.
   virtual void LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) = 0;
+
+  // Reads only the header at the start of `data` (a file's first bytes or all
+  // of them) and returns the facts a successful load of the whole file would
+  // report, checked against the picture limits; decodes and allocates no
+  // pixels and leaves the graphic empty. Throws like LoadFromBytes for a header this
+  // class cannot use, or one that runs past the end of `data`.
+  virtual TPictureFacts ReadFacts(std::span<const uint8_t> data,
+                                  const GraphicLoadOptions& options) = 0;
 
   virtual int Width() const = 0;
   virtual int Height() const = 0;
@@ -97,6 +113,11 @@ class TPictureFormats {
  private:
   std::vector<Entry> entries_;
 };
+
+// The class `formats` registers for the extension of `file` (any case).
+// Throws EInvalidGraphic "Unknown picture file extension (.%s)" when none.
+const TGraphicClass& RegisteredClassFor(const std::filesystem::path& file,
+                                        const TPictureFormats& formats);
 
 // Holds at most one graphic.
 class TPicture {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "imaging/errors.h"
 #include "imaging/files.h"
@@ -58,23 +60,23 @@ int64_t RawSize(int64_t width, int64_t height, int bits_per_pixel) {
   return total ? static_cast<int64_t>(*total) : 0;
 }
 
-// The bits per pixel the information shows for a graphic.
-int InfoBitsPerPixel(const TGraphic& graphic) {
-  int bits = graphic.ImageBitsPerPixel();
+// The bits per pixel the information shows for a graphic of a class.
+int InfoBitsPerPixel(std::string_view class_name, int bits) {
   // GIF pixels are palette indices, whatever the properties record says.
-  if (graphic.ClassName() == "TGIFGraphic") bits = std::min(bits, 8);
+  if (class_name == "TGIFGraphic") bits = std::min(bits, 8);
   return bits;
 }
 
-void FillPictureFacts(const TGraphic& graphic, const TFileFormatList& formats,
-                      TImageFileInfo& info) {
-  info.format_number = FormatNumberOf(graphic.ClassName());
+// The facts of the picture, its ratios and the format by class name.
+void FillPictureFacts(std::string_view class_name, const TPictureFacts& picture,
+                      const TFileFormatList& formats, TImageFileInfo& info) {
+  info.format_number = FormatNumberOf(class_name);
   if (info.format_number != 0) {
     info.format_recognised = true;
-    info.format_description = formats.DescriptionOf(TGraphicClass{graphic.ClassName()});
-    info.width = graphic.Width();
-    info.height = graphic.Height();
-    info.bits_per_pixel = InfoBitsPerPixel(graphic);
+    info.format_description = formats.DescriptionOf(TGraphicClass{class_name});
+    info.width = picture.width;
+    info.height = picture.height;
+    info.bits_per_pixel = InfoBitsPerPixel(class_name, picture.bits_per_pixel);
   }
   info.raw_size = RawSize(info.width, info.height, info.bits_per_pixel);
   info.raw_size_24 = RawSize(info.width, info.height, 24);
@@ -87,6 +89,42 @@ void FillPictureFacts(const TGraphic& graphic, const TFileFormatList& formats,
     info.file_bits_per_pixel =
         static_cast<double>(info.file_size) * 8.0 / static_cast<double>(pixels);
 }
+
+// The facts of a class's header in `data`, or nullopt when it refuses them
+// (its failure then goes to `failure` when given).
+std::optional<TPictureFacts> TryReadFacts(const TGraphicClass& graphic_class,
+                                          std::span<const uint8_t> data,
+                                          const GraphicLoadOptions& options,
+                                          std::exception_ptr* failure = nullptr) {
+  try {
+    return graphic_class.create()->ReadFacts(data, options);
+  } catch (const std::exception&) {
+    if (failure) *failure = std::current_exception();
+    return std::nullopt;
+  }
+}
+
+struct ClassFacts {
+  std::string_view class_name;
+  TPictureFacts facts;
+};
+
+// The content fallback of LoadGraphicByContent, reading headers only.
+std::optional<ClassFacts> FactsByContent(const TFileFormatList& formats,
+                                         std::span<const uint8_t> data,
+                                         const GraphicLoadOptions& options) {
+  const TGraphicClass* ways[] = {IsBmpContent(data) ? &BitmapGraphicClass() : nullptr,
+                                 IsJpegContent(data) ? &JpegGraphicClass() : nullptr,
+                                 formats.ClassForStream(data)};
+  for (const TGraphicClass* way : ways)
+    if (way != nullptr)
+      if (auto facts = TryReadFacts(*way, data, options)) return ClassFacts{way->name, *facts};
+  return std::nullopt;
+}
+
+// Large enough for every header the readers meet in practice (a JPEG's EXIF
+// and ICC segments come before its frame header) and small beside a photo.
+constexpr uint64_t kFileStartBytes = 64 * 1024;
 
 // One way of the content fallback: a graphic of `graphic_class` loaded from
 // the bytes, or nullptr when it refuses them. A user stop is passed on.
@@ -160,10 +198,52 @@ void LoadPictureFile(const TFileFormatList& formats, TPicture& picture,
     info.loaded_by_content = true;
   }
 
-  FillPictureFacts(*picture.Graphic(), formats, info);
+  TGraphic& graphic = *picture.Graphic();
+  FillPictureFacts(graphic.ClassName(),
+                   {graphic.Width(), graphic.Height(), graphic.ImageBitsPerPixel()}, formats,
+                   info);
   if (preview)
     if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture.Graphic()))
       info.jpeg_preview_scaled = jpeg->PrepareReducedDecode(preview->width, preview->height);
+}
+
+void ReadPictureFileFacts(const TFileFormatList& formats, const std::filesystem::path& file_name,
+                          TImageFileInfo& info, const GraphicLoadOptions& options) {
+  info = TImageFileInfo{};
+  info.file_name = file_name.string();
+  ReadFileFacts(file_name, info);
+
+  std::exception_ptr first_failure;
+  const TGraphicClass* by_extension = nullptr;
+  try {
+    by_extension = &RegisteredClassFor(file_name, formats.PictureFormats());
+  } catch (const std::exception&) {
+    first_failure = std::current_exception();
+  }
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadFileStart(file_name, kFileStartBytes);
+  } catch (const std::exception&) {
+    if (first_failure) std::rethrow_exception(first_failure);
+    throw;
+  }
+  // A header that runs past the start is read again from the whole file, and
+  // the content fallback always sees the whole file, as the full load does.
+  const bool whole = bytes.size() < kFileStartBytes;
+  std::optional<TPictureFacts> facts;
+  if (by_extension) facts = TryReadFacts(*by_extension, bytes, options, &first_failure);
+  if (!facts && !whole) {
+    bytes = ReadWholeFile(file_name);
+    if (by_extension) facts = TryReadFacts(*by_extension, bytes, options, &first_failure);
+  }
+  if (facts) {
+    FillPictureFacts(by_extension->name, *facts, formats, info);
+    return;
+  }
+  const std::optional<ClassFacts> by_content = FactsByContent(formats, bytes, options);
+  if (!by_content) std::rethrow_exception(first_failure);
+  info.loaded_by_content = true;
+  FillPictureFacts(by_content->class_name, by_content->facts, formats, info);
 }
 
 }  // namespace qvx

@@ -77,6 +77,18 @@ void LoadPictureFile(const TFileFormatList& formats, TPicture& picture,
                      std::optional<PreviewBox> preview = std::nullopt,
                      const GraphicLoadOptions& options = {});
 
+// The facts LoadPictureFile would put into `info`, from the file's header
+// alone: the same choice of class (by extension, then by content), the same
+// size, depth, ratios, dates and flags, without decoding or allocating pixels.
+// Only the start of the file is read when the class for its extension can
+// take its header from there; anything else reads the whole file once. When
+// no header can be read, the failure of the attempt by extension is raised.
+// A file whose header is sound but whose pixel data is damaged, or coded in a
+// way the reader does not decode, gets its facts here where the full load
+// fails; JPEG preview scaling is not asked for.
+void ReadPictureFileFacts(const TFileFormatList& formats, const std::filesystem::path& file_name,
+                          TImageFileInfo& info, const GraphicLoadOptions& options = {});
+
 // The content fallback over a file's bytes: a graphic, or nullptr when no way
 // loads them.
 std::unique_ptr<TGraphic> LoadGraphicByContent(const TFileFormatList& formats,

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "imaging/errors.h"
 #include "io/bmp_file.h"
+#include "io/formats/reader_fixtures.h"
 #include "io/formats/test_reader.h"
 #include "io/formats/tiff_test_files.h"
 #include "io/jpeg_graphic.h"
@@ -184,6 +186,105 @@ TEST_F(PictureLoaderTest, UserStopIsNotAFailureToFallBackFrom) {
   EXPECT_THROW(LoadPictureFile(formats_, picture_, file, info_, std::nullopt, options), EAbort);
   file = folder_.Write("p.dat", test::MakeTestGraphicFile(2, 2));
   EXPECT_THROW(LoadPictureFile(formats_, picture_, file, info_, std::nullopt, options), EAbort);
+}
+
+// Every field of the record, for comparing two of them whole.
+std::string Describe(const TImageFileInfo& i) {
+  std::ostringstream out;
+  out << i.width << "x" << i.height << " file " << i.file_size << " raw " << i.raw_size << "/"
+      << i.raw_size_24 << " bpp " << i.bits_per_pixel << " ratios " << i.ratio << "/" << i.ratio_24
+      << " fbpp " << i.file_bits_per_pixel << " created " << FormatDateTime(i.created)
+      << " modified " << FormatDateTime(i.modified) << " format " << int{i.format_number} << " '"
+      << i.format_description << "' " << i.file_name << " flags " << i.loaded_by_content
+      << i.format_recognised << i.jpeg_preview_scaled << i.file_facts_read;
+  return out.str();
+}
+
+// The record a read fills, or the message it fails with.
+template <class Read>
+std::string OutcomeOf(Read read) {
+  TImageFileInfo info;
+  try {
+    read(info);
+  } catch (const EQvxError& e) {
+    return std::string("fails: ") + e.what();
+  }
+  return Describe(info);
+}
+
+class FactsOnlyTest : public PictureLoaderTest {
+ protected:
+  std::string FullLoad(const std::filesystem::path& file) {
+    return OutcomeOf(
+        [&](TImageFileInfo& info) { LoadPictureFile(formats_, picture_, file, info); });
+  }
+  std::string FactsOnly(const std::filesystem::path& file) {
+    return OutcomeOf([&](TImageFileInfo& info) { ReadPictureFileFacts(formats_, file, info); });
+  }
+};
+
+// Each format's file, by its extension and by content under a name no class
+// is registered for: the header alone gives what the full load gives.
+TEST_F(FactsOnlyTest, EqualTheFullLoadsFactsForEveryFormat) {
+  for (const test::ReaderFixture& f : test::ReaderFixtures()) {
+    for (const std::string& name : {f.file_name, f.file_name + ".dat"}) {
+      SCOPED_TRACE(name);
+      const std::filesystem::path file = folder_.Write(name, f.bytes);
+      EXPECT_EQ(FactsOnly(file), FullLoad(file));
+    }
+  }
+}
+
+// TIFF has the most variants whose load could change what the header said
+// (every one the full load reads; the damaged ones and Group 4 fax do not).
+TEST_F(FactsOnlyTest, EqualTheFullLoadsFactsForEveryTiffVariant) {
+  const std::filesystem::path dir = std::filesystem::path(QVX_TEST_DATA_DIR) / "formats/tiff";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".tif") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string full = FullLoad(entry.path());
+    if (full.starts_with("fails: ")) continue;
+    EXPECT_EQ(FactsOnly(entry.path()), full);
+    ++files;
+  }
+  EXPECT_GE(files, 18);
+}
+
+TEST_F(FactsOnlyTest, HeadersBeyondTheFileStartAndFailures) {
+  // A frame header behind two large comment segments, past the first read.
+  std::vector<uint8_t> jpeg = test::MakeJpeg(40, 24, 3);
+  for (int i = 0; i < 2; ++i) {
+    std::vector<uint8_t> comment = {0xFF, 0xFE, 0xEA, 0x60};  // 60000 bytes with the length
+    comment.resize(2 + 60000, 'c');
+    jpeg.insert(jpeg.begin() + 2, comment.begin(), comment.end());
+  }
+  const std::vector<uint8_t> large_bmp = test::MakeBmp(300, 100);
+  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+      {"commented.jpg", jpeg},     {"commented.bmp", jpeg}, {"large.bmp", large_bmp},
+      {"large.tif", large_bmp},    {"notes.xyz", text},     {"notes.tif", text},
+      {"empty.png", {}},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder_.Write(name, bytes);
+    EXPECT_EQ(FactsOnly(file), FullLoad(file));
+  }
+  EXPECT_EQ(FactsOnly(folder_.Path() / "gone.jpg"), FullLoad(folder_.Path() / "gone.jpg"));
+}
+
+// Only the pixel data is damaged: the full load fails, the facts stand.
+TEST_F(FactsOnlyTest, ASoundHeaderGivesFactsWhereThePixelsFail) {
+  std::vector<uint8_t> cut = test::MakeBmp(24, 16);
+  cut.resize(600);
+  const std::filesystem::path file = folder_.Write("cut.bmp", cut);
+  EXPECT_TRUE(FullLoad(file).starts_with("fails: "));
+  TImageFileInfo info;
+  ReadPictureFileFacts(formats_, file, info);
+  EXPECT_EQ(info.format_number, 1);
+  EXPECT_EQ(info.width, 24);
+  EXPECT_EQ(info.file_size, 600);
 }
 
 TEST(FormatNumberTest, ClassNamesGiveTheirRows) {

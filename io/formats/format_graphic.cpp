@@ -27,7 +27,7 @@ void TFormatGraphic::LoadFromBytes(std::span<const uint8_t> data,
   progress_ = options.progress;
   try {
     if (!ReadHeader(data, 0)) RaiseInvalidFormat(FormatName());
-    CheckPictureHeader(DescribePixelData(data), options.limits);
+    CheckHeaderAgainstData(data, options.limits);
     LoadPixels(data, options);
     EndStage();
   } catch (...) {
@@ -37,6 +37,34 @@ void TFormatGraphic::LoadFromBytes(std::span<const uint8_t> data,
     throw;
   }
   progress_ = nullptr;
+}
+
+TPictureFacts TFormatGraphic::ReadFacts(std::span<const uint8_t> data,
+                                        const GraphicLoadOptions& options) {
+  ReleasePixels();
+  if (!ReadHeader(data, 0)) RaiseInvalidFormat(FormatName());
+  PictureHeaderFacts check = DescribePixelData(data);
+  // Whether the pixel data can fill the picture is a question for the pixel
+  // data, which a facts-only read leaves alone (`data` may be only the start).
+  check.max_compression_ratio = kRatioUnbounded;
+  CheckPictureHeader(check, options.limits);
+  return FactsFromHeader();
+}
+
+TPictureFacts TFormatGraphic::FactsFromHeader() const {
+  return {properties_.width, properties_.height, properties_.bits_per_pixel};
+}
+
+void TFormatGraphic::CheckHeaderAgainstData(std::span<const uint8_t> data,
+                                            const ImageLimits& limits) const {
+  try {
+    CheckPictureHeader(DescribePixelData(data), limits);
+  } catch (const EInvalidGraphic& e) {
+    // Too few bytes for the picture: the data ends before the picture is
+    // complete, which every reader reports with its stream-read message.
+    if (e.fault() != GraphicFault::kTruncated) throw;
+    RaiseStreamReadError(StreamReadName());
+  }
 }
 
 PictureHeaderFacts TFormatGraphic::DescribePixelData(std::span<const uint8_t> data) const {

@@ -107,11 +107,18 @@ class TFormatGraphic : public TGraphic, public TBitmap {
   // every failure.
   void LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) final;
 
+  // ReadHeader for image 0 and the limits check of the header's size; no
+  // pixels. Raises the invalid-format message when ReadHeader refuses.
+  TPictureFacts ReadFacts(std::span<const uint8_t> data, const GraphicLoadOptions& options) final;
+
   // Resets the properties (file gamma 1.0) and fills them from the header of
   // image `image_index`; false when the header is not one this reader can use.
   virtual bool ReadHeader(std::span<const uint8_t> data, int image_index) = 0;
   // The name the failure messages give the format ("TIF/TIFF", "PNG", ...).
   virtual std::string_view FormatName() const = 0;
+  // The name the stream-read message gives it: FormatName() unless the
+  // reader says otherwise.
+  virtual std::string_view StreamReadName() const { return FormatName(); }
 
   int Width() const override { return TBitmap::Width(); }
   int Height() const override { return TBitmap::Height(); }
@@ -134,6 +141,14 @@ class TFormatGraphic : public TGraphic, public TBitmap {
   // bits per pixel (allocated as at most 32), all of `data` as available and
   // the plausible ratio of the properties' compression kind.
   virtual PictureHeaderFacts DescribePixelData(std::span<const uint8_t> data) const;
+
+  // The facts a load reports, from the properties ReadHeader filled: their
+  // size and bits per pixel. A reader whose load changes them says so here.
+  virtual TPictureFacts FactsFromHeader() const;
+
+  // The shared header check (io/header_check.h) before any allocation; a file
+  // too short for its picture fails with the stream-read message.
+  void CheckHeaderAgainstData(std::span<const uint8_t> data, const ImageLimits& limits) const;
 
   void ResetProperties() { properties_ = TImageProperties{}; }
   void ReleasePixels();

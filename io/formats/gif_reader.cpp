@@ -198,8 +198,7 @@ void TGIFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   const int code_size = data[image_data_offset_];
   if (code_size < 1 || code_size > 8) RaiseCompressionError(kName);
   const std::vector<uint8_t> packed = JoinSubBlocks(data, image_data_offset_ + 1);
-  // The whole image first: interlaced rows arrive out of order. Rows the
-  // data does not reach stay at index 0.
+  // The whole image first: interlaced rows arrive out of order.
   const size_t width = static_cast<size_t>(p.width);
   std::vector<uint8_t> indices(width * static_cast<size_t>(p.height));
   std::span<const uint8_t> source(packed);
@@ -209,6 +208,8 @@ void TGIFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
     DecodingScope scope(decoder);
     decoder.DecodeBlock(source, target);
   }
+  // Image data that ends (or says it ends) before the last pixel.
+  if (!target.empty()) RaiseStreamReadError(kName);
 
   StartStage(LoadStage::kTransferring);
   for (int i = 0; i < p.height; ++i) {

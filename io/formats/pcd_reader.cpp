@@ -96,6 +96,11 @@ PictureHeaderFacts TPCDGraphic::DescribePixelData(std::span<const uint8_t> data)
   return facts;
 }
 
+TPictureFacts TPCDGraphic::FactsFromHeader() const {
+  const bool turned = IsTurned(orientation_);
+  return {turned ? kBaseHeight : kBaseWidth, turned ? kBaseWidth : kBaseHeight, 24};
+}
+
 void TPCDGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   constexpr int kChromaWidth = kBaseWidth / 2, kChromaHeight = kBaseHeight / 2;
   const size_t start = (overview_ ? kOverviewFirstSector : kBaseSector) * kSectorBytes;

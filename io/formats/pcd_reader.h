@@ -33,6 +33,8 @@ class TPCDGraphic : public TFormatGraphic {
  protected:
   void LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) override;
   PictureHeaderFacts DescribePixelData(std::span<const uint8_t> data) const override;
+  // The base resolution the load reads, whatever level the header describes.
+  TPictureFacts FactsFromHeader() const override;
 
  private:
   bool overview_ = false;

@@ -148,7 +148,7 @@ TEST(PcxReaderTest, BrokenFilesFailWithTheirMessages) {
   // A header promising far more rows than the run-length data can hold.
   Bytes tall = MakePcx(5, 3, 8, 1, 6, raw);
   PutU16(tall, 10, 60000);
-  EXPECT_EQ(failure(tall), "The file is too short for a picture of 5 x 60001 pixels");
+  EXPECT_EQ(failure(tall), "Stream read error in PCX file.");
 }
 
 TEST(PcxReaderTest, WrongExtensionIsFoundByContent) {

@@ -10,8 +10,6 @@
 namespace qvx {
 namespace {
 
-// Failures while reading samples name the format by its oldest member.
-constexpr std::string_view kReadErrorName = "PPM";
 // Larger numbers than this are never a sensible size or sample.
 constexpr uint32_t kNumberCap = 1u << 30;
 constexpr uint32_t kLargestMaxValue = 65535;
@@ -159,7 +157,7 @@ void TPPMGraphic::LoadPlainBits(std::span<const uint8_t> data) {
     std::fill(row.begin(), row.end(), 0);
     for (size_t x = 0; x < width; ++x) {
       const auto bit = scanner.NextDigit();
-      if (!bit) RaiseStreamReadError(kReadErrorName);
+      if (!bit) RaiseStreamReadError(StreamReadName());
       if (*bit != 0) SetBit(row, x);
     }
     ConvertRow(y, row);
@@ -173,7 +171,7 @@ void TPPMGraphic::LoadPlainSamples(std::span<const uint8_t> data, int samples) {
   for (int y = 0; y < Height(); ++y) {
     for (uint8_t& sample : row) {
       const auto value = scanner.Next();
-      if (!value) RaiseStreamReadError(kReadErrorName);
+      if (!value) RaiseStreamReadError(StreamReadName());
       sample = scale[std::min(*value, max_value_)];
     }
     ConvertRow(y, row);
@@ -184,7 +182,7 @@ void TPPMGraphic::LoadRawBits(std::span<const uint8_t> data) {
   const size_t row_bytes = (static_cast<size_t>(Width()) + 7) / 8;
   std::span<const uint8_t> rest = data.subspan(std::min(data_start_, data.size()));
   for (int y = 0; y < Height(); ++y) {
-    if (rest.size() < row_bytes) RaiseStreamReadError(kReadErrorName);
+    if (rest.size() < row_bytes) RaiseStreamReadError(StreamReadName());
     ConvertRow(y, rest.first(row_bytes));
     rest = rest.subspan(row_bytes);
   }
@@ -198,7 +196,7 @@ void TPPMGraphic::LoadRawSamples(std::span<const uint8_t> data, int samples) {
   std::vector<uint8_t> row(count);
   std::span<const uint8_t> rest = data.subspan(std::min(data_start_, data.size()));
   for (int y = 0; y < Height(); ++y) {
-    if (rest.size() < row_bytes) RaiseStreamReadError(kReadErrorName);
+    if (rest.size() < row_bytes) RaiseStreamReadError(StreamReadName());
     for (size_t i = 0; i < count; ++i) {
       const uint32_t value = wide ? bytes::U16BE(rest, 2 * i) : rest[i];
       row[i] = scale[std::min(value, max_value_)];

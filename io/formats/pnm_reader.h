@@ -22,6 +22,8 @@ class TPPMGraphic : public TFormatGraphic {
 
   std::string_view ClassName() const override { return kClassName; }
   std::string_view FormatName() const override { return "PBM, PGM or PPM"; }
+  // Running out of samples names the format by its oldest member.
+  std::string_view StreamReadName() const override { return "PPM"; }
   bool ReadHeader(std::span<const uint8_t> data, int image_index) override;
 
   // The header's maximum sample value (1 for bitmaps).

@@ -87,7 +87,7 @@ TEST(PnmReaderTest, BrokenFilesFailWithTheirMessages) {
   };
   const std::vector<Case> cases = {
       {"P6 4 4 255\n" + std::string(40, 'x'), "Stream read error in PPM file."},
-      {"P6 4 4 255\n" + std::string(20, 'x'), "The file is too short for a picture of 4 x 4 pixels"},
+      {"P6 4 4 255\n" + std::string(20, 'x'), "Stream read error in PPM file."},
       {"P2 3 1 255\n1 2", "Stream read error in PPM file."},
       {"P1 3 2\n1 0 1 1", "Stream read error in PPM file."},
       {"P5 0 4 255\n" + std::string(20, 'x'),

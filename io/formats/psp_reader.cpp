@@ -35,14 +35,15 @@ struct Block {
 };
 
 // Reads the block at the front of `data`, advancing past it; nullopt when
-// there is none or it is damaged.
+// there is none. A block that runs past the end of the file fails with the
+// stream-read message.
 std::optional<Block> NextBlock(std::span<const uint8_t>& data, uint32_t version) {
   const size_t header = version <= 3 ? 14 : 10;
   if (data.size() < header || std::memcmp(data.data(), "~BK\0", 4) != 0) return std::nullopt;
   Block block;
   block.id = static_cast<uint16_t>(bytes::U16LE(data, 4));
   const uint32_t total = bytes::U32LE(data, version <= 3 ? 10 : 6);
-  if (total > data.size() - header) return std::nullopt;
+  if (total > data.size() - header) RaiseStreamReadError(kName);  // the file ends inside it
   block.body = data.subspan(header, total);
   if (version <= 3) block.initial = bytes::U32LE(data, 6);
   data = data.subspan(header + total);

@@ -131,7 +131,7 @@ void TSGIGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
     const uint64_t table_bytes = 8ull * rows_ * channels_;
     if (!bytes::Holds(data, kHeaderBytes, table_bytes)) RaiseStreamReadError(FormatName());
   }
-  Reset(p.width, p.height, *cm.PixelFormatOf(ColorSide::kTarget), RowOrder::kBottomUp,
+  Reset(p.width, p.height, *cm.PixelFormatOf(ColorSide::kTarget), RowOrder::kTopDown,
         options.limits);
   if (indexed) Palette() = cm.GrayPalette(false);
 

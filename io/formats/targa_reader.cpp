@@ -151,7 +151,7 @@ void TTargaGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadO
   if (depth_ == 15 || depth_ == 16) format = TPixelFormat::pf15bit;
   if (depth_ == 24) format = TPixelFormat::pf24bit;
   if (depth_ == 32) format = TPixelFormat::pf32bit;
-  Reset(p.width, p.height, format, RowOrder::kBottomUp, options.limits);
+  Reset(p.width, p.height, format, RowOrder::kTopDown, options.limits);
   // The bitmap starts with a gray ramp, which is what gray pictures and
   // colour-mapped ones without a map keep.
   if (p.color_scheme == ColorScheme::kIndexed && data[kColorMapType] == 1) ReadColorMap(data);

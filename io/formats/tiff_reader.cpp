@@ -146,6 +146,19 @@ const TTIFFGraphic::Entry* TTIFFGraphic::Find(uint16_t tag) const {
   return it != entries_.end() && it->tag == tag && it->count > 0 ? &*it : nullptr;
 }
 
+namespace {
+
+// A TIFF header whose first directory lies at or past the end of the data:
+// the file was cut before its directory (writers often put it last).
+bool DirectoryCutOff(std::span<const uint8_t> data) {
+  if (data.size() <= kHeaderBytes) return false;
+  if (!((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M'))) return false;
+  const bytes::Order order = OrderOf(data);
+  return bytes::U16(data, 2, order) == kVersion && bytes::U32(data, 4, order) >= data.size();
+}
+
+}  // namespace
+
 bool TTIFFGraphic::ReadHeader(std::span<const uint8_t> data, int image_index) {
   ResetProperties();
   entries_.clear();
@@ -156,6 +169,7 @@ bool TTIFFGraphic::ReadHeader(std::span<const uint8_t> data, int image_index) {
   ycbcr_coefficients_[0] = defaults.red;
   ycbcr_coefficients_[1] = defaults.green;
   ycbcr_coefficients_[2] = defaults.blue;
+  if (DirectoryCutOff(data)) RaiseStreamReadError(FormatName());
   if (!MatchesContent(data) || image_index < 0) return false;
   TImageProperties& p = Properties();
   const bytes::Order order = OrderOf(data);
@@ -424,8 +438,15 @@ class TiffPixelLoader {
     const uint64_t offset = offsets_[index];
     if (offset >= data_.size()) RaiseStreamReadError(g_.FormatName());
     std::span<const uint8_t> rest = data_.subspan(static_cast<size_t>(offset));
-    // A strip shorter than its byte count says is decoded as far as it goes;
-    // without compression the rows are read whatever the byte count says.
+    // The one place where data that ends early does not fail the load: a
+    // strip that starts inside the file but holds less than its byte count
+    // (or its rows) is decoded as far as it goes, and the rows it does not
+    // reach stay black. Strip byte counts are the least reliable field of
+    // TIFF files met in practice (writers round them, count padding or the
+    // uncompressed size), so a short strip is far more often a miscounted
+    // one than a cut file, and showing the rows it holds beats refusing a
+    // nearly whole picture. A strip that starts past the end still fails.
+    // Without compression the rows are read whatever the byte count says.
     const size_t packed = !decoder_ ? std::min(rest.size(), target.size())
                           : index < counts_.size() ? std::min<size_t>(counts_[index], rest.size())
                                                    : rest.size();
@@ -550,6 +571,12 @@ class TiffPixelLoader {
 void TTIFFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
   if (Properties().options & kImageTiled) return;  // tiles are not read: the picture stays empty
   TiffPixelLoader(*this, data, options).Run();
+}
+
+TPictureFacts TTIFFGraphic::FactsFromHeader() const {
+  TPictureFacts facts = TFormatGraphic::FactsFromHeader();
+  if (Properties().options & kImageTiled) facts.width = facts.height = 0;
+  return facts;
 }
 
 PictureHeaderFacts TTIFFGraphic::DescribePixelData(std::span<const uint8_t> data) const {

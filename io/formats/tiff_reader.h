@@ -34,6 +34,8 @@ class TTIFFGraphic : public TFormatGraphic {
   void LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) override;
   // Subsampled YCbCr stores fewer bits per pixel than its three samples.
   PictureHeaderFacts DescribePixelData(std::span<const uint8_t> data) const override;
+  // A tiled picture loads empty, so its facts have no size either.
+  TPictureFacts FactsFromHeader() const override;
 
   // The entries of the directory ReadHeader chose, sorted by tag.
   std::vector<Entry> entries_;

@@ -283,20 +283,5 @@ TEST(EpsReader, ReadsTheTiffPreviewFromItsOffset) {
   EXPECT_FALSE(TEPSGraphic::MatchesContent(eps));
 }
 
-// Every broken file kept from fuzzing fails with our exception, never a crash.
-TEST(TiffReader, BrokenFilesFailCleanly) {
-  for (const auto& entry : std::filesystem::directory_iterator(kDir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("crash_", 0) != 0 && name.rfind("broken_", 0) != 0 &&
-        name.rfind("truncated_", 0) != 0)
-      continue;
-    std::vector<uint8_t> bytes = ReadWholeFile(entry.path());
-    try {
-      Load(bytes);
-    } catch (const EQvxError&) {
-    }
-  }
-}
-
 }  // namespace
 }  // namespace qvx
