@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "imaging/errors.h"
 
@@ -22,10 +23,23 @@ std::string Describe(const std::filesystem::path& path) {
 // Closes a descriptor on scope exit.
 struct FdCloser {
   int fd;
+  explicit FdCloser(int descriptor) : fd(descriptor) {}
+  FdCloser(FdCloser&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
   ~FdCloser() {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// Opens a file that must not be a folder for reading and fills `st`.
+FdCloser OpenForReading(const std::filesystem::path& path, struct stat& st) {
+  FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) throw EFOpenError("Cannot open file " + Describe(path));
+  if (::fstat(file.fd, &st) != 0) throw EReadError("Cannot read file " + Describe(path));
+  if (S_ISDIR(st.st_mode)) throw EFOpenError("Cannot open file " + path.string() + ": is a folder");
+  return file;
+}
 
 // Creates ".NAME.XXXXXX" (six random letters) in `folder` and returns its
 // descriptor, or -1 with errno set. Unlike mkstemp, the file gets the usual
@@ -66,12 +80,9 @@ std::filesystem::path FollowSymbolicLinks(const std::filesystem::path& path) {
 }  // namespace
 
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t max_bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file " + Describe(path));
-  FdCloser closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw EReadError("Cannot read file " + Describe(path));
-  if (S_ISDIR(st.st_mode)) throw EFOpenError("Cannot open file " + path.string() + ": is a folder");
+  const FdCloser closer = OpenForReading(path, st);
+  const int fd = closer.fd;
   if (static_cast<uint64_t>(st.st_size) > max_bytes)
     throw EOutOfResources("File too large: " + path.string());
   std::vector<uint8_t> bytes;
@@ -92,12 +103,9 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t m
 }
 
 std::vector<uint8_t> ReadFileStart(const std::filesystem::path& path, uint64_t max_bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file " + Describe(path));
-  FdCloser closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw EReadError("Cannot read file " + Describe(path));
-  if (S_ISDIR(st.st_mode)) throw EFOpenError("Cannot open file " + path.string() + ": is a folder");
+  const FdCloser closer = OpenForReading(path, st);
+  const int fd = closer.fd;
   std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(max_bytes, st.st_size)));
   size_t filled = 0;
   while (filled < bytes.size()) {
