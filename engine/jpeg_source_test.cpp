@@ -144,7 +144,7 @@ TEST(JpegSourceTest, KeptExifReplacesJfifAndCarriesTheOutputResolution) {
   AdoptSourceSettings(result, source, true);
   result.settings.XDensity = 200;
   result.settings.YDensity = 100;
-  result.settings.KeepJPEGDataMask |= 2;
+  result.settings.KeepJPEGDataMask |= kKeepExif;
   result.CompressHeld();
   EXPECT_EQ(LeadingMarkers(result.JPEGBytes()), (std::vector<int>{0xE1}));
   TJPEGHeaderInfo out = ReadJPEGHeader(result.JPEGBytes());
@@ -153,7 +153,7 @@ TEST(JpegSourceTest, KeptExifReplacesJfifAndCarriesTheOutputResolution) {
   EXPECT_EQ(r.Y, 100);
   EXPECT_EQ(r.Unit, 2);
 
-  result.settings.KeepJPEGDataMask &= ~2u;
+  result.settings.KeepJPEGDataMask &= ~kKeepExif;
   result.CompressHeld();
   EXPECT_EQ(LeadingMarkers(result.JPEGBytes()), (std::vector<int>{0xE0}));
 }
@@ -165,7 +165,7 @@ TEST(JpegSourceTest, KeptApp0FollowsTheNewJfifHeader) {
   TJPEGImage result;
   result.AssignBitmap(source.Bitmap());
   AdoptSourceSettings(result, source, true);
-  result.settings.KeepJPEGDataMask |= 1;
+  result.settings.KeepJPEGDataMask |= kKeepComment;
   result.CompressHeld();
   TJPEGHeaderInfo out = ReadJPEGHeader(result.JPEGBytes());
   ASSERT_EQ(out.markers.size(), 2u);
