@@ -1,0 +1,1 @@
+#include "documents/image_document.h"
