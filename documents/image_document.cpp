@@ -5,6 +5,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -127,6 +128,9 @@ bool TImageDocument::LoadFiles(const std::vector<std::string>& names) {
 void TImageDocument::DecodeOpenedJpeg(TPicture& picture) {
   auto& jpeg = static_cast<TJpegGraphic&>(*picture.Graphic());
   TJPEGImage& decoder = jpeg.Engine();
+  // The dialog's preview may have decoded a reduced picture; the document
+  // compresses the whole one.
+  jpeg.PrepareReducedDecode(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
   TStepProgress progress = DecodeProgress();
   TProgressHandler saved = std::exchange(
       decoder.OnProgress, [&](auto, int percent, auto, const auto&) { progress(percent); });
@@ -280,16 +284,20 @@ bool TImageDocument::IsDue() const {
   return TickDistance(context_.ticks(), LastChangeTick) > delay;
 }
 
-void TImageDocument::TakeSettingsSnapshot() {
+void TImageDocument::TakeSettingsSnapshot() { settings_facts_ = SettingsFacts(); }
+
+TDocumentFacts TImageDocument::SettingsFacts() const {
+  TDocumentFacts facts;
   const TWorkingSettings& settings = ResultJPEG.settings;
-  settings_facts_.selective_compression = settings.SelectiveCompression;
-  settings_facts_.progressive = settings.ProgressiveEncoding;
-  settings_facts_.grayscale = ResultJPEG.IsGray();
-  settings_facts_.precision = PrecisionOf(ResultJPEG);
-  settings_facts_.equalizer_full_control = settings.EqualizerFullControl;
-  settings_facts_.keep_jpeg_data_mask = settings.KeepJPEGDataMask;
-  settings_facts_.watermark_count = static_cast<int>(ResultJPEG.WatermarkList.size());
-  settings_facts_.selection_count = static_cast<int>(ResultJPEG.Selections.size());
+  facts.selective_compression = settings.SelectiveCompression;
+  facts.progressive = settings.ProgressiveEncoding;
+  facts.grayscale = ResultJPEG.IsGray();
+  facts.precision = PrecisionOf(ResultJPEG);
+  facts.equalizer_full_control = settings.EqualizerFullControl;
+  facts.keep_jpeg_data_mask = settings.KeepJPEGDataMask;
+  facts.watermark_count = static_cast<int>(ResultJPEG.WatermarkList.size());
+  facts.selection_count = static_cast<int>(ResultJPEG.Selections.size());
+  return facts;
 }
 
 void TImageDocument::StartCompression() {
@@ -429,12 +437,9 @@ const TBitmap& TImageDocument::ResultBitmap() const {
 }
 
 TDocumentFacts TImageDocument::Facts(bool fitted, bool can_crop) const {
-  TDocumentFacts facts = settings_facts_;
-  if (!busy_) {
-    // Only the owner's thread writes the settings while no worker runs.
-    const_cast<TImageDocument*>(this)->TakeSettingsSnapshot();
-    facts = settings_facts_;
-  }
+  // A running worker reads the settings (and the search moves the
+  // levels), so while one runs the facts come from its start.
+  TDocumentFacts facts = busy_ ? settings_facts_ : SettingsFacts();
   facts.has_result = HasResult();
   facts.busy = busy_;
   facts.op_kind = op_kind_;

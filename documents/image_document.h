@@ -215,6 +215,7 @@ class TImageDocument {
   std::optional<std::string> SaveTarget(const std::optional<std::string>& name, bool temporary);
   void KeepSourceDate(const std::filesystem::path& file) const;
   void TakeSettingsSnapshot();
+  TDocumentFacts SettingsFacts() const;
 
   TBitmap source_;
   bool source_is_jpeg_ = false;
