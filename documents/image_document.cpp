@@ -12,6 +12,7 @@
 #include "engine/profile_binding.h"
 #include "imaging/errors.h"
 #include "imaging/resample_params.h"
+#include "io/bmp_file.h"
 #include "io/jpeg_graphic.h"
 
 namespace qvx {
@@ -227,9 +228,10 @@ void TImageDocument::LoadDuplicate(const TImageDocument& other) {
   to.XDensity = from.XDensity;
   to.YDensity = from.YDensity;
   Resampled = other.Resampled;
-  // The shell applies its initial zoom on kGeometryChanged and then this one.
+  // The other document's zoom replaces the initial one: the views take it
+  // as it stands.
   Zoom = other.Zoom;
-  host_.Notify(TDocEvent::kGeometryChanged);
+  host_.Notify(TDocEvent::kViewChanged);
   NoteChange(true);
   ForceCompress = true;
 }
@@ -497,6 +499,30 @@ bool TImageDocument::Save(const std::optional<std::string>& name, bool temporary
   host_.Notify(TDocEvent::kViewChanged);  // the title
   host_.Notify(TDocEvent::kStateChanged);
   return true;
+}
+
+bool TImageDocument::ExportBitmap(const std::string& file) {
+  try {
+    SaveBmpFile(source_, file);
+    return true;
+  } catch (const std::exception&) {
+    host_.Warn(kCannotSaveWarning + file);
+    return false;
+  }
+}
+
+TBitmap TImageDocument::ClipboardBitmap(const std::optional<TRect>& pixels) const {
+  if (!pixels) return As24Bit(source_);
+  int left = std::min(pixels->left, pixels->right);
+  int top = std::min(pixels->top, pixels->bottom);
+  int width = std::abs(pixels->right - pixels->left);
+  int height = std::abs(pixels->bottom - pixels->top);
+  TBitmap part(width, height, TPixelFormat::pf24bit, RowOrder::kTopDown, ResultJPEG.Limits);
+  int x1 = std::max(left, 0), y1 = std::max(top, 0);
+  int x2 = std::min(left + width, source_.Width()), y2 = std::min(top + height, source_.Height());
+  if (x2 > x1 && y2 > y1)
+    StretchCopy(source_, x1, y1, x2 - x1, y2 - y1, part, x1 - left, y1 - top, x2 - x1, y2 - y1);
+  return part;
 }
 
 // --- Closing ---------------------------------------------------------------------------

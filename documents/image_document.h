@@ -41,7 +41,10 @@ enum class TDocEvent : uint8_t {
   kViewChanged = 0,   // activated, or a zoom step
   kStateChanged = 1,  // changes pending, progress, a worker ended
   kClosing = 2,       // a close was accepted
-  kResultChanged,     // the result view shows another picture (or one being decoded)
+  // The result view shows another picture, or the one being decoded: apply
+  // the zoom again (the result view takes the source view's size) and
+  // synchronise the scroll positions.
+  kResultChanged,
   kGeometryChanged,   // a new source: apply the initial zoom
   kSelectionsChanged,
 };
@@ -153,6 +156,14 @@ class TImageDocument {
   // path. False when the person declined or the save failed (the old file
   // is then left as it was and the document stays unsaved).
   bool Save(const std::optional<std::string>& name, bool temporary = false);
+  // Writes the source picture as a BMP file; warns and returns false when
+  // it cannot.
+  bool ExportBitmap(const std::string& file);
+  // What Copy puts on the clipboard: the part of the source under a
+  // rectangle in pixels (corners in any order; what lies outside the source
+  // stays black), or the whole source without one.
+  TBitmap ClipboardBitmap(const std::optional<TRect>& pixels) const;
+
   // Whether the window may close; waits for a running worker first.
   bool CloseQuery();
 

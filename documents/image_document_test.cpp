@@ -16,6 +16,7 @@
 #include "engine/test_pictures.h"
 #include "imaging/call_queue_for_test.h"
 #include "imaging/files.h"
+#include "io/bmp_file.h"
 #include "io/format_registry.h"
 #include "io/test_pictures.h"
 
@@ -424,6 +425,31 @@ TEST_F(ImageDocumentTest, SavingAStoppedResultAsksFirst) {
   EXPECT_FALSE(document->Save((folder_.Path() / "a.jpg").string()));
   EXPECT_EQ(host_.questions.back(), kNotAppliedQuestion);
   EXPECT_FALSE(fs::exists(folder_.Path() / "a.jpg"));
+}
+
+TEST_F(ImageDocumentTest, CopyTakesTheRectangleOrTheWholeSource) {
+  auto document = BitmapDocument(20, 10);
+  const TBitmap& source = document->Source();
+  EXPECT_EQ(document->ClipboardBitmap(std::nullopt).Width(), 20);
+  // Corners in any order; the part beyond the source stays black.
+  TBitmap part = document->ClipboardBitmap(TRect{25, 8, 15, 2});
+  ASSERT_EQ(part.Width(), 10);
+  ASSERT_EQ(part.Height(), 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) {
+      uint32_t expected = x < 5 ? source.RawPixel(15 + x, 2 + y) : 0;
+      EXPECT_EQ(part.RawPixel(x, y), expected) << x << "," << y;
+    }
+}
+
+TEST_F(ImageDocumentTest, ExportWritesTheSourceOrWarns) {
+  auto document = BitmapDocument(20, 10);
+  fs::path file = folder_.Path() / "source.bmp";
+  EXPECT_TRUE(document->ExportBitmap(file.string()));
+  EXPECT_EQ(ReadWholeFile(file), EncodeBmp(document->Source()));
+  fs::path nowhere = folder_.Path() / "no" / "such" / "folder.bmp";
+  EXPECT_FALSE(document->ExportBitmap(nowhere.string()));
+  EXPECT_EQ(host_.warnings, (std::vector<std::string>{"Cannot save file " + nowhere.string()}));
 }
 
 // --- Closing -----------------------------------------------------------------------------------
