@@ -343,6 +343,33 @@ TEST_F(ImageDocumentTest, ADuplicateCopiesPictureProfileAndZoomAndCompressesAtOn
   EXPECT_TRUE(duplicate->IsDue());
 }
 
+TEST_F(ImageDocumentTest, AResizeThatCannotStartIsReportedWithTheResourcesWarning) {
+  const std::string warning =
+      "There are not enough free resources in the system to proceed the current operation. ";
+  // A resize whose target cannot be made does not start.
+  auto resized = BitmapDocument(64, 32);
+  resized->PendingResize = {.Width = 70000, .Height = 70000};
+  resized->StartResample(TResizeFrom::kDialog, [](TImageDocument&) { FAIL(); });
+  EXPECT_FALSE(resized->Busy());
+  EXPECT_EQ(host_.warnings, std::vector<std::string>{warning});
+}
+
+TEST_F(ImageDocumentTest, AStoppedResizeLeavesTheSourceAndWaitsForAChange) {
+  auto document = BitmapDocument(1600, 1200);
+  document->ResultJPEG.settings.Resample = {.Width = 800, .KeepAspect = true, .Method = 3};
+  document->StartCompression();
+  // The stop is read at the resampler's first report at the latest, long
+  // before a picture of this size is done.
+  document->Stop();
+  queue_.RunUntil([&] { return !document->Busy(); });
+  EXPECT_EQ(document->Source().Width(), 1600);
+  EXPECT_FALSE(document->Resampled);
+  EXPECT_FALSE(document->ForceCompress);
+  EXPECT_TRUE(document->Stopped);
+  EXPECT_FALSE(document->IsDue());
+  EXPECT_TRUE(host_.warnings.empty());
+}
+
 // --- Saving ------------------------------------------------------------------------------------
 
 TEST_F(ImageDocumentTest, SavingOverTheSourceJpegAsksOnceAndKeepsItsExtension) {
