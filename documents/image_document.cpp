@@ -480,6 +480,10 @@ bool TImageDocument::Save(const std::optional<std::string>& name, bool temporary
   // Saving reads the engine, which a running worker owns; and with no
   // compressed data the engine would compress on this thread.
   if (!HasResult()) return false;
+  // A picture that came from no file (a paste, a resized copy) has no file
+  // to write over; a bare "NoName1" would land in whatever folder the
+  // program runs in.
+  if (!name && !fs::path(Info.file_name).has_parent_path()) return false;
   if (Stopped && host_.Ask(kNotAppliedQuestion, false) != TAnswer::kYes) return false;
   std::optional<std::string> target = SaveTarget(name, temporary);
   if (!target) return false;

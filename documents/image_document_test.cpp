@@ -418,6 +418,12 @@ TEST_F(ImageDocumentTest, AnotherSourceIsSavedAsJpgWithTheDateOfNow) {
   EXPECT_NE(fs::last_write_time(written), old_time);
   EXPECT_TRUE(host_.once_keys.empty());
   EXPECT_TRUE(document->HasPath);
+
+  // A pasted picture has no file of its own to be saved over.
+  auto pasted = BitmapDocument();
+  Compress(*pasted);
+  EXPECT_FALSE(pasted->Save(std::nullopt));
+  EXPECT_FALSE(pasted->Saved);
 }
 
 TEST_F(ImageDocumentTest, AFailedSaveKeepsWhatWasThereAndTheDocumentUnsaved) {
