@@ -346,7 +346,9 @@ void TImageDocument::OnCompressionProgress(TWorkStage stage, int percent) {
 }
 
 void TImageDocument::OnCompressionEnd(const TJPEGEngine& engine) {
-  bool stopped = engine.Outcome().Aborted || engine.Aborting();
+  // The engine is not read after this: what the host does on the
+  // notifications may start the next run, which frees this one.
+  const bool stopped = engine.Outcome().Aborted || engine.Aborting();
   if (!stopped) --ChangeCount;
   ForceCompress = false;
   SetState(false, TOpKind::kCompressing);
@@ -406,21 +408,25 @@ void TImageDocument::OnResampleProgress(int percent) {
 }
 
 void TImageDocument::OnResampleEnd(const TResampleEngine& engine) {
+  // What the handlers below may start frees this worker, so read it first.
+  const bool failed = engine.Failed();
+  const bool aborted = engine.Aborted();
   SetState(false, TOpKind::kCompressing);
   progress_ = 0;
   host_.Notify(TDocEvent::kStateChanged);
   TResampleDone done = on_resample_done_;
-  if (!engine.Failed()) {
+  if (!failed) {
     if (done) {
       done(*this);
     } else if (LoadResampled(*this) && IsDue()) {
       StartCompression();
     }
-    pending_bitmap_ = TBitmap();
+    // The callback may have started another resampling into it.
+    if (!busy_) pending_bitmap_ = TBitmap();
     return;
   }
   pending_bitmap_ = TBitmap();
-  if (!engine.Aborted()) {
+  if (!aborted) {
     host_.Warn(kNotEnoughResourcesWarning);
     return;
   }

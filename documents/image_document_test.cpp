@@ -329,6 +329,24 @@ TEST_F(ImageDocumentTest, TheResizeCommandOpensTheResizedCopyInANewDocument) {
   EXPECT_TRUE(copy->IsDue());
 }
 
+TEST_F(ImageDocumentTest, AResizeMayStartTheNextFromItsDoneCallback) {
+  auto document = BitmapDocument(64, 32);
+  std::vector<int> widths;
+  TImageDocument::TResampleDone keep = [&](TImageDocument& resized) {
+    auto copy = NewDocument();
+    EXPECT_TRUE(copy->LoadResampled(resized));
+    widths.push_back(copy->Source().Width());
+  };
+  document->PendingResize = {.Width = 32, .KeepAspect = true};
+  document->StartResample(TResizeFrom::kDialog, [&](TImageDocument& resized) {
+    keep(resized);
+    resized.PendingResize = {.Width = 16, .KeepAspect = true};
+    resized.StartResample(TResizeFrom::kDialog, keep);  // frees the worker that called
+  });
+  queue_.RunUntil([&] { return widths.size() == 2 && !document->Busy(); });
+  EXPECT_EQ(widths, (std::vector<int>{32, 16}));
+}
+
 TEST_F(ImageDocumentTest, ADuplicateCopiesPictureProfileAndZoomAndCompressesAtOnce) {
   auto document = BitmapDocument(64, 32);
   document->ResultJPEG.settings.LumQuality = 33;
