@@ -126,7 +126,9 @@ class TImageDocument {
 
   // --- Loading. Each returns false after warning the person; the host
   // then closes the window. ------------------------------------------------
-  // The first file of a list; a JPEG is decoded here (Busy, decompressing).
+  // The first file of a list; a JPEG is decoded here, on the owner's
+  // thread (Busy, decompressing, a state notification per report: the host
+  // repaints its status at once).
   bool LoadFiles(const std::vector<std::string>& names);
   // A picture the Open dialog has loaded, with its facts; the document then
   // knows its path.
@@ -153,8 +155,13 @@ class TImageDocument {
 
   // --- Saving and closing --------------------------------------------------
   // Writes the result to `name` or, without one, over the document's own
-  // path. False when the person declined or the save failed (the old file
-  // is then left as it was and the document stays unsaved).
+  // path, through a temporary file: a JPEG source's extension is kept
+  // (".jpeg" stays), any other source's becomes ".jpg"; over the source
+  // JPEG the overwrite question is asked once; a stopped result asks first.
+  // Needs a result. False when the person declined or the save failed: the
+  // old file is then as it was, the document stays unsaved, and (unless
+  // temporary or inside the close query) the host is asked to close.
+  // A temporary save changes nothing but OverwriteConfirmed.
   bool Save(const std::optional<std::string>& name, bool temporary = false);
   // Writes the source picture as a BMP file; warns and returns false when
   // it cannot.
