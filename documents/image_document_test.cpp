@@ -33,7 +33,10 @@ class FakeHost final : public TDocumentHost {
  public:
   explicit FakeHost(TCallQueue& queue) : queue_(queue) {}
 
-  void Notify(TDocEvent event) override { events.push_back(event); }
+  void Notify(TDocEvent event) override {
+    events.push_back(event);
+    if (on_event) on_event(event);
+  }
   void Warn(const std::string& text) override { warnings.push_back(text); }
   TAnswer Ask(const std::string& text, bool cancel) override {
     questions.push_back(text);
@@ -65,6 +68,7 @@ class FakeHost final : public TDocumentHost {
   std::vector<std::string> once_keys;
   std::deque<TAnswer> answers;
   std::function<void()> save_command;
+  std::function<void(TDocEvent)> on_event;
   int event_loops = 0;
   int close_requests = 0;
 
@@ -257,6 +261,33 @@ TEST_F(ImageDocumentTest, TouchingAControlWithoutAChangeNeitherStartsNorCancels)
   EXPECT_EQ(document->ChangeCount, 2);
   document->NoteChange(false);
   EXPECT_EQ(document->ChangeCount, 0);
+}
+
+TEST_F(ImageDocumentTest, ProgressShowsTheStageAndTheSearchWhileARatioIsHeld) {
+  for (float ratio : {0.0f, 8.0f}) {
+    auto document = BitmapDocument(160, 120);
+    document->ResultJPEG.settings.ComprRatio = ratio;
+    std::vector<TOpKind> kinds;
+    bool searched = false;
+    host_.on_event = [&](TDocEvent event) {
+      if (event != TDocEvent::kStateChanged || !document->Busy()) return;
+      kinds.push_back(document->OpKind());
+      EXPECT_GE(document->Progress(), 0);
+      EXPECT_LE(document->Progress(), 100);
+      if (document->SearchProgress()) {
+        searched = true;
+        EXPECT_EQ(document->OpKind(), TOpKind::kCompressing);
+      }
+    };
+    Compress(*document);
+    host_.on_event = nullptr;
+    ASSERT_FALSE(kinds.empty()) << ratio;
+    EXPECT_EQ(kinds.front(), TOpKind::kCompressing) << ratio;
+    EXPECT_EQ(kinds.back(), TOpKind::kDecompressing) << ratio;
+    EXPECT_EQ(searched, ratio > 0) << ratio;
+    EXPECT_FALSE(document->SearchProgress());
+    EXPECT_EQ(document->Progress(), 0);
+  }
 }
 
 // --- Stopping ----------------------------------------------------------------------------------
