@@ -1,0 +1,259 @@
+// TImageDocument: one opened picture of the desktop program without its
+// window. It holds the source picture, the result engine with the working
+// settings, the facts about the source, and the small state machine that
+// decides when the picture is compressed again; it hands the work to a
+// compression or resampling worker and takes the result back on the
+// owner's thread. Everything a person sees or answers goes through the
+// host (the document window, or a fake in tests), and time comes from the
+// context's tick clock, so every rule runs without a display or sleeping.
+//
+// All calls are made on the owner's thread. Workers report through the
+// owner's synchronous calls; the document never waits for a worker by
+// joining it, never frees a worker inside the worker's own end call, and
+// waits for a running worker only by letting the host process events.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/workflow.h"
+#include "documents/app_settings.h"
+#include "documents/command_state.h"
+#include "documents/view_geometry.h"
+#include "engine/jpeg_engine.h"
+#include "imaging/bitmap.h"
+#include "imaging/resample_engine.h"
+#include "imaging/resample_settings.h"
+#include "imaging/thread_support.h"
+#include "io/picture.h"
+#include "io/picture_loader.h"
+
+namespace qvx {
+
+// What the document tells its host. The first three are the window's
+// notification kinds 0..2.
+enum class TDocEvent : uint8_t {
+  kViewChanged = 0,   // activated, or a zoom step
+  kStateChanged = 1,  // changes pending, progress, a worker ended
+  kClosing = 2,       // a close was accepted
+  // The result view shows another picture, or the one being decoded: apply
+  // the zoom again (the result view takes the source view's size) and
+  // synchronise the scroll positions.
+  kResultChanged,
+  kGeometryChanged,   // a new source: apply the initial zoom
+  kSelectionsChanged,
+};
+
+enum class TAnswer : uint8_t { kYes, kNo, kCancel, kSilenced };
+
+// The document's window as the document sees it.
+class TDocumentHost {
+ public:
+  virtual ~TDocumentHost() = default;
+  virtual void Notify(TDocEvent event) = 0;
+  // A warning box with the program's title. It may be called inside a
+  // worker's synchronous call: the host shows it once that call returned.
+  virtual void Warn(const std::string& text) = 0;
+  // A question box with Yes and No, and Cancel when `cancel`.
+  virtual TAnswer Ask(const std::string& text, bool cancel) = 0;
+  // The message box with "Don't show this message again" under `key`;
+  // kSilenced when the person silenced it before (which counts as Yes).
+  virtual TAnswer AskOnce(const std::string& key, const std::string& text) = 0;
+  // Serves events (and so the workers' calls) until `done` holds.
+  virtual void ProcessEventsUntil(const std::function<bool()>& done) = 0;
+  // The Save command for this document: Save to its path when it has one,
+  // else Save As with the dialog. The close query runs it on Yes.
+  virtual void RunSaveCommand() = 0;
+  // Starts the window's normal close path (which runs CloseQuery); asked
+  // for after a failed save.
+  virtual void RequestClose() = 0;
+};
+
+// What every document of the program shares. Everything referred to must
+// outlive the documents.
+struct TDocumentContext {
+  const TFileFormatList& formats;
+  const TOverlayContext* overlays = nullptr;  // fonts and picture loader for watermarks
+  const TAppSettings& settings;
+  TOwnerThread& owner;                  // the thread the workers report to
+  std::function<uint32_t()> ticks;      // milliseconds, wrapping at 2^32
+};
+
+inline constexpr const char* kNotEnoughResourcesWarning =
+    "There are not enough free resources in the system to proceed the current operation. ";
+inline constexpr const char* kCannotLoadWarning = "Cannot load an image from  ";
+inline constexpr const char* kCannotSaveWarning = "Cannot save file ";
+inline constexpr const char* kNotAppliedQuestion =
+    "Current compression parameters are not applied.\r\nSave the last resulting image ?";
+inline constexpr const char* kOverwriteQuestion =
+    "The source image is about to be replaced by the compressed image. The size, quality, or "
+    "other values of the original image may be lost. Would you like to overwrite the source "
+    "image?";
+
+// The close query's question for a file name without folder.
+std::string SaveBeforeCloseQuestion(const std::string& file_name);
+
+// Elapsed milliseconds between two readings of a wrapping 32-bit tick
+// counter, taken as the absolute value of their signed difference.
+uint32_t TickDistance(uint32_t now, uint32_t then);
+
+// Where the parameters of a resampling come from.
+enum class TResizeFrom : uint8_t { kDocument, kDialog };
+
+class TImageDocument {
+  // First: the public ResultJPEG refers into the workflow.
+  const TDocumentContext& context_;
+  TDocumentHost& host_;
+  TPictureWorkflow workflow_;  // owns the result engine
+
+ public:
+  // Runs when a resampling ended well; it may load a new document from
+  // this one (LoadResampled). None: the document replaces its own source.
+  using TResampleDone = std::function<void(TImageDocument&)>;
+
+  // The working settings take the ratio-search limits and the maximum
+  // optimisation from the settings, KeepDate the "keep original date" option.
+  TImageDocument(const TDocumentContext& context, TDocumentHost& host);
+  // Waits (serving the owner's calls) for a running worker to end.
+  ~TImageDocument();
+  TImageDocument(const TImageDocument&) = delete;
+  TImageDocument& operator=(const TImageDocument&) = delete;
+
+  // --- Loading. Each returns false after warning the person; the host
+  // then closes the window. ------------------------------------------------
+  // The first file of a list; a JPEG is decoded here, on the owner's
+  // thread (Busy, decompressing, a state notification per report: the host
+  // repaints its status at once).
+  bool LoadFiles(const std::vector<std::string>& names);
+  // A picture the Open dialog has loaded, with its facts; the document then
+  // knows its path.
+  bool LoadOpened(TPicture&& picture, const TImageFileInfo& info);
+  // A picture in memory (the clipboard, a crop): named "NoName" + number
+  // unless the number is negative.
+  bool LoadBitmap(const TBitmap& bitmap, int number);
+  // The picture `other` has just resampled (`other` may be this document).
+  bool LoadResampled(TImageDocument& other);
+  // A copy of `other`, compressed at once.
+  void LoadDuplicate(const TImageDocument& other);
+
+  // --- The state machine ---------------------------------------------------
+  // A parameter changed (on), or a control was touched without a change
+  // (on = ChangeCount > 0) or the changes are dropped (off).
+  void NoteChange(bool on);
+  bool IsDue() const;
+  // Resamples first when the resize settings ask for another size.
+  void StartCompression();
+  // The stop request for a running compression or resampling; a decode
+  // cannot be stopped.
+  void Stop();
+  void StartResample(TResizeFrom from, TResampleDone done = {});
+
+  // --- Saving and closing --------------------------------------------------
+  // Writes the result to `name` or, without one, over the document's own
+  // path, through a temporary file: a JPEG source's extension is kept
+  // (".jpeg" stays), any other source's becomes ".jpg"; over the source
+  // JPEG the overwrite question is asked once; a stopped result asks first.
+  // Needs a result. False when the person declined or the save failed: the
+  // old file is then as it was, the document stays unsaved, and (unless
+  // temporary or inside the close query) the host is asked to close.
+  // A temporary save changes nothing but OverwriteConfirmed.
+  bool Save(const std::optional<std::string>& name, bool temporary = false);
+  // Writes the source picture as a BMP file; warns and returns false when
+  // it cannot.
+  bool ExportBitmap(const std::string& file);
+  // What Copy puts on the clipboard: the part of the source under a
+  // rectangle in pixels (corners in any order; what lies outside the source
+  // stays black), or the whole source without one.
+  TBitmap ClipboardBitmap(const std::optional<TRect>& pixels) const;
+
+  // Whether the window may close; waits for a running worker first.
+  bool CloseQuery();
+
+  // --- Queries -------------------------------------------------------------
+  bool Busy() const { return busy_; }
+  TOpKind OpKind() const { return op_kind_; }
+  int Progress() const { return progress_; }
+  // The progress of the whole ratio search while a ratio is held.
+  std::optional<int> SearchProgress() const { return search_progress_; }
+  // Not busy, and the compressed stream holds at least one byte.
+  bool HasResult() const;
+  const TBitmap& Source() const { return source_; }
+  // The picture the result view shows (empty while ResultSize is 0).
+  const TBitmap& ResultBitmap() const;
+  bool SourceIsJpeg() const { return source_is_jpeg_; }
+  // The codec's warnings of the last load and compression.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+  // The facts the command rules need; `fitted` and `can_crop` come from
+  // the views and the selections.
+  TDocumentFacts Facts(bool fitted = true, bool can_crop = false) const;
+
+  // --- State, named as the window's fields ---------------------------------
+  TJPEGImage& ResultJPEG;
+  TImageFileInfo Info;
+  int Zoom = kActualSizeZoom;
+  TArrangement Arrangement = kSideBySide;
+  TTool Tool = TTool::kMove;
+  TSelUnitKind SelShape = kSelRectangle;
+  int32_t ChangeCount = 0;
+  uint32_t LastChangeTick = 0;
+  bool ForceCompress = false;
+  bool Stopped = false;
+  int64_t ResultSize = 0;
+  bool Saved = true;
+  bool HasPath = false;
+  bool OverwriteConfirmed = false;
+  bool KeepDate = true;
+  bool ProfileApplied = false;
+  bool Resampled = false;
+  ResampleSettings PendingResize;
+  bool BaseTied = false, SelTied = false;
+  uint8_t SavedPrecision = 0;
+  int32_t CurOverlay = 0;
+  bool QuickCompare = false, HideSelections = false;
+
+ private:
+  void BeginLoad(TOpKind kind);
+  bool FailLoad(const std::string& warning);
+  bool FinishLoad(bool made_up_info, const std::string& format_description);
+  void MakeUpInfo(const std::string& format_description);
+  void DecodeOpenedJpeg(TPicture& picture);
+  TStepProgress DecodeProgress();
+
+  void OnCompressionProgress(TWorkStage stage, int percent);
+  void OnCompressionEnd(const TJPEGEngine& engine);
+  void OnResampleProgress(int percent);
+  void OnResampleEnd(const TResampleEngine& engine);
+  void SetState(bool busy, TOpKind kind);
+
+  std::optional<std::string> SaveTarget(const std::optional<std::string>& name, bool temporary);
+  void KeepSourceDate(const std::filesystem::path& file) const;
+  void TakeSettingsSnapshot();
+  TDocumentFacts SettingsFacts() const;
+
+  TBitmap source_;
+  bool source_is_jpeg_ = false;
+  std::string source_extension_;  // ".jpeg" etc. of a JPEG source file
+  std::optional<std::filesystem::file_time_type> source_time_;
+  std::vector<std::string> warnings_;
+
+  bool busy_ = false;
+  TOpKind op_kind_ = TOpKind::kCompressing;
+  int progress_ = 0;
+  std::optional<int> search_progress_;
+  TDocumentFacts settings_facts_;  // the working settings' facts when the last worker started
+
+  TBitmap pending_bitmap_;
+  TResampleDone on_resample_done_;
+  bool in_close_query_ = false;
+  // Last: workers refer to the source, the pending bitmap and the engine,
+  // so they go first.
+  std::unique_ptr<TResampleEngine> resampler_;
+  std::unique_ptr<TJPEGEngine> engine_;
+};
+
+}  // namespace qvx

@@ -1,0 +1,609 @@
+#include "documents/image_document.h"
+
+#include <gtest/gtest.h>
+
+// Designated initializers leave the fields they do not name at their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <algorithm>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/test_pictures.h"
+#include "imaging/call_queue_for_test.h"
+#include "imaging/files.h"
+#include "io/bmp_file.h"
+#include "io/format_registry.h"
+#include "io/test_pictures.h"
+
+namespace qvx {
+namespace {
+namespace fs = std::filesystem;
+
+using testing::TCallQueue;
+
+// The document's window as a test sees it: records what the document
+// shows and asks, answers from a list (Yes when it runs out), and serves
+// the workers' calls from the test's thread like an event loop.
+class FakeHost final : public TDocumentHost {
+ public:
+  explicit FakeHost(TCallQueue& queue) : queue_(queue) {}
+
+  void Notify(TDocEvent event) override {
+    events.push_back(event);
+    if (on_event) on_event(event);
+  }
+  void Warn(const std::string& text) override { warnings.push_back(text); }
+  TAnswer Ask(const std::string& text, bool cancel) override {
+    questions.push_back(text);
+    asked_with_cancel.push_back(cancel);
+    return NextAnswer();
+  }
+  TAnswer AskOnce(const std::string& key, const std::string& text) override {
+    once_keys.push_back(key);
+    questions.push_back(text);
+    return NextAnswer();
+  }
+  void ProcessEventsUntil(const std::function<bool()>& done) override {
+    ++event_loops;
+    queue_.RunUntil(done);
+  }
+  void RunSaveCommand() override {
+    if (save_command) save_command();
+  }
+  void RequestClose() override { ++close_requests; }
+
+  int Count(TDocEvent event) const {
+    return static_cast<int>(std::count(events.begin(), events.end(), event));
+  }
+
+  std::vector<TDocEvent> events;
+  std::vector<std::string> warnings;
+  std::vector<std::string> questions;
+  std::vector<bool> asked_with_cancel;
+  std::vector<std::string> once_keys;
+  std::deque<TAnswer> answers;
+  std::function<void()> save_command;
+  std::function<void(TDocEvent)> on_event;
+  int event_loops = 0;
+  int close_requests = 0;
+
+ private:
+  TAnswer NextAnswer() {
+    if (answers.empty()) return TAnswer::kYes;
+    TAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  TCallQueue& queue_;
+};
+
+class ImageDocumentTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TImageDocument> NewDocument() {
+    auto document = std::make_unique<TImageDocument>(context_, host_);
+    // Every pass reports, so a test can catch a worker inside a report.
+    document->ResultJPEG.ProgressInterval = std::chrono::milliseconds(0);
+    return document;
+  }
+
+  std::unique_ptr<TImageDocument> BitmapDocument(int width = 48, int height = 32) {
+    auto document = NewDocument();
+    EXPECT_TRUE(document->LoadBitmap(testing::MakePhotoLike(width, height, RowOrder::kTopDown), 1));
+    return document;
+  }
+
+  // Starts a compression and serves the worker until it has ended.
+  void Compress(TImageDocument& document) {
+    document.StartCompression();
+    queue_.RunUntil([&] { return !document.Busy(); });
+  }
+
+  // The 100 ms timer of the main window in automatic mode, from `from` to
+  // `to`; returns the times at which a compression started.
+  std::vector<uint32_t> RunTimer(TImageDocument& document, uint32_t from, uint32_t to) {
+    std::vector<uint32_t> starts;
+    for (now_ = from; now_ != to; now_ += 100) {
+      if (!document.IsDue()) continue;
+      starts.push_back(now_);
+      Compress(document);
+    }
+    return starts;
+  }
+
+  fs::path WriteJpeg(const std::string& name, int components = 3, bool progressive = false) {
+    return folder_.Write(name, test::MakeJpeg(40, 24, components, progressive));
+  }
+
+  uint32_t now_ = 5000;
+  TAppSettings settings_;
+  TFileFormatList formats_ = MakeStandardFormatList();
+  TCallQueue queue_;
+  FakeHost host_{queue_};
+  TDocumentContext context_{formats_, nullptr, settings_, queue_, [this] { return now_; }};
+  test::ScratchFolder folder_;
+};
+
+// --- Loading ---------------------------------------------------------------------------------
+
+TEST_F(ImageDocumentTest, ALoadedPictureIsCompressedAtOnce) {
+  auto document = BitmapDocument();
+  EXPECT_EQ(document->Info.file_name, "NoName1");
+  EXPECT_EQ(document->Info.raw_size_24, 48 * 32 * 3);
+  EXPECT_EQ(document->Info.format_number, 1);
+  EXPECT_TRUE(document->ForceCompress);
+  EXPECT_TRUE(document->IsDue());  // whatever the delay
+  EXPECT_FALSE(document->HasResult());
+  Compress(*document);
+  EXPECT_TRUE(document->HasResult());
+  EXPECT_EQ(document->ResultSize, document->ResultJPEG.CompressedSize());
+  EXPECT_EQ(document->ResultBitmap().Width(), 48);
+  EXPECT_FALSE(document->Saved);
+  EXPECT_EQ(document->ChangeCount, 0);
+  EXPECT_FALSE(document->IsDue());
+  EXPECT_TRUE(host_.warnings.empty());
+}
+
+TEST_F(ImageDocumentTest, AFailedLoadWarnsWithTheNameAndLeavesTheDocumentIdle) {
+  fs::path garbage = folder_.Write("broken.jpg", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0x00});
+  fs::path missing = folder_.Path() / "missing.png";
+  for (const fs::path& file : {garbage, missing}) {
+    host_.warnings.clear();
+    auto document = NewDocument();
+    EXPECT_FALSE(document->LoadFiles({file.string()})) << file;
+    ASSERT_EQ(host_.warnings.size(), 1u) << file;
+    EXPECT_EQ(host_.warnings[0], "Cannot load an image from  " + file.string());
+    EXPECT_FALSE(document->Busy());
+    EXPECT_FALSE(document->IsDue());
+  }
+  // A picture without pixels fails the same way.
+  host_.warnings.clear();
+  auto empty = NewDocument();
+  EXPECT_FALSE(empty->LoadBitmap(TBitmap(), 7));
+  ASSERT_EQ(host_.warnings.size(), 1u);
+  EXPECT_EQ(host_.warnings[0], "Cannot load an image from  NoName7");
+}
+
+TEST_F(ImageDocumentTest, AJpegSourceHandsOverItsSettingsUnlessAProfileWasApplied) {
+  fs::path source = WriteJpeg("gray.jpg", 1, true);
+  for (bool profile_applied : {false, true}) {
+    auto document = NewDocument();
+    document->ProfileApplied = profile_applied;
+    ASSERT_TRUE(document->LoadFiles({source.string()}));
+    EXPECT_TRUE(document->SourceIsJpeg());
+    EXPECT_EQ(document->Info.width, 40);
+    EXPECT_EQ(document->Info.format_number, 2);
+    const TWorkingSettings& settings = document->ResultJPEG.settings;
+    EXPECT_EQ(settings.ProgressiveEncoding, !profile_applied) << profile_applied;
+    EXPECT_EQ(settings.Grayscale, !profile_applied) << profile_applied;
+    EXPECT_EQ(document->Facts().progressive, !profile_applied) << profile_applied;
+  }
+}
+
+TEST_F(ImageDocumentTest, APictureFromTheOpenDialogIsTakenOverWhole) {
+  fs::path file = folder_.Write("big.jpg", test::MakeJpeg(400, 240, 3));
+  TPicture picture;
+  TImageFileInfo info;
+  // The dialog's preview decodes a reduced picture.
+  LoadPictureFile(formats_, picture, file, info, PreviewBox{40, 40});
+  ASSERT_LT(picture.Graphic()->Bitmap().Width(), 400);
+  auto document = NewDocument();
+  ASSERT_TRUE(document->LoadOpened(std::move(picture), info));
+  EXPECT_EQ(document->Source().Width(), 400);
+  EXPECT_EQ(document->Source().Height(), 240);
+  EXPECT_TRUE(document->HasPath);
+  EXPECT_TRUE(document->SourceIsJpeg());
+  EXPECT_EQ(document->Info.file_name, info.file_name);
+}
+
+// --- When a document is due ------------------------------------------------------------------
+
+TEST_F(ImageDocumentTest, TwoChangesASecondApartStartOneCompressionAfterTheDelay) {
+  auto document = BitmapDocument();
+  Compress(*document);
+  now_ = 10000;
+  document->NoteChange(true);
+  now_ = 11000;
+  document->NoteChange(true);
+  std::vector<uint32_t> starts = RunTimer(*document, 11000, 20000);
+  // More than 1,500 ms after the second change, at the first timer tick.
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0], 12600u);
+}
+
+TEST_F(ImageDocumentTest, AChangeDuringACompressionLeadsToExactlyOneMore) {
+  auto document = BitmapDocument(160, 120);
+  document->StartCompression();
+  queue_.WaitForPending();  // the worker waits inside a report
+  document->NoteChange(true);
+  EXPECT_FALSE(document->IsDue());  // busy
+  queue_.RunUntil([&] { return !document->Busy(); });
+  EXPECT_EQ(document->ChangeCount, 1);
+  EXPECT_FALSE(document->IsDue());  // the delay has not passed
+  std::vector<uint32_t> starts = RunTimer(*document, now_, now_ + 10000);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_GT(starts[0] - 5000, 1500u);
+  EXPECT_EQ(document->ChangeCount, 0);
+}
+
+TEST_F(ImageDocumentTest, TheDelayIsMeasuredAcrossTheTickCounterWrap) {
+  struct Case {
+    uint32_t now, then, distance;
+  };
+  const Case cases[] = {
+      {1000, 400, 600}, {400, 1000, 600}, {0x100, 0xFFFFFF00u, 0x200}, {0xFFFFFF00u, 0x100, 0x200},
+      {7, 7, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TickDistance(c.now, c.then), c.distance) << c.now << " " << c.then;
+
+  auto document = BitmapDocument();
+  Compress(*document);
+  now_ = 0xFFFFFC00u;  // 1,024 ms before the wrap
+  document->NoteChange(true);
+  now_ = 0x100;  // 1,280 ms later
+  EXPECT_FALSE(document->IsDue());
+  now_ = 0x200;  // 1,536 ms later
+  EXPECT_TRUE(document->IsDue());
+}
+
+TEST_F(ImageDocumentTest, TouchingAControlWithoutAChangeNeitherStartsNorCancels) {
+  auto document = BitmapDocument();
+  Compress(*document);
+  document->NoteChange(document->ChangeCount > 0);  // nothing pending: cleared
+  EXPECT_EQ(document->ChangeCount, 0);
+  document->NoteChange(true);
+  document->NoteChange(document->ChangeCount > 0);  // pending: kept
+  EXPECT_EQ(document->ChangeCount, 2);
+  document->NoteChange(false);
+  EXPECT_EQ(document->ChangeCount, 0);
+}
+
+TEST_F(ImageDocumentTest, ProgressShowsTheStageAndTheSearchWhileARatioIsHeld) {
+  for (float ratio : {0.0f, 8.0f}) {
+    auto document = BitmapDocument(160, 120);
+    document->ResultJPEG.settings.ComprRatio = ratio;
+    std::vector<TOpKind> kinds;
+    bool searched = false;
+    host_.on_event = [&](TDocEvent event) {
+      if (event != TDocEvent::kStateChanged || !document->Busy()) return;
+      kinds.push_back(document->OpKind());
+      EXPECT_GE(document->Progress(), 0);
+      EXPECT_LE(document->Progress(), 100);
+      if (document->SearchProgress()) {
+        searched = true;
+        EXPECT_EQ(document->OpKind(), TOpKind::kCompressing);
+      }
+    };
+    Compress(*document);
+    host_.on_event = nullptr;
+    ASSERT_FALSE(kinds.empty()) << ratio;
+    EXPECT_EQ(kinds.front(), TOpKind::kCompressing) << ratio;
+    EXPECT_EQ(kinds.back(), TOpKind::kDecompressing) << ratio;
+    EXPECT_EQ(searched, ratio > 0) << ratio;
+    EXPECT_FALSE(document->SearchProgress());
+    EXPECT_EQ(document->Progress(), 0);
+  }
+}
+
+// --- Stopping ----------------------------------------------------------------------------------
+
+TEST_F(ImageDocumentTest, AStopLeavesTheDocumentIdleUntilTheNextChange) {
+  auto document = BitmapDocument(160, 120);
+  Compress(*document);
+  document->NoteChange(true);
+  now_ += 2000;
+  document->StartCompression();
+  queue_.WaitForPending();
+  document->Stop();
+  queue_.RunUntil([&] { return !document->Busy(); });
+  EXPECT_TRUE(document->Stopped);
+  EXPECT_EQ(document->ChangeCount, 1);  // the stopped run compressed nothing away
+  EXPECT_TRUE(host_.warnings.empty());  // a stop is no failure
+  now_ += 5000;
+  EXPECT_FALSE(document->IsDue());
+  document->NoteChange(true);
+  EXPECT_FALSE(document->Stopped);
+  now_ += 1600;
+  EXPECT_TRUE(document->IsDue());
+}
+
+TEST_F(ImageDocumentTest, DestroyingAStoppedDocumentWithAReportWaitingEndsTheWorker) {
+  auto document = BitmapDocument(160, 120);
+  document->StartCompression();
+  queue_.WaitForPending();  // a report waits for this thread
+  document->Stop();
+  size_t events = host_.events.size();
+  document.reset();  // must neither hang nor run the document's handlers
+  EXPECT_EQ(host_.events.size(), events);
+  EXPECT_EQ(queue_.Pending(), 0u);
+}
+
+// --- Resizing ---------------------------------------------------------------------------------
+
+TEST_F(ImageDocumentTest, AResizeAskedByTheProfileRunsBeforeTheCompression) {
+  auto document = BitmapDocument(64, 32);
+  document->ResultJPEG.settings.Resample = {.Purpose = 0, .Width = 16, .KeepAspect = true};
+  document->StartCompression();
+  EXPECT_EQ(document->OpKind(), TOpKind::kResampling);
+  queue_.RunUntil([&] { return !document->Busy(); });
+  // The resampled source replaced the document's own, and being due it
+  // went straight on to compress.
+  EXPECT_EQ(document->Source().Width(), 16);
+  EXPECT_TRUE(document->Resampled);
+  queue_.RunUntil([&] { return document->HasResult(); });
+  EXPECT_EQ(document->ResultBitmap().Width(), 16);
+}
+
+TEST_F(ImageDocumentTest, TheResizeCommandOpensTheResizedCopyInANewDocument) {
+  auto document = BitmapDocument(64, 32);
+  Compress(*document);
+  document->Info.file_name = "/pictures/holiday.beach.png";
+  document->PendingResize = {.Purpose = 0, .Width = 32, .KeepAspect = true};
+  std::unique_ptr<TImageDocument> copy;
+  document->StartResample(TResizeFrom::kDialog, [&](TImageDocument& resized) {
+    copy = NewDocument();
+    EXPECT_TRUE(copy->LoadResampled(resized));
+  });
+  queue_.RunUntil([&] { return !document->Busy(); });
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(document->Source().Width(), 64);  // the document keeps its own
+  EXPECT_EQ(copy->Source().Width(), 32);
+  EXPECT_EQ(copy->Source().Height(), 16);
+  EXPECT_EQ(copy->Info.file_name, "/pictures/holiday");
+  EXPECT_EQ(copy->ResultJPEG.settings.Resample.Width, 32);
+  EXPECT_TRUE(copy->Resampled);
+  EXPECT_TRUE(copy->IsDue());
+}
+
+TEST_F(ImageDocumentTest, AResizeMayStartTheNextFromItsDoneCallback) {
+  auto document = BitmapDocument(64, 32);
+  std::vector<int> widths;
+  TImageDocument::TResampleDone keep = [&](TImageDocument& resized) {
+    auto copy = NewDocument();
+    EXPECT_TRUE(copy->LoadResampled(resized));
+    widths.push_back(copy->Source().Width());
+  };
+  document->PendingResize = {.Width = 32, .KeepAspect = true};
+  document->StartResample(TResizeFrom::kDialog, [&](TImageDocument& resized) {
+    keep(resized);
+    resized.PendingResize = {.Width = 16, .KeepAspect = true};
+    resized.StartResample(TResizeFrom::kDialog, keep);  // frees the worker that called
+  });
+  queue_.RunUntil([&] { return widths.size() == 2 && !document->Busy(); });
+  EXPECT_EQ(widths, (std::vector<int>{32, 16}));
+}
+
+TEST_F(ImageDocumentTest, ADuplicateCopiesPictureProfileAndZoomAndCompressesAtOnce) {
+  auto document = BitmapDocument(64, 32);
+  document->ResultJPEG.settings.LumQuality = 33;
+  document->Zoom = 50;
+  Compress(*document);
+  auto duplicate = NewDocument();
+  duplicate->LoadDuplicate(*document);
+  EXPECT_EQ(duplicate->Info.file_name, document->Info.file_name);
+  EXPECT_EQ(duplicate->ResultJPEG.settings.LumQuality, 33);
+  EXPECT_EQ(duplicate->Zoom, 50);
+  EXPECT_EQ(duplicate->Source().Width(), 64);
+  EXPECT_TRUE(duplicate->IsDue());
+}
+
+TEST_F(ImageDocumentTest, AResizeThatCannotStartIsReportedWithTheResourcesWarning) {
+  const std::string warning =
+      "There are not enough free resources in the system to proceed the current operation. ";
+  // A resize whose target cannot be made does not start.
+  auto resized = BitmapDocument(64, 32);
+  resized->PendingResize = {.Width = 70000, .Height = 70000};
+  resized->StartResample(TResizeFrom::kDialog, [](TImageDocument&) { FAIL(); });
+  EXPECT_FALSE(resized->Busy());
+  EXPECT_EQ(host_.warnings, std::vector<std::string>{warning});
+}
+
+TEST_F(ImageDocumentTest, AStoppedResizeLeavesTheSourceAndWaitsForAChange) {
+  auto document = BitmapDocument(1600, 1200);
+  document->ResultJPEG.settings.Resample = {.Width = 800, .KeepAspect = true, .Method = 3};
+  document->StartCompression();
+  // The stop is read at the resampler's first report at the latest, long
+  // before a picture of this size is done.
+  document->Stop();
+  queue_.RunUntil([&] { return !document->Busy(); });
+  EXPECT_EQ(document->Source().Width(), 1600);
+  EXPECT_FALSE(document->Resampled);
+  EXPECT_FALSE(document->ForceCompress);
+  EXPECT_TRUE(document->Stopped);
+  EXPECT_FALSE(document->IsDue());
+  EXPECT_TRUE(host_.warnings.empty());
+}
+
+// --- Saving ------------------------------------------------------------------------------------
+
+TEST_F(ImageDocumentTest, SavingOverTheSourceJpegAsksOnceAndKeepsItsExtension) {
+  fs::path source = WriteJpeg("dropped.jpeg");
+  auto old_time = fs::last_write_time(source) - std::chrono::hours(48);
+  fs::last_write_time(source, old_time);
+  std::vector<uint8_t> original = ReadWholeFile(source);
+  auto document = NewDocument();
+  ASSERT_TRUE(document->LoadFiles({source.string()}));
+  Compress(*document);
+
+  host_.answers = {TAnswer::kNo};
+  EXPECT_FALSE(document->Save(std::nullopt));
+  EXPECT_EQ(ReadWholeFile(source), original);
+  EXPECT_FALSE(document->Saved);
+
+  EXPECT_TRUE(document->Save(std::nullopt));  // Yes this time
+  EXPECT_TRUE(document->Save(std::nullopt));  // not asked again
+  EXPECT_EQ(host_.once_keys, (std::vector<std::string>{"ConfirmOverwrite", "ConfirmOverwrite"}));
+  EXPECT_EQ(host_.questions.back(), kOverwriteQuestion);
+  EXPECT_EQ(ReadWholeFile(source), document->ResultJPEG.JPEGBytes());
+  EXPECT_TRUE(document->Saved);
+  EXPECT_EQ(fs::last_write_time(source), old_time);  // the kept date
+
+  // Save As under ".jpg" keeps the source's ".jpeg".
+  EXPECT_TRUE(document->Save((folder_.Path() / "copy.jpg").string()));
+  EXPECT_TRUE(fs::exists(folder_.Path() / "copy.jpeg"));
+  EXPECT_FALSE(fs::exists(folder_.Path() / "copy.jpg"));
+  EXPECT_EQ(document->Info.file_name, (folder_.Path() / "copy.jpeg").string());
+  EXPECT_EQ(host_.once_keys.size(), 2u);
+}
+
+TEST_F(ImageDocumentTest, AnotherSourceIsSavedAsJpgWithTheDateOfNow) {
+  fs::path source = folder_.Write("ramp.bmp", test::MakeBmp(40, 24));
+  auto old_time = fs::last_write_time(source) - std::chrono::hours(48);
+  fs::last_write_time(source, old_time);
+  auto document = NewDocument();
+  ASSERT_TRUE(document->LoadFiles({source.string()}));
+  EXPECT_FALSE(document->HasPath);
+  document->KeepDate = false;
+  Compress(*document);
+  fs::path target = folder_.Path() / "ramp.png";
+  EXPECT_TRUE(document->Save(target.string()));
+  fs::path written = folder_.Path() / "ramp.jpg";
+  ASSERT_TRUE(fs::exists(written));
+  EXPECT_NE(fs::last_write_time(written), old_time);
+  EXPECT_TRUE(host_.once_keys.empty());
+  EXPECT_TRUE(document->HasPath);
+
+  // A pasted picture has no file of its own to be saved over.
+  auto pasted = BitmapDocument();
+  Compress(*pasted);
+  EXPECT_FALSE(pasted->Save(std::nullopt));
+  EXPECT_FALSE(pasted->Saved);
+}
+
+TEST_F(ImageDocumentTest, AFailedSaveKeepsWhatWasThereAndTheDocumentUnsaved) {
+  auto document = BitmapDocument();
+  Compress(*document);
+  // The target is a folder with a file in it: the written data cannot take
+  // its place.
+  fs::path target = folder_.Path() / "out.jpg";
+  fs::create_directory(target);
+  std::vector<uint8_t> kept{1, 2, 3};
+  WriteFileAtomically(target / "kept", kept);
+  EXPECT_FALSE(document->Save(target.string()));
+  ASSERT_EQ(host_.warnings.size(), 1u);
+  EXPECT_EQ(host_.warnings[0], "Cannot save file " + target.string());
+  EXPECT_EQ(ReadWholeFile(target / "kept"), kept);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 1);
+  EXPECT_FALSE(document->Saved);
+  EXPECT_FALSE(document->HasPath);
+  EXPECT_EQ(host_.close_requests, 1);  // the window closes through its close query
+}
+
+TEST_F(ImageDocumentTest, SavingAStoppedResultAsksFirst) {
+  auto document = BitmapDocument(160, 120);
+  Compress(*document);
+  document->NoteChange(true);
+  document->StartCompression();
+  queue_.WaitForPending();
+  document->Stop();
+  queue_.RunUntil([&] { return !document->Busy(); });
+  ASSERT_TRUE(document->Stopped);
+  host_.answers = {TAnswer::kNo};
+  EXPECT_FALSE(document->Save((folder_.Path() / "a.jpg").string()));
+  EXPECT_EQ(host_.questions.back(), kNotAppliedQuestion);
+  EXPECT_FALSE(fs::exists(folder_.Path() / "a.jpg"));
+}
+
+TEST_F(ImageDocumentTest, CopyTakesTheRectangleOrTheWholeSource) {
+  auto document = BitmapDocument(20, 10);
+  const TBitmap& source = document->Source();
+  EXPECT_EQ(document->ClipboardBitmap(std::nullopt).Width(), 20);
+  // Corners in any order; the part beyond the source stays black.
+  TBitmap part = document->ClipboardBitmap(TRect{25, 8, 15, 2});
+  ASSERT_EQ(part.Width(), 10);
+  ASSERT_EQ(part.Height(), 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) {
+      uint32_t expected = x < 5 ? source.RawPixel(15 + x, 2 + y) : 0;
+      EXPECT_EQ(part.RawPixel(x, y), expected) << x << "," << y;
+    }
+}
+
+TEST_F(ImageDocumentTest, ExportWritesTheSourceOrWarns) {
+  auto document = BitmapDocument(20, 10);
+  fs::path file = folder_.Path() / "source.bmp";
+  EXPECT_TRUE(document->ExportBitmap(file.string()));
+  EXPECT_EQ(ReadWholeFile(file), EncodeBmp(document->Source()));
+  fs::path nowhere = folder_.Path() / "no" / "such" / "folder.bmp";
+  EXPECT_FALSE(document->ExportBitmap(nowhere.string()));
+  EXPECT_EQ(host_.warnings, (std::vector<std::string>{"Cannot save file " + nowhere.string()}));
+}
+
+// --- Closing -----------------------------------------------------------------------------------
+
+TEST_F(ImageDocumentTest, ClosingWhileBusyWaitsThenAsksToSave) {
+  auto document = BitmapDocument(160, 120);
+  document->Info.file_name = "/pictures/cat.png";
+  document->StartCompression();
+  queue_.WaitForPending();
+  host_.answers = {TAnswer::kNo};
+  EXPECT_TRUE(document->CloseQuery());
+  EXPECT_EQ(host_.event_loops, 1);
+  EXPECT_FALSE(document->Busy());
+  ASSERT_EQ(host_.questions.size(), 1u);
+  EXPECT_EQ(host_.questions[0],
+            "Current compression settings have been applied\r\nto the source image (cat.png)"
+            "\r\n\r\nSave the result image ?");
+  EXPECT_TRUE(host_.asked_with_cancel[0]);
+  EXPECT_EQ(host_.events.back(), TDocEvent::kClosing);
+}
+
+TEST_F(ImageDocumentTest, TheCloseQuestionFollowsItsConditions) {
+  struct Case {
+    const char* name;
+    bool warn_to_save;
+    bool compress;
+    TAnswer answer;
+    bool save_works;
+    bool closes;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"no result", true, false, TAnswer::kYes, true, true, false},
+      {"warning off", false, true, TAnswer::kYes, true, true, false},
+      {"cancel", true, true, TAnswer::kCancel, true, false, true},
+      {"no", true, true, TAnswer::kNo, true, true, true},
+      {"yes, saved", true, true, TAnswer::kYes, true, true, true},
+      {"yes, not saved", true, true, TAnswer::kYes, false, false, true},
+  };
+  for (const Case& c : cases) {
+    settings_.WarnToSave = c.warn_to_save;
+    host_.questions.clear();
+    host_.answers = {c.answer};
+    auto document = BitmapDocument();
+    if (c.compress) Compress(*document);
+    fs::path target = folder_.Path() / "saved.jpg";
+    host_.save_command = [&] {
+      if (c.save_works) document->Save(target.string());
+    };
+    EXPECT_EQ(document->CloseQuery(), c.closes) << c.name;
+    EXPECT_EQ(host_.questions.size(), c.asked ? 1u : 0u) << c.name;
+    EXPECT_EQ(host_.events.back() == TDocEvent::kClosing, c.closes) << c.name;
+  }
+  EXPECT_EQ(host_.close_requests, 0);
+}
+
+// --- Facts for the commands -------------------------------------------------------------
+
+TEST_F(ImageDocumentTest, TheFactsFollowTheWorker) {
+  auto document = BitmapDocument(160, 120);
+  document->StartCompression();
+  queue_.WaitForPending();
+  TDocumentFacts running = document->Facts();
+  EXPECT_TRUE(running.busy);
+  EXPECT_FALSE(running.has_result);
+  queue_.RunUntil([&] { return !document->Busy(); });
+  TDocumentFacts done = document->Facts(false, true);
+  EXPECT_FALSE(done.busy);
+  EXPECT_TRUE(done.has_result);
+  EXPECT_FALSE(done.fitted);
+  EXPECT_TRUE(done.can_crop);
+}
+
+}  // namespace
+}  // namespace qvx
