@@ -128,7 +128,7 @@ bool TImageDocument::LoadFiles(const std::vector<std::string>& names) {
 
 void TImageDocument::DecodeOpenedJpeg(TPicture& picture) {
   auto& jpeg = static_cast<TJpegGraphic&>(*picture.Graphic());
-  TJPEGImage& decoder = jpeg.Engine();
+  TJPEGImage& decoder = jpeg.Image();
   // The dialog's preview may have decoded a reduced picture; the document
   // compresses the whole one.
   jpeg.PrepareReducedDecode(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
@@ -494,7 +494,9 @@ bool TImageDocument::Save(const std::optional<std::string>& name, bool temporary
   std::optional<std::string> target = SaveTarget(name, temporary);
   if (!target) return false;
   try {
-    workflow_.Save(*target);
+    // The program asked its own overwrite question (or the save dialog did),
+    // so the workflow's refusal to replace the source does not apply here.
+    workflow_.Save(*target, {.Overwrite = true});
     KeepSourceDate(*target);
   } catch (const std::exception&) {
     host_.Warn(kCannotSaveWarning + *target);

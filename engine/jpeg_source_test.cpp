@@ -165,7 +165,7 @@ TEST(JpegSourceTest, KeptApp0FollowsTheNewJfifHeader) {
   TJPEGImage result;
   result.AssignBitmap(source.Bitmap());
   AdoptSourceSettings(result, source, true);
-  result.settings.KeepJPEGDataMask |= kKeepComment;
+  result.settings.KeepJPEGDataMask |= KeepMarkerBit(0);  // APP0
   result.CompressHeld();
   TJPEGHeaderInfo out = ReadJPEGHeader(result.JPEGBytes());
   ASSERT_EQ(out.markers.size(), 2u);
