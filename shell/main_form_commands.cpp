@@ -1,4 +1,4 @@
-// The File, View and Window commands that need no document model.
+// The File, View and Window commands, and the document's Save, Compress and Stop.
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +32,15 @@ void TMainForm::BindCommands() {
     if (QMdiSubWindow* window = mdi_->currentSubWindow()) window->close();
   });
   c.Bind(C::FileExitAction, [this] { close(); });
+  c.Bind(C::FileSaveAction, [this] { SaveActive(false); });
+  c.Bind(C::FileSaveAsAction, [this] { SaveActive(true); });
+  c.Bind(C::EditCompressAction, [this] {
+    if (TImageForm* form = ActiveDocument()) form->CompressNow();
+    UpdateCommands();
+  });
+  c.Bind(C::EditStopAction, [this] {
+    if (TImageForm* form = ActiveDocument()) form->Document().Stop();
+  });
   c.Bind(C::WindowCascadeAction, [this] { mdi_->cascadeSubWindows(); });
   c.Bind(C::WindowTileHorizontalAction, [this] { mdi_->tileSubWindows(); });
   c.Bind(C::WindowTileVerticalAction, [this] {
@@ -97,6 +106,17 @@ void TMainForm::SetArrangement(int arrangement) {
 
 void TMainForm::QuickComparePressed(bool down) {
   if (TImageForm* form = ActiveDocument()) form->SetQuickCompare(down);
+}
+
+void TMainForm::SaveActive(bool ask_name) {
+  TImageForm* form = ActiveDocument();
+  if (!form) return;
+  if (ask_name)
+    form->SaveDocumentAs();
+  else
+    form->SaveDocument();
+  UpdateCommands();
+  UpdateStatusBar();
 }
 
 void TMainForm::FileOpen() {
