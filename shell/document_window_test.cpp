@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 #include <memory>
 
@@ -130,6 +132,21 @@ class DocumentWindowTest : public QObject {
     QVERIFY2(std::abs(source.red - result.red) < 8 && std::abs(source.green - result.green) < 8 &&
                  std::abs(source.blue - result.blue) < 8,
              "the result view does not show the compressed picture");
+
+    // Quick Compare shows the source in the result view while it is held.
+    auto* quick = qobject_cast<QToolButton*>(form_->ToolBarNamed(QStringLiteral("View"))->widgetForAction(
+        form_->Commands().Action(TCommand::ViewQuickCompareAction)));
+    QVERIFY(quick && quick->isEnabled());
+    auto same_part = [doc] {
+      QImage source = ViewPixels(doc->SourceView()), result = ViewPixels(doc->ResultView());
+      const QRect common = source.rect() & result.rect();
+      return source.copy(common) == result.copy(common);
+    };
+    QVERIFY(!same_part());
+    QTest::mousePress(quick, Qt::LeftButton);
+    QVERIFY(same_part());
+    QTest::mouseRelease(quick, Qt::LeftButton);
+    QVERIFY(!same_part());
 
     // A picture from a list of files has no JPEG of its own yet: Ctrl+S asks
     // for the name.

@@ -181,6 +181,7 @@ void TImageForm::Notify(TDocEvent event) {
       emit viewChanged();
       break;
     case TDocEvent::kResultChanged: {
+      TakeResultSnapshot();
       // The result view takes the source view's size and position.
       UpdateImageSizes();
       synchronising_ = true;
@@ -205,6 +206,21 @@ void TImageForm::Notify(TDocEvent event) {
     case TDocEvent::kSelectionsChanged:
       update();
       break;
+  }
+}
+
+void TImageForm::TakeResultSnapshot() {
+  // A running worker rewrites the engine's bitmap whenever it likes except
+  // while one of its calls runs (as this one does): the views paint a copy.
+  // While it decodes, a copy every few steps shows the picture coming in.
+  constexpr int kDecodeSnapshotStep = 25;
+  if (!document_->Busy()) {
+    result_shown_ = document_->ResultBitmap();
+    result_copied_at_ = -kDecodeSnapshotStep;
+  } else if (document_->Progress() >= result_copied_at_ + kDecodeSnapshotStep ||
+             document_->Progress() < result_copied_at_) {
+    result_shown_ = document_->ResultBitmap();
+    result_copied_at_ = document_->Progress();
   }
 }
 
@@ -353,8 +369,7 @@ void TImageForm::Synchronise(TEnhScrollBox* leader, ScrollPosition position) {
 
 PixelSize TImageForm::ResultSize() const {
   // No result yet: the result view's image control has no size.
-  const TBitmap& result = document_->ResultBitmap();
-  return {result.Width(), result.Height()};
+  return {result_shown_.Width(), result_shown_.Height()};
 }
 
 void TImageForm::UpdateImageSizes() {
@@ -362,8 +377,7 @@ void TImageForm::UpdateImageSizes() {
   pane_->source->SetImageSize(zoomed);
   PixelSize result = ResultSize();
   pane_->result->SetImageSize(result.width > 0 ? zoomed : PixelSize{});
-  const TBitmap& bitmap = document_->ResultBitmap();
-  pane_->result->SetDisplayBitmap(quick_compare_ ? source_ : bitmap.Empty() ? nullptr : &bitmap);
+  pane_->result->SetDisplayBitmap(quick_compare_ ? source_ : result_shown_.Empty() ? nullptr : &result_shown_);
 }
 
 void TImageForm::SetZoom(int zoom) {

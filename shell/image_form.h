@@ -119,6 +119,7 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   void RequestClose() override;
   void UpdateStatusPanels();
   void PostPendingBoxes();
+  void TakeResultSnapshot();
   void ShowPendingBoxes();
 
   void ConnectView(TEnhScrollBox* view);
@@ -140,6 +141,8 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   std::string load_warning_;
   bool closing_ = false;             // a close query runs
   bool was_busy_ = false;
+  TBitmap result_shown_;  // what the result view paints
+  int result_copied_at_ = 0;
   std::vector<std::string> pending_warnings_;
   bool close_requested_ = false;
   bool boxes_posted_ = false;

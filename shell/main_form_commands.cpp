@@ -37,6 +37,7 @@ void TMainForm::BindCommands() {
   c.Bind(C::EditCompressAction, [this] {
     if (TImageForm* form = ActiveDocument()) form->CompressNow();
     UpdateCommands();
+    UpdateStatusBar();
   });
   c.Bind(C::EditStopAction, [this] {
     if (TImageForm* form = ActiveDocument()) form->Document().Stop();
@@ -85,7 +86,9 @@ void TMainForm::BindCommands() {
     if (TImageForm* form = ActiveDocument()) form->FitWindow(mdi_->viewport()->size());
   });
 
-  // Quick Compare acts while its button is held, not on a click.
+  // Quick Compare acts while its button is held, not on a click; the
+  // binding only lets the rules enable it once there is a result.
+  c.Bind(C::ViewQuickCompareAction, [] {});
   if (QToolBar* bar = ToolBarNamed(QStringLiteral("View"))) {
     if (auto* button = qobject_cast<QToolButton*>(
             bar->widgetForAction(c.Action(C::ViewQuickCompareAction)))) {
