@@ -207,6 +207,23 @@ class DocumentWindowTest : public QObject {
     if (static_cast<TCommand>(command) == TCommand::FileExitAction) QTRY_VERIFY(!form_->isVisible());
   }
 
+  void CompressRunsAgainAndTheStatusFollowsTheWorker() {
+    TImageForm* doc = OpenAndCompress(WritePatternBmp(folder_, QStringLiteral("again.bmp"), 200, 150));
+    QVERIFY(doc);
+    QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
+    const int64_t first = doc->Document().ResultSize;
+    form_->Commands().Action(TCommand::EditCompressAction)->trigger();
+    QVERIFY(doc->Document().Busy());
+    QVERIFY(form_->StatusPanels()->State().progress.busy);
+    QVERIFY(!form_->Commands().Action(TCommand::EditCompressAction)->isEnabled());
+    QVERIFY(!form_->Commands().Action(TCommand::FileSaveAction)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(doc->Document().HasResult(), kWorkTimeoutMs);
+    QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
+    QVERIFY(form_->Commands().Action(TCommand::FileSaveAction)->isEnabled());
+    // The same settings give the same file.
+    QCOMPARE(doc->Document().ResultSize, first);
+  }
+
   void DestroyingTheProgramWhileCompressingEndsTheWorker() {
     TImageForm* doc = form_->OpenDocument(Nuthatch());
     QVERIFY(doc);
