@@ -1,7 +1,14 @@
 #include "shell/image_form.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLayout>
 #include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +19,7 @@
 
 #include "imaging/errors.h"
 #include "shell/controls/enh_scroll_box.h"
+#include "shell/info_cbox_form.h"
 #include "shell/main_status_bar.h"
 
 namespace qvx {
@@ -125,7 +133,8 @@ void DocumentStatusBar::PaintPanel(QPainter& painter, const QRect& rect,
 
 // --- The window ---------------------------------------------------------------------------
 
-TImageForm::TImageForm() {
+TImageForm::TImageForm(const TDocumentContext& context, SettingsStore* store)
+    : context_(context), store_(store) {
   setAttribute(Qt::WA_DeleteOnClose);
   pane_ = new DocumentPane(this);
   setWidget(pane_);
@@ -138,25 +147,197 @@ TImageForm::TImageForm() {
   UpdateCursors(false);
 }
 
-TImageForm::~TImageForm() = default;
+TImageForm::~TImageForm() {
+  // The document goes first: its running worker may still report to the
+  // views while it is being stopped.
+  document_.reset();
+}
 
-TImageForm* TImageForm::Open(const std::string& file, const TFileFormatList& formats,
-                             std::string& error) {
-  auto form = std::unique_ptr<TImageForm>(new TImageForm());
-  try {
-    LoadPictureFile(formats, form->picture_, file, form->info_);
-    TGraphic* graphic = form->picture_.Graphic();
-    if (!graphic || graphic->Empty()) throw EInvalidGraphic("Empty picture");
-    form->source_ = &graphic->Bitmap();
-  } catch (const std::exception&) {
-    error = "Cannot load an image from  " + file;
+TImageForm* TImageForm::Open(const std::string& file, const TDocumentContext& context,
+                             SettingsStore* store, std::string& error) {
+  auto form = std::unique_ptr<TImageForm>(new TImageForm(context, store));
+  form->document_ = std::make_unique<TImageDocument>(context, static_cast<TDocumentHost&>(*form));
+  form->loading_ = true;
+  const bool loaded = form->document_->LoadFiles({file});
+  form->loading_ = false;
+  if (!loaded) {
+    error = form->load_warning_.empty() ? std::string(kCannotLoadWarning) + file : form->load_warning_;
     return nullptr;
   }
-  form->path_ = file;
+  form->source_ = &form->document_->Source();
   form->pane_->source->SetDisplayBitmap(form->source_);
   form->SetImageInfoOptions(kDefaultImageInfoOptions);
   form->SetZoom(kActualSizeZoom);
   return form.release();
+}
+
+// --- The document's host ----------------------------------------------------------------
+
+void TImageForm::Notify(TDocEvent event) {
+  if (!source_) return;  // still loading: nothing is shown yet
+  switch (event) {
+    case TDocEvent::kViewChanged:
+      UpdateTitle();
+      emit viewChanged();
+      break;
+    case TDocEvent::kResultChanged: {
+      TakeResultSnapshot();
+      // The result view takes the source view's size and position.
+      UpdateImageSizes();
+      synchronising_ = true;
+      pane_->result->ScrollTo(pane_->source->Position());
+      synchronising_ = false;
+      pane_->result->viewport()->update();
+      UpdateStatusPanels();
+      break;
+    }
+    case TDocEvent::kGeometryChanged:
+      ApplyInitialZoom();
+      break;
+    case TDocEvent::kStateChanged: {
+      UpdateStatusPanels();
+      const bool busy = document_->Busy();
+      emit stateChanged();
+      if (was_busy_ && !busy) emit workEnded();
+      was_busy_ = busy;
+      break;
+    }
+    case TDocEvent::kClosing:
+    case TDocEvent::kSelectionsChanged:
+      update();
+      break;
+  }
+}
+
+void TImageForm::TakeResultSnapshot() {
+  // A running worker rewrites the engine's bitmap whenever it likes except
+  // while one of its calls runs (as this one does): the views paint a copy.
+  // While it decodes, a copy every few steps shows the picture coming in.
+  constexpr int kDecodeSnapshotStep = 25;
+  if (!document_->Busy()) {
+    result_shown_ = document_->ResultBitmap();
+    result_copied_at_ = -kDecodeSnapshotStep;
+  } else if (document_->Progress() >= result_copied_at_ + kDecodeSnapshotStep ||
+             document_->Progress() < result_copied_at_) {
+    result_shown_ = document_->ResultBitmap();
+    result_copied_at_ = document_->Progress();
+  }
+}
+
+void TImageForm::Warn(const std::string& text) {
+  if (loading_) {
+    load_warning_ = text;
+    return;
+  }
+  // It may come from inside a worker's call: the box waits until that call
+  // returned.
+  pending_warnings_.push_back(text);
+  PostPendingBoxes();
+}
+
+void TImageForm::PostPendingBoxes() {
+  if (boxes_posted_) return;
+  boxes_posted_ = true;
+  QTimer::singleShot(0, this, &TImageForm::ShowPendingBoxes);
+}
+
+void TImageForm::ShowPendingBoxes() {
+  boxes_posted_ = false;
+  while (!pending_warnings_.empty()) {
+    const std::string text = pending_warnings_.front();
+    pending_warnings_.erase(pending_warnings_.begin());
+    ShowWarning(window(), QString::fromStdString(text));
+  }
+  // A close asked for after a failed save follows its warning, so the
+  // person reads why before the close query asks about saving.
+  if (close_requested_) {
+    close_requested_ = false;
+    close();
+  }
+}
+
+TAnswer TImageForm::Ask(const std::string& text, bool cancel) {
+  QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+  if (cancel) buttons |= QMessageBox::Cancel;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvex"),
+                  QString::fromStdString(text), buttons, window());
+  box.setObjectName(QStringLiteral("QuestionBox"));
+  const int answer = box.exec();
+  if (answer == QMessageBox::Yes) return TAnswer::kYes;
+  if (answer == QMessageBox::No) return TAnswer::kNo;
+  return cancel ? TAnswer::kCancel : TAnswer::kNo;
+}
+
+TAnswer TImageForm::AskOnce(const std::string& key, const std::string& text) {
+  if (!store_) return Ask(text, false);
+  TInfoBoxCall call{key.c_str(), text.c_str(), -5, 520, TBoxButtons::kYesNo, 1};
+  if (key == kConfirmOverwriteBox.key) call = kConfirmOverwriteBox;
+  switch (ShowInfoBox(window(), *store_, call)) {
+    case TBoxAnswer::kSilenced: return TAnswer::kSilenced;
+    case TBoxAnswer::kYes:
+    case TBoxAnswer::kOk: return TAnswer::kYes;
+    case TBoxAnswer::kCancel: return TAnswer::kCancel;
+    case TBoxAnswer::kNo: return TAnswer::kNo;
+  }
+  return TAnswer::kNo;
+}
+
+void TImageForm::ProcessEventsUntil(const std::function<bool()>& done) { context_.owner.WaitUntil(done); }
+
+void TImageForm::RunSaveCommand() { SaveDocument(); }
+
+void TImageForm::RequestClose() {
+  close_requested_ = true;
+  PostPendingBoxes();
+}
+
+void TImageForm::closeEvent(QCloseEvent* event) {
+  // A second close while the query waits (for the worker or a person) is
+  // the same close.
+  if (closing_) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  const bool may_close = !document_ || document_->CloseQuery();
+  closing_ = false;
+  if (!may_close) {
+    event->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(event);
+}
+
+// --- File commands ------------------------------------------------------------------------
+
+bool TImageForm::SaveDocument() {
+  if (!document_->HasResult()) return false;
+  if (document_->HasPath) return document_->Save(std::nullopt);
+  return SaveDocumentAs();
+}
+
+bool TImageForm::SaveDocumentAs() {
+  if (!document_->HasResult()) return false;
+  const QFileInfo source(QString::fromStdString(Path()));
+  QFileDialog dialog(window(), QStringLiteral("Save As"), source.absolutePath(),
+                     QStringLiteral("JPEG Image File (*.jpg *.jpeg)"));
+  dialog.setObjectName(QStringLiteral("SaveDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("jpg"));
+  dialog.selectFile(source.completeBaseName() + QStringLiteral(".jpg"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  return SaveTo(QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdString());
+}
+
+bool TImageForm::SaveTo(const std::string& file) { return document_->Save(file); }
+
+void TImageForm::CompressNow() {
+  if (document_->Busy()) return;
+  document_->NoteChange(true);
+  document_->ForceCompress = true;
+  document_->StartCompression();
 }
 
 TEnhScrollBox* TImageForm::SourceView() const { return pane_->source; }
@@ -188,7 +369,7 @@ void TImageForm::Synchronise(TEnhScrollBox* leader, ScrollPosition position) {
 
 PixelSize TImageForm::ResultSize() const {
   // No result yet: the result view's image control has no size.
-  return {0, 0};
+  return {result_shown_.Width(), result_shown_.Height()};
 }
 
 void TImageForm::UpdateImageSizes() {
@@ -196,7 +377,7 @@ void TImageForm::UpdateImageSizes() {
   pane_->source->SetImageSize(zoomed);
   PixelSize result = ResultSize();
   pane_->result->SetImageSize(result.width > 0 ? zoomed : PixelSize{});
-  pane_->result->SetDisplayBitmap(quick_compare_ ? source_ : nullptr);
+  pane_->result->SetDisplayBitmap(quick_compare_ ? source_ : result_shown_.Empty() ? nullptr : &result_shown_);
 }
 
 void TImageForm::SetZoom(int zoom) {
@@ -243,7 +424,7 @@ bool TImageForm::IsFitted() const {
 }
 
 TDocumentFacts TImageForm::Facts() const {
-  TDocumentFacts facts;
+  TDocumentFacts facts = document_->Facts();
   facts.zoom = zoom_;
   facts.fitted = IsFitted();
   facts.arrangement = arrangement_;
@@ -301,12 +482,17 @@ void TImageForm::SetQuickCompare(bool on) {
   SetImageInfoOptions(-1);
 }
 
-void TImageForm::UpdateTitle() { setWindowTitle(QString::fromStdString(DocumentTitle(path_, zoom_))); }
+void TImageForm::UpdateTitle() { setWindowTitle(QString::fromStdString(DocumentTitle(Path(), zoom_))); }
 
 void TImageForm::SetImageInfoOptions(int options) {
   if (options >= 0) setProperty("imageInfoOptions", options);
+  UpdateStatusPanels();
+}
+
+void TImageForm::UpdateStatusPanels() {
   DocumentPanelView view{arrangement_, quick_compare_, property("imageInfoOptions").toInt()};
-  StatusFigures figures = ComputeStatusFigures(info_.file_size, 0, info_.raw_size_24);
+  const TImageFileInfo& info = document_->Info;
+  StatusFigures figures = ComputeStatusFigures(info.file_size, document_->ResultSize, info.raw_size_24);
   pane_->status->SetPanels(SourcePanel(figures, view), ResultPanel(figures, view));
 }
 

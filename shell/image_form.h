@@ -2,6 +2,9 @@
 // compressed result in two views that always show the same part at the same
 // zoom, in one of three arrangements, with the document's status panels
 // below them. The result view stays empty until the document has a result.
+// The window is the host of its document: it shows what the document
+// reports, asks the person what the document asks, and waits for the
+// document's workers through the dispatcher's local event loop.
 #pragma once
 
 #include <QMdiSubWindow>
@@ -10,29 +13,48 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "documents/command_state.h"
+#include "documents/image_document.h"
 #include "documents/status_figures.h"
 #include "documents/view_geometry.h"
+#include "imaging/settings_store.h"
 #include "io/picture_loader.h"
-
 
 namespace qvx {
 
 class TEnhScrollBox;
 class DocumentPane;
 
-class TImageForm : public QMdiSubWindow {
+class TImageForm : public QMdiSubWindow, private TDocumentHost {
   Q_OBJECT
  public:
-  // Loads `file`; nullptr with `error` set when it cannot be loaded.
-  static TImageForm* Open(const std::string& file, const TFileFormatList& formats,
-                          std::string& error);
+  // Loads `file` as a new document, which is then due for compression;
+  // nullptr with `error` set (the document's warning) when it cannot be
+  // loaded. `store` holds the "don't show again" flags (none: the questions
+  // are always asked); `context` and `store` outlive the window.
+  static TImageForm* Open(const std::string& file, const TDocumentContext& context,
+                          SettingsStore* store, std::string& error);
   ~TImageForm() override;
 
-  const std::string& Path() const { return path_; }
-  const TImageFileInfo& Info() const { return info_; }
-  const TBitmap& SourceBitmap() const { return *source_; }
+  // False while the window is being destroyed: its document is gone.
+  bool HasDocument() const { return document_ != nullptr; }
+  TImageDocument& Document() { return *document_; }
+  const TImageDocument& Document() const { return *document_; }
+  const std::string& Path() const { return document_->Info.file_name; }
+  const TImageFileInfo& Info() const { return document_->Info; }
+  const TBitmap& SourceBitmap() const { return document_->Source(); }
+
+  // --- File commands ---------------------------------------------------------
+  // Save: over the document's own file when it has one, else Save As.
+  bool SaveDocument();
+  // Save As: the save dialog, then the save to the chosen name.
+  bool SaveDocumentAs();
+  // The save itself, to `file`.
+  bool SaveTo(const std::string& file);
+  // Starts a compression now (the Compress command).
+  void CompressNow();
   TEnhScrollBox* SourceView() const;
   TEnhScrollBox* ResultView() const;
 
@@ -76,9 +98,30 @@ class TImageForm : public QMdiSubWindow {
  signals:
   // The zoom or the part shown changed.
   void viewChanged();
+  // The document's state changed: busy, progress, result, saved.
+  void stateChanged();
+  // A compression or resampling ended (tests wait on it).
+  void workEnded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  TImageForm();
+  TImageForm(const TDocumentContext& context, SettingsStore* store);
+
+  // TDocumentHost
+  void Notify(TDocEvent event) override;
+  void Warn(const std::string& text) override;
+  TAnswer Ask(const std::string& text, bool cancel) override;
+  TAnswer AskOnce(const std::string& key, const std::string& text) override;
+  void ProcessEventsUntil(const std::function<bool()>& done) override;
+  void RunSaveCommand() override;
+  void RequestClose() override;
+  void UpdateStatusPanels();
+  void PostPendingBoxes();
+  void TakeResultSnapshot();
+  void ShowPendingBoxes();
+
   void ConnectView(TEnhScrollBox* view);
   void Synchronise(TEnhScrollBox* leader, ScrollPosition position);
   void UpdateImageSizes();
@@ -90,10 +133,19 @@ class TImageForm : public QMdiSubWindow {
   void UpdateCursors(bool pressed);
   PixelSize ResultSize() const;
 
-  std::string path_;
-  TPicture picture_;
-  TImageFileInfo info_;
-  const TBitmap* source_ = nullptr;  // the picture's bitmap
+  const TDocumentContext& context_;
+  SettingsStore* store_ = nullptr;
+  std::unique_ptr<TImageDocument> document_;
+  const TBitmap* source_ = nullptr;  // the document's source bitmap
+  bool loading_ = false;             // warnings of the load go to Open's caller
+  std::string load_warning_;
+  bool closing_ = false;             // a close query runs
+  bool was_busy_ = false;
+  TBitmap result_shown_;  // what the result view paints
+  int result_copied_at_ = 0;
+  std::vector<std::string> pending_warnings_;
+  bool close_requested_ = false;
+  bool boxes_posted_ = false;
   DocumentPane* pane_ = nullptr;
   int zoom_ = kActualSizeZoom;
   TArrangement arrangement_ = kSideBySide;

@@ -11,6 +11,7 @@
 #include "shell/controls/enh_scroll_box.h"
 #include "shell/image_form.h"
 #include "shell/shell_test_support.h"
+#include "shell/ui_dispatcher.h"
 
 namespace qvx::test {
 namespace {
@@ -25,6 +26,9 @@ class ImageFormTest : public QObject {
  private:
   QTemporaryDir folder_;
   TFileFormatList formats_ = MakeStandardFormatList();
+  TAppSettings settings_;
+  UiDispatcher dispatcher_;
+  TDocumentContext context_{formats_, nullptr, settings_, dispatcher_, [] { return 0u; }};
   std::unique_ptr<QMdiArea> area_;
   TImageForm* form_ = nullptr;
 
@@ -35,7 +39,7 @@ class ImageFormTest : public QObject {
     area_->show();
     std::string error;
     form_ = TImageForm::Open(WritePatternBmp(folder_, QStringLiteral("pattern.bmp"), 300, 200),
-                             formats_, error);
+                             context_, nullptr, error);
     QVERIFY2(form_, error.c_str());
     area_->addSubWindow(form_);
     form_->resize(560, 330);

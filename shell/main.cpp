@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
   }
 
   const qvx::TFileFormatList formats = qvx::MakeStandardFormatList();
-  qvx::TMainForm form(settings, store, formats, command_line);
+  qvx::TMainForm form(settings, store, formats, command_line, &dispatcher);
   QObject::connect(&instance, &qvx::SingleInstance::entriesReceived, &form,
                    [&form](const QStringList& handed) {
                      form.OpenFileList(handed);

@@ -18,11 +18,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <chrono>
 
 #include "shell/controls/xp_track_bar.h"
 #include "shell/image_form.h"
 #include "shell/info_cbox_form.h"
 #include "shell/main_status_bar.h"
+#include "shell/ui_dispatcher.h"
 
 namespace qvx {
 namespace {
@@ -43,8 +45,22 @@ Qt::ToolBarArea AreaOf(TDock dock) {
 }  // namespace
 
 TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats,
-                     std::vector<std::string> command_line)
-    : settings_(settings), store_(store), formats_(formats) {
+                     std::vector<std::string> command_line, UiDispatcher* dispatcher)
+    : settings_(settings), store_(store), formats_(formats), dispatcher_(dispatcher) {
+  if (!dispatcher_) {
+    own_dispatcher_ = std::make_unique<UiDispatcher>();
+    dispatcher_ = own_dispatcher_.get();
+  }
+  document_context_ = std::make_unique<TDocumentContext>(TDocumentContext{
+      .formats = formats_,
+      .overlays = nullptr,
+      .settings = settings_,
+      .owner = *dispatcher_,
+      .ticks = [] {
+        using namespace std::chrono;
+        return static_cast<uint32_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+      }});
   // Web addresses wait for the network fetcher; until it answers with a
   // file, the workspace's warning is shown.
   auto fetch = [this](const std::string&) {
@@ -89,7 +105,11 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   qApp->installEventFilter(this);
 }
 
-TMainForm::~TMainForm() { SaveSettings(); }
+TMainForm::~TMainForm() {
+  SaveSettings();
+  // The documents (and their workers) go before the dispatcher they report to.
+  for (QMdiSubWindow* window : mdi_->subWindowList()) delete window;
+}
 
 // --- Menus and toolbars ----------------------------------------------------------------
 
@@ -236,13 +256,15 @@ void TMainForm::FillWindowList(QMenu* menu) {
 // --- Documents ------------------------------------------------------------------------------
 
 TImageForm* TMainForm::ActiveDocument() const {
-  return qobject_cast<TImageForm*>(mdi_->currentSubWindow());
+  auto* form = qobject_cast<TImageForm*>(mdi_->currentSubWindow());
+  return form && form->HasDocument() ? form : nullptr;
 }
 
 std::vector<TImageForm*> TMainForm::Documents() const {
   std::vector<TImageForm*> documents;
   for (QMdiSubWindow* window : mdi_->subWindowList())
-    if (auto* form = qobject_cast<TImageForm*>(window)) documents.push_back(form);
+    if (auto* form = qobject_cast<TImageForm*>(window); form && form->HasDocument())
+      documents.push_back(form);
   return documents;
 }
 
@@ -270,7 +292,7 @@ void TMainForm::RunIdlePass() {
 
 TImageForm* TMainForm::OpenDocument(const std::string& file) {
   std::string error;
-  TImageForm* form = TImageForm::Open(file, formats_, error);
+  TImageForm* form = TImageForm::Open(file, *document_context_, &store_, error);
   if (!form) {
     ShowWarning(this, QString::fromStdString(error));
     return nullptr;
@@ -288,6 +310,12 @@ TImageForm* TMainForm::OpenDocument(const std::string& file) {
       UpdateCommands();
     }
   });
+  connect(form, &TImageForm::stateChanged, this, [this, form] {
+    if (form == ActiveDocument()) {
+      UpdateCommands();
+      UpdateStatusBar();
+    }
+  });
   connect(form, &QObject::destroyed, this, [this] {
     QTimer::singleShot(0, this, [this] {
       UpdateCommands();
@@ -296,6 +324,12 @@ TImageForm* TMainForm::OpenDocument(const std::string& file) {
   });
   ActiveDocumentChanged();
   emit documentOpened(form);
+  // A new picture is compressed at once, not on the next tick.
+  if (form->Document().IsDue()) {
+    form->Document().StartCompression();
+    UpdateCommands();
+    UpdateStatusBar();
+  }
   return form;
 }
 
@@ -338,7 +372,17 @@ void TMainForm::UpdateStatusBar() {
                           info.bits_per_pixel, info.format_number);
   }
   state.progress.has_document = state.has_document;
-  state.icons = MainStateIcons(false, false, false);
+  bool busy = false;
+  if (form) {
+    const TImageDocument& document = form->Document();
+    busy = document.Busy();
+    state.progress.busy = busy;
+    state.progress.progress = document.Progress();
+    state.progress.op_kind = static_cast<int>(document.OpKind());
+    state.progress.search_progress = document.SearchProgress();
+    state.progress.changed = document.ChangeCount > 0;
+  }
+  state.icons = MainStateIcons(busy, false, false);
   status_->SetState(state);
 }
 
@@ -360,11 +404,31 @@ void TMainForm::UpdateCommands() {
 
 // --- Lifecycle -------------------------------------------------------------------------------
 
+namespace {
+
+// The active window as the timer rule sees it.
+class TimerForm final : public TimerDocument {
+ public:
+  explicit TimerForm(TImageForm& form) : form_(form) {}
+  bool IsDue() override { return form_.Document().IsDue(); }
+  void StartCompression() override { form_.Document().StartCompression(); }
+  bool ZoomToolActive() const override { return form_.ZoomToolActive(); }
+  void ZoomToolStep() override { form_.ZoomToolTick(); }
+
+ private:
+  TImageForm& form_;
+};
+
+}  // namespace
+
 void TMainForm::Tick() {
-  if (in_tick_) return;  // a tick's modal box must not start another tick
-  in_tick_ = true;
-  if (TImageForm* form = ActiveDocument()) form->ZoomToolTick();
-  in_tick_ = false;
+  TImageForm* form = ActiveDocument();
+  if (!form) return;
+  TimerForm active(*form);
+  if (timer_rule_.Tick(&active, true).compression_started) {
+    UpdateCommands();
+    UpdateStatusBar();
+  }
 }
 
 void TMainForm::BringToFront() {
@@ -420,6 +484,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   timer_->stop();
+  // No document is left to serve: workers that might still call are refused.
+  dispatcher_->Close();
   SaveSettings();
   workspace_->DeleteTemporaryFiles();
   event->accept();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "documents/app_settings.h"
+#include "documents/image_document.h"
 #include "documents/workspace.h"
 #include "io/format_registry.h"
 #include "shell/command_table.h"
@@ -23,6 +24,7 @@ class QTimer;
 namespace qvx {
 
 class MainStatusBar;
+class UiDispatcher;
 class TImageForm;
 class TXPTrackBar;
 
@@ -37,9 +39,11 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
   // `settings` were read from `store`; both outlive the window. The
-  // `command_line` entries open on the first idle pass.
+  // `command_line` entries open on the first idle pass. The documents'
+  // workers report through `dispatcher` (none: the window makes its own);
+  // it is closed once every document closed at the end.
   TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats,
-            std::vector<std::string> command_line = {});
+            std::vector<std::string> command_line = {}, UiDispatcher* dispatcher = nullptr);
   ~TMainForm() override;
 
   CommandActions& Commands() { return *commands_; }
@@ -60,6 +64,7 @@ class TMainForm : public QMainWindow {
   // the files queued so far.
   void RunIdlePass();
   Workspace& WorkspaceRules() { return *workspace_; }
+  const TDocumentContext& DocumentContext() const { return *document_context_; }
   // Opens one file as a document; warns and returns nullptr when it cannot.
   TImageForm* OpenDocument(const std::string& file);
 
@@ -101,6 +106,7 @@ class TMainForm : public QMainWindow {
   void WithDocument(void (TImageForm::*action)());
   void SetArrangement(int arrangement);
   void QuickComparePressed(bool down);
+  void SaveActive(bool ask_name);
 
   TAppSettings& settings_;
   SettingsStore& store_;
@@ -112,10 +118,13 @@ class TMainForm : public QMainWindow {
   TXPTrackBar* zoom_slider_ = nullptr;
   QMenu* image_menu_ = nullptr;
   std::vector<QToolBar*> toolbars_;
+  std::unique_ptr<UiDispatcher> own_dispatcher_;
+  UiDispatcher* dispatcher_ = nullptr;
+  std::unique_ptr<TDocumentContext> document_context_;
+  MainTimerRule timer_rule_;
   LocalFiles files_;
   std::unique_ptr<Workspace> workspace_;
   bool idle_pass_posted_ = false;
-  bool in_tick_ = false;
   bool ending_session_ = false;
   bool updating_slider_ = false;
   bool settings_saved_ = false;

@@ -1,4 +1,4 @@
-// The File, View and Window commands that need no document model.
+// The File, View and Window commands, and the document's Save, Compress and Stop.
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +32,16 @@ void TMainForm::BindCommands() {
     if (QMdiSubWindow* window = mdi_->currentSubWindow()) window->close();
   });
   c.Bind(C::FileExitAction, [this] { close(); });
+  c.Bind(C::FileSaveAction, [this] { SaveActive(false); });
+  c.Bind(C::FileSaveAsAction, [this] { SaveActive(true); });
+  c.Bind(C::EditCompressAction, [this] {
+    if (TImageForm* form = ActiveDocument()) form->CompressNow();
+    UpdateCommands();
+    UpdateStatusBar();
+  });
+  c.Bind(C::EditStopAction, [this] {
+    if (TImageForm* form = ActiveDocument()) form->Document().Stop();
+  });
   c.Bind(C::WindowCascadeAction, [this] { mdi_->cascadeSubWindows(); });
   c.Bind(C::WindowTileHorizontalAction, [this] { mdi_->tileSubWindows(); });
   c.Bind(C::WindowTileVerticalAction, [this] {
@@ -76,7 +86,9 @@ void TMainForm::BindCommands() {
     if (TImageForm* form = ActiveDocument()) form->FitWindow(mdi_->viewport()->size());
   });
 
-  // Quick Compare acts while its button is held, not on a click.
+  // Quick Compare acts while its button is held, not on a click; the
+  // binding only lets the rules enable it once there is a result.
+  c.Bind(C::ViewQuickCompareAction, [] {});
   if (QToolBar* bar = ToolBarNamed(QStringLiteral("View"))) {
     if (auto* button = qobject_cast<QToolButton*>(
             bar->widgetForAction(c.Action(C::ViewQuickCompareAction)))) {
@@ -97,6 +109,17 @@ void TMainForm::SetArrangement(int arrangement) {
 
 void TMainForm::QuickComparePressed(bool down) {
   if (TImageForm* form = ActiveDocument()) form->SetQuickCompare(down);
+}
+
+void TMainForm::SaveActive(bool ask_name) {
+  TImageForm* form = ActiveDocument();
+  if (!form) return;
+  if (ask_name)
+    form->SaveDocumentAs();
+  else
+    form->SaveDocument();
+  UpdateCommands();
+  UpdateStatusBar();
 }
 
 void TMainForm::FileOpen() {

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
@@ -131,7 +132,11 @@ class MainFormTest : public QObject {
     // The slider sets the zoom: position 35 is 150 %.
     form_->ZoomSlider()->setValue(35);
     QCOMPARE(doc->Zoom(), 150);
-    // Closing the last document disables the document commands again.
+    // Closing the last document disables the document commands again; the
+    // unsaved result is let go.
+    WithNextModal([](QWidget* box) {
+      if (auto* question = qobject_cast<QMessageBox*>(box)) question->button(QMessageBox::No)->click();
+    });
     form_->Commands().Action(TCommand::FileCloseAction)->trigger();
     QTRY_VERIFY(form_->Documents().empty());
     QTRY_VERIFY(!zoom_in->isEnabled());

@@ -1,7 +1,9 @@
 #!/bin/sh
 # The desktop program on a real X server without a window manager: it starts
 # with a picture, a second start hands another picture over and ends at once,
-# and a screenshot of the result is kept for a person to look at.
+# the picture is compressed in the background and Ctrl+S saves it through
+# the Save As dialog as a JPEG file, and a screenshot of the result is kept
+# for a person to look at.
 # usage: quorvex_e2e_test.sh QUORVEX PICTURE SECOND_PICTURE SHOTS_DIR
 set -eu
 quorvex=$1 picture=$2 second=$3 shots=$4
@@ -12,17 +14,40 @@ export XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 exec xvfb-run -a -s "-screen 0 1280x900x24" sh -eu -c '
-  quorvex=$1 picture=$2 second=$3 shots=$4
+  quorvex=$1 picture=$2 second=$3 shots=$4 saved="$5/saved result.jpg"
   "$quorvex" "$picture" &
   pid=$!
   # The main window is mapped once its title shows up.
   timeout 20 xdotool search --sync --name "Quorvex v4.7" >/dev/null
   # A second start with a file hands it over and ends with success.
   timeout 10 "$quorvex" "$second"
+  main=$(xdotool search --name "Quorvex v4.7" | head -1)
+  xdotool windowfocus --sync "$main"
+  # Save is enabled once a result exists; until then Ctrl+S does nothing.
+  tries=0
+  until xdotool search --name "^Save As\$" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 60 ]; then echo "no Save As dialog after Ctrl+S" >&2; exit 1; fi
+    xdotool key ctrl+s
+    sleep 0.5
+  done
+  dialog=$(xdotool search --name "^Save As\$" | head -1)
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type "$saved"
+  xdotool key Return
+  tries=0
+  until [ -s "$saved" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 40 ]; then echo "the result was not saved" >&2; exit 1; fi
+    sleep 0.5
+  done
+  # A JPEG stream: it starts with SOI and ends with EOI.
+  [ "$(od -An -tx1 -N2 "$saved" | tr -d " ")" = ffd8 ]
+  [ "$(tail -c 2 "$saved" | od -An -tx1 | tr -d " ")" = ffd9 ]
   if command -v import >/dev/null 2>&1; then
-    timeout 5 xdotool search --sync --name "Quorvex v4.7" >/dev/null
     import -window root "$shots/quorvex_e2e.png"
   fi
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-' sh "$quorvex" "$picture" "$second" "$shots"
+' sh "$quorvex" "$picture" "$second" "$shots" "$scratch"

@@ -23,6 +23,7 @@ std::unique_ptr<QObject> MakeCommandTableTest();
 std::unique_ptr<QObject> MakeSingleInstanceTest();
 std::unique_ptr<QObject> MakeImageFormTest();
 std::unique_ptr<QObject> MakeMainFormTest();
+std::unique_ptr<QObject> MakeDocumentWindowTest();
 std::unique_ptr<QObject> MakeControlsTest();
 
 // A 24-bit picture whose every pixel differs from its neighbours, so that a

@@ -23,6 +23,7 @@ constexpr TestClass kTestClasses[] = {
     {"SingleInstanceTest", qvx::test::MakeSingleInstanceTest},
     {"ImageFormTest", qvx::test::MakeImageFormTest},
     {"MainFormTest", qvx::test::MakeMainFormTest},
+    {"DocumentWindowTest", qvx::test::MakeDocumentWindowTest},
     {"ControlsTest", qvx::test::MakeControlsTest},
 };
 

@@ -1,0 +1,269 @@
+// The document window with a real document: a picture opens, is compressed
+// in the background and shown beside its source, and is saved; closing
+// while a worker runs, and a failed save, keep the program and the files
+// sound.
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "engine/codec/jpeg_decoder.h"
+#include "imaging/files.h"
+#include "io/format_registry.h"
+#include "shell/controls/enh_scroll_box.h"
+#include "shell/image_form.h"
+#include "shell/main_form.h"
+#include "shell/main_status_bar.h"
+#include "shell/qsettings_store.h"
+#include "shell/shell_test_support.h"
+
+namespace qvx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWorkTimeoutMs = 30000;
+
+struct Average {
+  double red = 0, green = 0, blue = 0;
+  int distinct = 0;  // distinct colours among the samples
+};
+
+// The mean colour of a view's visible picture, and how varied it is.
+Average AverageOf(const QImage& image) {
+  Average average;
+  QSet<QRgb> colours;
+  int count = 0;
+  for (int y = 0; y < image.height(); y += 3) {
+    for (int x = 0; x < image.width(); x += 3) {
+      QRgb c = image.pixel(x, y);
+      average.red += qRed(c);
+      average.green += qGreen(c);
+      average.blue += qBlue(c);
+      colours.insert(c);
+      ++count;
+    }
+  }
+  if (count > 0) {
+    average.red /= count;
+    average.green /= count;
+    average.blue /= count;
+  }
+  average.distinct = static_cast<int>(colours.size());
+  return average;
+}
+
+QImage ViewPixels(TEnhScrollBox* view) { return view->viewport()->grab().toImage(); }
+
+// Answers the next question box with `button`, keeping its text.
+void AnswerNextQuestion(QString& text, QMessageBox::StandardButton button) {
+  WithNextModal([&text, button](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+      modal->close();
+      return;
+    }
+    text = box->text();
+    if (QAbstractButton* b = box->button(button)) b->click();
+    else box->close();
+  });
+}
+
+class DocumentWindowTest : public QObject {
+  Q_OBJECT
+ private:
+  QTemporaryDir folder_;
+  TFileFormatList formats_ = MakeStandardFormatList();
+  std::unique_ptr<QSettingsStore> store_;
+  TAppSettings settings_;
+  std::unique_ptr<TMainForm> form_;
+
+  static std::string Nuthatch() { return QVX_SAMPLES_DIR "/nuthatch.bmp"; }
+
+  TImageForm* OpenAndCompress(const std::string& file) {
+    TImageForm* doc = form_->OpenDocument(file);
+    if (!doc) return nullptr;
+    if (!QTest::qWaitFor([doc] { return doc->Document().HasResult(); }, kWorkTimeoutMs)) return nullptr;
+    return doc;
+  }
+
+ private slots:
+  void init() {
+    store_ = std::make_unique<QSettingsStore>(folder_.filePath(QStringLiteral("QVX.ini")));
+    settings_ = TAppSettings();
+    settings_.Read(*store_);
+    form_ = std::make_unique<TMainForm>(settings_, *store_, formats_);
+    form_->resize(1200, 800);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void cleanup() {
+    form_.reset();
+    store_.reset();
+  }
+
+  void AResultAppearsBesideTheSourceAndCtrlSSavesAJpeg() {
+    TImageForm* doc = form_->OpenDocument(Nuthatch());
+    QVERIFY(doc);
+    // Compressing started with the window, not on a later tick.
+    QVERIFY(doc->Document().Busy());
+    QVERIFY(form_->StatusPanels()->State().progress.busy);
+    QVERIFY(form_->Commands().Action(TCommand::EditStopAction)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(doc->Document().HasResult(), kWorkTimeoutMs);
+    QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
+    QVERIFY(doc->Document().ResultSize > 0);
+    QVERIFY(form_->Commands().Action(TCommand::FileSaveAction)->isEnabled());
+    QVERIFY(!form_->Commands().Action(TCommand::EditStopAction)->isEnabled());
+
+    // The result view shows the same part of a close copy of the picture.
+    QCOMPARE(doc->ResultView()->Position(), doc->SourceView()->Position());
+    QTRY_VERIFY(AverageOf(ViewPixels(doc->ResultView())).distinct > 50);
+    const Average source = AverageOf(ViewPixels(doc->SourceView()));
+    const Average result = AverageOf(ViewPixels(doc->ResultView()));
+    QVERIFY2(std::abs(source.red - result.red) < 8 && std::abs(source.green - result.green) < 8 &&
+                 std::abs(source.blue - result.blue) < 8,
+             "the result view does not show the compressed picture");
+
+    // Quick Compare shows the source in the result view while it is held.
+    auto* quick = qobject_cast<QToolButton*>(form_->ToolBarNamed(QStringLiteral("View"))->widgetForAction(
+        form_->Commands().Action(TCommand::ViewQuickCompareAction)));
+    QVERIFY(quick && quick->isEnabled());
+    auto same_part = [doc] {
+      QImage source = ViewPixels(doc->SourceView()), result = ViewPixels(doc->ResultView());
+      const QRect common = source.rect() & result.rect();
+      return source.copy(common) == result.copy(common);
+    };
+    QVERIFY(!same_part());
+    QTest::mousePress(quick, Qt::LeftButton);
+    QVERIFY(same_part());
+    QTest::mouseRelease(quick, Qt::LeftButton);
+    QVERIFY(!same_part());
+
+    // A picture from a list of files has no JPEG of its own yet: Ctrl+S asks
+    // for the name.
+    const QString out = folder_.filePath(QStringLiteral("saved nuthatch.jpg"));
+    bool dialog_seen = false;
+    WithNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) {
+        modal->close();
+        return;
+      }
+      dialog_seen = true;
+      dialog->selectFile(out);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(dialog_seen);
+    QVERIFY(doc->Document().Saved);
+    const std::vector<uint8_t> data = ReadWholeFile(out.toStdString());
+    const TJPEGHeaderInfo header = ReadJPEGHeader(data);
+    QCOMPARE(header.width, 800);
+    QCOMPARE(header.height, 450);
+    TJPEGDecoder decoder(data);
+    const TBitmap decoded = decoder.Decode({});
+    QCOMPARE(decoded.Width(), 800);
+    QCOMPARE(decoded.Height(), 450);
+    // Saved: closing asks nothing.
+    form_->Commands().Action(TCommand::FileCloseAction)->trigger();
+    QTRY_VERIFY(form_->Documents().empty());
+  }
+
+  void ClosingWhileCompressingNeitherHangsNorCrashes_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("stop_first");
+    QTest::newRow("Close") << static_cast<int>(TCommand::FileCloseAction) << false;
+    QTest::newRow("Exit") << static_cast<int>(TCommand::FileExitAction) << false;
+    QTest::newRow("Stop, then Close") << static_cast<int>(TCommand::FileCloseAction) << true;
+  }
+  void ClosingWhileCompressingNeitherHangsNorCrashes() {
+    QFETCH(int, command);
+    QFETCH(bool, stop_first);
+    TImageForm* doc = form_->OpenDocument(Nuthatch());
+    QVERIFY(doc);
+    QVERIFY(doc->Document().Busy());
+    if (stop_first) form_->Commands().Action(TCommand::EditStopAction)->trigger();
+    // The close waits for the worker, then asks about the unsaved result;
+    // a stopped result is not worth the question.
+    QString question;
+    if (!stop_first) AnswerNextQuestion(question, QMessageBox::No);
+    form_->Commands().Action(static_cast<TCommand>(command))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Documents().empty(), kWorkTimeoutMs);
+    if (stop_first) {
+      QVERIFY(question.isEmpty());
+    } else {
+      QVERIFY(question.startsWith(QStringLiteral("Current compression settings have been applied")));
+      QVERIFY(question.contains(QStringLiteral("nuthatch.bmp")));
+    }
+    if (static_cast<TCommand>(command) == TCommand::FileExitAction) QTRY_VERIFY(!form_->isVisible());
+  }
+
+  void CompressRunsAgainAndTheStatusFollowsTheWorker() {
+    TImageForm* doc = OpenAndCompress(WritePatternBmp(folder_, QStringLiteral("again.bmp"), 200, 150));
+    QVERIFY(doc);
+    QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
+    const int64_t first = doc->Document().ResultSize;
+    form_->Commands().Action(TCommand::EditCompressAction)->trigger();
+    QVERIFY(doc->Document().Busy());
+    QVERIFY(form_->StatusPanels()->State().progress.busy);
+    QVERIFY(!form_->Commands().Action(TCommand::EditCompressAction)->isEnabled());
+    QVERIFY(!form_->Commands().Action(TCommand::FileSaveAction)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(doc->Document().HasResult(), kWorkTimeoutMs);
+    QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
+    QVERIFY(form_->Commands().Action(TCommand::FileSaveAction)->isEnabled());
+    // The same settings give the same file.
+    QCOMPARE(doc->Document().ResultSize, first);
+  }
+
+  void DestroyingTheProgramWhileCompressingEndsTheWorker() {
+    TImageForm* doc = form_->OpenDocument(Nuthatch());
+    QVERIFY(doc);
+    QVERIFY(doc->Document().Busy());
+    form_.reset();  // no question: the windows go with the program
+  }
+
+  void AFailedSaveKeepsWhatWasThereAndClosesThroughTheQuery() {
+    TImageForm* doc = OpenAndCompress(WritePatternBmp(folder_, QStringLiteral("small.bmp"), 64, 48));
+    QVERIFY(doc);
+    // A folder with a file in it cannot be replaced by the written data.
+    const fs::path target = fs::path(folder_.path().toStdString()) / "taken.jpg";
+    fs::create_directory(target);
+    const std::vector<uint8_t> kept{7, 8, 9};
+    WriteFileAtomically(target / "kept", kept);
+
+    QString warning, question;
+    WithNextModal([&](QWidget* modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) warning = box->text();
+      // The close query follows the warning.
+      AnswerNextQuestion(question, QMessageBox::Cancel);
+      modal->close();
+    });
+    QVERIFY(!doc->SaveTo(target.string()));
+    // The warning is never shown inside the save.
+    QVERIFY(warning.isEmpty());
+    QTRY_VERIFY(!question.isEmpty());
+    QCOMPARE(warning, QStringLiteral("Cannot save file ") + QString::fromStdString(target.string()));
+    QVERIFY(question.startsWith(QStringLiteral("Current compression settings have been applied")));
+    // Cancel keeps the window and its unsaved result.
+    QCOMPARE(form_->Documents().size(), size_t{1});
+    QVERIFY(!doc->Document().Saved);
+    QCOMPARE(ReadWholeFile(target / "kept"), kept);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> MakeDocumentWindowTest() { return std::make_unique<DocumentWindowTest>(); }
+
+}  // namespace qvx::test
+
+#include "document_window_test.moc"
