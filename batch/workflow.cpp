@@ -95,8 +95,7 @@ std::string SourceRefusal(const fs::path& file) {
   return {};
 }
 
-TPictureWorkflow::TPictureWorkflow(const TFileFormatList& formats,
-                                   const TOverlayContext* overlays)
+TPictureWorkflow::TPictureWorkflow(const TFileFormatList& formats, const TOverlayContext* overlays)
     : formats_(formats) {
   if (!overlays) {
     own_overlays_.LoadPicture = MakeOverlayPictureLoader(formats_);

@@ -85,8 +85,8 @@ class TPictureWorkflow {
   void ApplyProfileFile(const std::filesystem::path& profile);
   // True when Image()'s resize settings ask for another size than the source's.
   bool ResizeNeeded() const;
-  // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped it (the source
-  // is then unchanged), the resampler's errors otherwise.
+  // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped
+  // it (the source is then unchanged), the resampler's errors otherwise.
   bool ResizeIfAsked(const ResampleProgress& progress = {});
   // Compresses the source with Image()'s settings, holding the ratio when
   // one is set; the codec's warnings go to Warnings(). Throws EAbort when

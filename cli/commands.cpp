@@ -126,9 +126,8 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-int RunCompress(const std::string& input, const std::string& output,
-                const CompressOptions& options, const RunOptions& run,
-                const CommonOptions& common) {
+int RunCompress(const std::string& input, const std::string& output, const CompressOptions& options,
+                const RunOptions& run, const CommonOptions& common) {
   // Nothing is read or written before the result is known to be safe.
   if (!run.overwrite)
     if (std::string why = ResultRefusal(input, output); !why.empty())
@@ -261,8 +260,8 @@ int RunDecode(const std::string& input, const std::string& output, const CommonO
     TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
     SaveBmpFile(picture, output);
     if (!common.quiet)
-      std::cerr << input << " -> " << output << " (" << picture.Width() << " x "
-                << picture.Height() << ", 24 bits)\n";
+      std::cerr << input << " -> " << output << " (" << picture.Width() << " x " << picture.Height()
+                << ", 24 bits)\n";
     return 0;
   } catch (const std::exception& e) {
     return Fail(input, e);
@@ -286,8 +285,8 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
     Resample(picture, target, params.Method, {}, params.Fidelity);
     SaveBmpFile(target, output);
     if (!common.quiet)
-      std::cerr << input << " -> " << output << " (" << target.Width() << " x "
-                << target.Height() << ", " << ResampleMethodName(params.Method) << ")\n";
+      std::cerr << input << " -> " << output << " (" << target.Width() << " x " << target.Height()
+                << ", " << ResampleMethodName(params.Method) << ")\n";
     return 0;
   } catch (const std::exception& e) {
     return Fail(input, e);
@@ -330,8 +329,8 @@ std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text) {
   return option;
 }
 
-int RunPrefilter(const std::string& input, const std::string& output,
-                 const PrefilterOption& filter, const CommonOptions& common) {
+int RunPrefilter(const std::string& input, const std::string& output, const PrefilterOption& filter,
+                 const CommonOptions& common) {
   try {
     TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
     TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);

@@ -45,7 +45,7 @@ enum class TDocEvent : uint8_t {
   // the zoom again (the result view takes the source view's size) and
   // synchronise the scroll positions.
   kResultChanged,
-  kGeometryChanged,   // a new source: apply the initial zoom
+  kGeometryChanged,  // a new source: apply the initial zoom
   kSelectionsChanged,
 };
 
@@ -80,8 +80,8 @@ struct TDocumentContext {
   const TFileFormatList& formats;
   const TOverlayContext* overlays = nullptr;  // fonts and picture loader for watermarks
   const TAppSettings& settings;
-  TOwnerThread& owner;                  // the thread the workers report to
-  std::function<uint32_t()> ticks;      // milliseconds, wrapping at 2^32
+  TOwnerThread& owner;              // the thread the workers report to
+  std::function<uint32_t()> ticks;  // milliseconds, wrapping at 2^32
 };
 
 inline constexpr const char* kNotEnoughResourcesWarning =

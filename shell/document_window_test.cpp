@@ -73,8 +73,10 @@ void AnswerNextQuestion(QString& text, QMessageBox::StandardButton button) {
       return;
     }
     text = box->text();
-    if (QAbstractButton* b = box->button(button)) b->click();
-    else box->close();
+    if (QAbstractButton* b = box->button(button))
+      b->click();
+    else
+      box->close();
   });
 }
 
@@ -92,7 +94,8 @@ class DocumentWindowTest : public QObject {
   TImageForm* OpenAndCompress(const std::string& file) {
     TImageForm* doc = form_->OpenDocument(file);
     if (!doc) return nullptr;
-    if (!QTest::qWaitFor([doc] { return doc->Document().HasResult(); }, kWorkTimeoutMs)) return nullptr;
+    if (!QTest::qWaitFor([doc] { return doc->Document().HasResult(); }, kWorkTimeoutMs))
+      return nullptr;
     return doc;
   }
 
@@ -134,8 +137,9 @@ class DocumentWindowTest : public QObject {
              "the result view does not show the compressed picture");
 
     // Quick Compare shows the source in the result view while it is held.
-    auto* quick = qobject_cast<QToolButton*>(form_->ToolBarNamed(QStringLiteral("View"))->widgetForAction(
-        form_->Commands().Action(TCommand::ViewQuickCompareAction)));
+    auto* quick = qobject_cast<QToolButton*>(
+        form_->ToolBarNamed(QStringLiteral("View"))
+            ->widgetForAction(form_->Commands().Action(TCommand::ViewQuickCompareAction)));
     QVERIFY(quick && quick->isEnabled());
     auto same_part = [doc] {
       QImage source = ViewPixels(doc->SourceView()), result = ViewPixels(doc->ResultView());
@@ -201,14 +205,17 @@ class DocumentWindowTest : public QObject {
     if (stop_first) {
       QVERIFY(question.isEmpty());
     } else {
-      QVERIFY(question.startsWith(QStringLiteral("Current compression settings have been applied")));
+      QVERIFY(
+          question.startsWith(QStringLiteral("Current compression settings have been applied")));
       QVERIFY(question.contains(QStringLiteral("nuthatch.bmp")));
     }
-    if (static_cast<TCommand>(command) == TCommand::FileExitAction) QTRY_VERIFY(!form_->isVisible());
+    if (static_cast<TCommand>(command) == TCommand::FileExitAction)
+      QTRY_VERIFY(!form_->isVisible());
   }
 
   void CompressRunsAgainAndTheStatusFollowsTheWorker() {
-    TImageForm* doc = OpenAndCompress(WritePatternBmp(folder_, QStringLiteral("again.bmp"), 200, 150));
+    TImageForm* doc =
+        OpenAndCompress(WritePatternBmp(folder_, QStringLiteral("again.bmp"), 200, 150));
     QVERIFY(doc);
     QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
     const int64_t first = doc->Document().ResultSize;
@@ -232,7 +239,8 @@ class DocumentWindowTest : public QObject {
   }
 
   void AFailedSaveKeepsWhatWasThereAndClosesThroughTheQuery() {
-    TImageForm* doc = OpenAndCompress(WritePatternBmp(folder_, QStringLiteral("small.bmp"), 64, 48));
+    TImageForm* doc =
+        OpenAndCompress(WritePatternBmp(folder_, QStringLiteral("small.bmp"), 64, 48));
     QVERIFY(doc);
     // A folder with a file in it cannot be replaced by the written data.
     const fs::path target = fs::path(folder_.path().toStdString()) / "taken.jpg";
@@ -251,7 +259,8 @@ class DocumentWindowTest : public QObject {
     // The warning is never shown inside the save.
     QVERIFY(warning.isEmpty());
     QTRY_VERIFY(!question.isEmpty());
-    QCOMPARE(warning, QStringLiteral("Cannot save file ") + QString::fromStdString(target.string()));
+    QCOMPARE(warning,
+             QStringLiteral("Cannot save file ") + QString::fromStdString(target.string()));
     QVERIFY(question.startsWith(QStringLiteral("Current compression settings have been applied")));
     // Cancel keeps the window and its unsaved result.
     QCOMPARE(form_->Documents().size(), size_t{1});

@@ -108,10 +108,12 @@ void DocumentStatusBar::PaintPanel(QPainter& painter, const QRect& rect,
                                    const DocumentPanel& panel) const {
   qDrawShadePanel(&painter, rect, palette(), panel.bevel == TBevel::kLowered, 1);
   const int icon_size = std::min(16, rect.height() - 2);
-  PanelIcon(panel.icon).paint(&painter, rect.left() + 2, rect.top() + (rect.height() - icon_size) / 2,
-                              icon_size, icon_size);
+  PanelIcon(panel.icon)
+      .paint(&painter, rect.left() + 2, rect.top() + (rect.height() - icon_size) / 2, icon_size,
+             icon_size);
   int x = rect.left() + kPanelTextLeft;
-  const int baseline = rect.top() + (rect.height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;
+  const int baseline =
+      rect.top() + (rect.height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;
   auto draw = [&](const std::string& text, bool bold, TColor colour) {
     QFont f = font();
     f.setBold(bold);
@@ -161,7 +163,8 @@ TImageForm* TImageForm::Open(const std::string& file, const TDocumentContext& co
   const bool loaded = form->document_->LoadFiles({file});
   form->loading_ = false;
   if (!loaded) {
-    error = form->load_warning_.empty() ? std::string(kCannotLoadWarning) + file : form->load_warning_;
+    error =
+        form->load_warning_.empty() ? std::string(kCannotLoadWarning) + file : form->load_warning_;
     return nullptr;
   }
   form->source_ = &form->document_->Source();
@@ -191,9 +194,7 @@ void TImageForm::Notify(TDocEvent event) {
       UpdateStatusPanels();
       break;
     }
-    case TDocEvent::kGeometryChanged:
-      ApplyInitialZoom();
-      break;
+    case TDocEvent::kGeometryChanged: ApplyInitialZoom(); break;
     case TDocEvent::kStateChanged: {
       UpdateStatusPanels();
       const bool busy = document_->Busy();
@@ -203,9 +204,7 @@ void TImageForm::Notify(TDocEvent event) {
       break;
     }
     case TDocEvent::kClosing:
-    case TDocEvent::kSelectionsChanged:
-      update();
-      break;
+    case TDocEvent::kSelectionsChanged: update(); break;
   }
 }
 
@@ -259,8 +258,8 @@ void TImageForm::ShowPendingBoxes() {
 TAnswer TImageForm::Ask(const std::string& text, bool cancel) {
   QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
   if (cancel) buttons |= QMessageBox::Cancel;
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvex"),
-                  QString::fromStdString(text), buttons, window());
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvex"), QString::fromStdString(text),
+                  buttons, window());
   box.setObjectName(QStringLiteral("QuestionBox"));
   const int answer = box.exec();
   if (answer == QMessageBox::Yes) return TAnswer::kYes;
@@ -282,7 +281,9 @@ TAnswer TImageForm::AskOnce(const std::string& key, const std::string& text) {
   return TAnswer::kNo;
 }
 
-void TImageForm::ProcessEventsUntil(const std::function<bool()>& done) { context_.owner.WaitUntil(done); }
+void TImageForm::ProcessEventsUntil(const std::function<bool()>& done) {
+  context_.owner.WaitUntil(done);
+}
 
 void TImageForm::RunSaveCommand() { SaveDocument(); }
 
@@ -377,7 +378,9 @@ void TImageForm::UpdateImageSizes() {
   pane_->source->SetImageSize(zoomed);
   PixelSize result = ResultSize();
   pane_->result->SetImageSize(result.width > 0 ? zoomed : PixelSize{});
-  pane_->result->SetDisplayBitmap(quick_compare_ ? source_ : result_shown_.Empty() ? nullptr : &result_shown_);
+  pane_->result->SetDisplayBitmap(quick_compare_          ? source_
+                                  : result_shown_.Empty() ? nullptr
+                                                          : &result_shown_);
 }
 
 void TImageForm::SetZoom(int zoom) {
@@ -443,8 +446,8 @@ void TImageForm::ApplyInitialZoom() {
   if (layout()) layout()->activate();
   pane_->LayOut();
   ViewMetrics view = pane_->source->Metrics();
-  if (std::optional<int> zoom =
-          InitialZoom({source_->Width(), source_->Height()}, view.client_width, view.client_height)) {
+  if (std::optional<int> zoom = InitialZoom({source_->Width(), source_->Height()},
+                                            view.client_width, view.client_height)) {
     SetZoomKeepCentre(*zoom);
   }
   CentreViews();
@@ -466,13 +469,12 @@ void TImageForm::FitWindow(QSize area) {
   auto logical = [ratio](ViewMetrics m) {
     auto l = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
     return ViewMetrics{l(m.client_width), l(m.client_height), l(m.image_width),
-                       l(m.image_height), l(m.scroll_x), l(m.scroll_y)};
+                       l(m.image_height), l(m.scroll_x),      l(m.scroll_y)};
   };
   QRect frame = geometry();
-  ViewRect bounds = FitWindowBounds(arrangement_, logical(pane_->source->Metrics()),
-                                    logical(pane_->result->Metrics()),
-                                    {frame.x(), frame.y(), frame.width(), frame.height()},
-                                    {area.width(), area.height()});
+  ViewRect bounds = FitWindowBounds(
+      arrangement_, logical(pane_->source->Metrics()), logical(pane_->result->Metrics()),
+      {frame.x(), frame.y(), frame.width(), frame.height()}, {area.width(), area.height()});
   setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
 }
 
@@ -482,7 +484,9 @@ void TImageForm::SetQuickCompare(bool on) {
   SetImageInfoOptions(-1);
 }
 
-void TImageForm::UpdateTitle() { setWindowTitle(QString::fromStdString(DocumentTitle(Path(), zoom_))); }
+void TImageForm::UpdateTitle() {
+  setWindowTitle(QString::fromStdString(DocumentTitle(Path(), zoom_)));
+}
 
 void TImageForm::SetImageInfoOptions(int options) {
   if (options >= 0) setProperty("imageInfoOptions", options);
@@ -492,7 +496,8 @@ void TImageForm::SetImageInfoOptions(int options) {
 void TImageForm::UpdateStatusPanels() {
   DocumentPanelView view{arrangement_, quick_compare_, property("imageInfoOptions").toInt()};
   const TImageFileInfo& info = document_->Info;
-  StatusFigures figures = ComputeStatusFigures(info.file_size, document_->ResultSize, info.raw_size_24);
+  StatusFigures figures =
+      ComputeStatusFigures(info.file_size, document_->ResultSize, info.raw_size_24);
   pane_->status->SetPanels(SourcePanel(figures, view), ResultPanel(figures, view));
 }
 
@@ -552,8 +557,8 @@ void TImageForm::ReleaseView(TEnhScrollBox*, QMouseEvent* event) {
 
 void TImageForm::ZoomToolTick() {
   if (!ZoomToolActive()) return;
-  std::optional<qvx::ZoomToolTick> tick =
-      qvx::ZoomToolStep(zoom_, zoom_tool_step_, CentreOf(pane_->source->Metrics()), zoom_tool_target_);
+  std::optional<qvx::ZoomToolTick> tick = qvx::ZoomToolStep(
+      zoom_, zoom_tool_step_, CentreOf(pane_->source->Metrics()), zoom_tool_target_);
   if (!tick) return;
   SetZoom(tick->zoom);
   ScrollBothTo(tick->scroll_to);
@@ -571,8 +576,9 @@ void TImageForm::WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_poin
   const double ratio = view->PixelRatio();
   SetZoom(zoom);
   PixelSize size = view->ImageSize();
-  ScrollPosition to{static_cast<int>(std::lround(point.x * size.width - viewport_point.x() * ratio)),
-                    static_cast<int>(std::lround(point.y * size.height - viewport_point.y() * ratio))};
+  ScrollPosition to{
+      static_cast<int>(std::lround(point.x * size.width - viewport_point.x() * ratio)),
+      static_cast<int>(std::lround(point.y * size.height - viewport_point.y() * ratio))};
   synchronising_ = true;
   pane_->source->ScrollTo({std::max(0, to.x), std::max(0, to.y)});
   pane_->result->ScrollTo({std::max(0, to.x), std::max(0, to.y)});

@@ -139,7 +139,7 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   const TBitmap* source_ = nullptr;  // the document's source bitmap
   bool loading_ = false;             // warnings of the load go to Open's caller
   std::string load_warning_;
-  bool closing_ = false;             // a close query runs
+  bool closing_ = false;  // a close query runs
   bool was_busy_ = false;
   TBitmap result_shown_;  // what the result view paints
   int result_copied_at_ = 0;
