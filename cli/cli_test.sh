@@ -168,6 +168,18 @@ check flow-info 0 "$qvx" info "$w/c.jpg"
 grep -q 'Width: *128' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL compress ignored the profile's size"; cat "$tmp/out"; }
 grep -q 'src' "$w/c.jpg" || { fail=$((fail + 1)); echo "FAIL the source's comment was not handed over"; }
 
+# --baseline writes a baseline file even from a progressive source.
+check baseline-source 0 "$qvx" info "$w/c.jpg"
+grep -q 'JPEG type: *progressive$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL the progressive flag was not handed over"; }
+check baseline 0 "$qvx" compress -q "$w/src.jpg" -o "$w/base.jpg" --baseline
+check baseline-info 0 "$qvx" info "$w/base.jpg"
+grep -q 'JPEG type: *baseline$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL --baseline wrote a progressive file"; cat "$tmp/out"; }
+check baseline-with-progressive 2 "$qvx" compress -q "$w/src.jpg" -o "$w/base2.jpg" --baseline --progressive
+check baseline-profile-save 0 "$qvx" profile save -q "$w/base.jcp" --baseline
+check baseline-profile 0 "$qvx" compress -q "$w/src.jpg" -o "$w/base3.jpg" --profile "$w/base.jcp"
+check baseline-profile-info 0 "$qvx" info "$w/base3.jpg"
+grep -q 'JPEG type: *baseline$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL a --baseline profile wrote a progressive file"; }
+
 # A JPEG cut short still loads, with the decoder's warning on standard error.
 size=$(stat -c %s "$w/src.jpg")
 head -c $((size * 2 / 3)) "$w/src.jpg" >"$w/cut.jpg"

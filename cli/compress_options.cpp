@@ -269,7 +269,11 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
                "Equalizer bands set each band's quality directly (the levels then do not count)")
       ->excludes(luma);
   app.add_flag("--gray", o.gray, "Write a gray-scale JPEG");
-  app.add_flag("--progressive", o.progressive, "Write a progressive JPEG");
+  CLI::Option* progressive =
+      app.add_flag("--progressive", o.progressive, "Write a progressive JPEG");
+  app.add_flag("--baseline", o.baseline,
+               "Write a baseline (not progressive) JPEG, even from a progressive source")
+      ->excludes(progressive);
   AddOptional(app, "--precision", o.precision,
               "Sampling precision: normal (the default; colour at half the resolution of "
               "brightness, 4:2:0), high (colour at full resolution, 4:4:4: sharper colour "
@@ -386,6 +390,10 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   if (o.equalizer_full) s.EqualizerFullControl = true;
   if (o.gray) s.Grayscale = true;
   if (o.progressive) s.ProgressiveEncoding = true;
+  if (o.baseline) {
+    s.ProgressiveEncoding = false;
+    s.MatchMask |= kMatchProgressive;
+  }
   if (o.precision) {
     SetPrecision(s, *o.precision == "high" ? 1 : *o.precision == "low" ? 2 : 0);
   }

@@ -20,6 +20,7 @@ struct CompressOptions {
   std::optional<std::vector<int>> equalizer;    // five bands −50..50
   bool equalizer_full = false;
   bool gray = false, progressive = false, no_max_optimization = false;
+  bool baseline = false;  // never progressive, whatever a JPEG source hands over
   std::optional<std::string> precision;  // normal, high, low
   std::optional<int> restart;
   std::optional<std::vector<int>> dpi;   // X or X,Y
