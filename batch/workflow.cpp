@@ -1,5 +1,6 @@
 #include "batch/workflow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <system_error>
@@ -190,6 +191,15 @@ bool TPictureWorkflow::ResizeIfAsked(const ResampleProgress& progress) {
   return true;
 }
 
+void TPictureWorkflow::HoldTargetSize(uint64_t bytes) {
+  if (bytes == 0) throw EQvxError("A target size must be at least one byte");
+  // The bounds of the ratios a held search accepts.
+  constexpr double kLowestRatio = 1, kHighestRatio = 10000;
+  const double raw_size = static_cast<double>(source_.Width()) * source_.Height() * 3;
+  const double ratio = raw_size / static_cast<double>(bytes);
+  image_.settings.ComprRatio = static_cast<float>(std::clamp(ratio, kLowestRatio, kHighestRatio));
+}
+
 void TPictureWorkflow::Compress(const TStepProgress& progress) {
   StopAwareProgress stops(progress);
   {
@@ -241,6 +251,7 @@ void RunPictureWorkflow(TPictureWorkflow& workflow, const TWorkflowRequest& requ
   if (!request.Profile.empty()) workflow.ApplyProfileFile(request.Profile);
   if (request.AdjustSettings) request.AdjustSettings(workflow.Image());
   workflow.ResizeIfAsked();
+  if (request.TargetSize > 0) workflow.HoldTargetSize(request.TargetSize);
   workflow.Compress(request.CompressProgress);
   workflow.Save(request.Result, request.Save);
 }

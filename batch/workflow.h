@@ -88,6 +88,10 @@ class TPictureWorkflow {
   // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped it (the source
   // is then unchanged), the resampler's errors otherwise.
   bool ResizeIfAsked(const ResampleProgress& progress = {});
+  // Sets Image()'s held ratio to the one that gives a file of about `bytes`:
+  // the source's 24-bit size (after any resizing) over `bytes`, kept within
+  // the ratios the search takes (1..10000).
+  void HoldTargetSize(uint64_t bytes);
   // Compresses the source with Image()'s settings, holding the ratio when
   // one is set; the codec's warnings go to Warnings(). Throws EAbort when
   // `progress` stopped it, and EGraphicCompression when no data came out.
@@ -138,6 +142,9 @@ struct TWorkflowRequest {
   // own that override the profile's.
   std::function<void(TJPEGImage&)> AdjustSettings;
   TSaveOptions Save;
+  // A file size in bytes to hold after resizing (0: none); it overrides the
+  // ratio of the profile and of AdjustSettings.
+  uint64_t TargetSize = 0;
   // Progress of the source's decode and of the compression (may be empty).
   TStepProgress DecodeProgress, CompressProgress;
 };

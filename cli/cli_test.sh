@@ -180,6 +180,23 @@ check baseline-profile 0 "$qvx" compress -q "$w/src.jpg" -o "$w/base3.jpg" --pro
 check baseline-profile-info 0 "$qvx" info "$w/base3.jpg"
 grep -q 'JPEG type: *baseline$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL a --baseline profile wrote a progressive file"; }
 
+# --target-size holds the ratio that gives that size and says the size reached.
+check target-size 0 "$qvx" compress "$w/big.bmp" -o "$w/t.jpg" --target-size 2K
+size=$(stat -c %s "$w/t.jpg")
+[ "$size" -ge 1945 ] && [ "$size" -le 2151 ] || { fail=$((fail + 1)); echo "FAIL --target-size 2K gave $size bytes"; }
+grep -qF -- "-> $size bytes" "$tmp/err" && grep -qF "target 2048 bytes" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL target size summary"; cat "$tmp/err"; }
+while IFS='|' read -r name args; do
+  # shellcheck disable=SC2086
+  check "target-size-$name" 2 "$qvx" compress -q "$w/big.bmp" -o "$w/t2.jpg" $args
+done <<'CASES'
+zero|--target-size 0
+fraction|--target-size 1.5K
+unit|--target-size 2G
+with-ratio|--target-size 2K --ratio 10
+CASES
+[ ! -e "$w/t2.jpg" ] || { fail=$((fail + 1)); echo "FAIL a refused --target-size wrote a file"; }
+
 # A JPEG cut short still loads, with the decoder's warning on standard error.
 size=$(stat -c %s "$w/src.jpg")
 head -c $((size * 2 / 3)) "$w/src.jpg" >"$w/cut.jpg"

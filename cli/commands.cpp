@@ -141,6 +141,7 @@ int RunCompress(const std::string& input, const std::string& output,
   request.Profile = options.profile;
   request.Save.Overwrite = run.overwrite;
   request.Save.SkipIfLarger = run.skip_if_larger;
+  request.TargetSize = run.target_size;
   // A JPEG source hands over its markers and encoder settings; a profile
   // and then the options override what they name.
   request.AdjustSettings = [&options](TJPEGImage& image) { ApplyCompressOptions(options, image); };
@@ -163,6 +164,7 @@ int RunCompress(const std::string& input, const std::string& output,
   PrintWarnings(input, warnings, common);
   if (run.json) {
     JsonObject facts = CompressionFacts(input, output, flow);
+    if (run.target_size > 0) facts.Add("target_bytes", static_cast<int64_t>(run.target_size));
     facts.Add("warnings", warnings);
     failure.empty() ? facts.AddNull("error") : facts.Add("error", failure);
     std::cout << facts.Text() << "\n";
@@ -178,6 +180,7 @@ int RunCompress(const std::string& input, const std::string& output,
     std::cerr << input << " -> " << output << ": " << image.Width() << " x " << image.Height()
               << ", " << SizeChangeText(flow.SourceFileSize(), compressed) << ", "
               << RatioText(image.Width(), image.Height(), compressed);
+    if (run.target_size > 0) std::cerr << ", target " << run.target_size << " bytes";
     if (flow.KeptSource()) std::cerr << "; the source's " << written << " bytes were kept";
     std::cerr << "\n";
   }

@@ -371,6 +371,33 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
   app.add_flag("--json", o.json, "Write one JSON object per file to standard output");
 }
 
+std::optional<uint64_t> ParseFileSize(const std::string& text) {
+  constexpr uint64_t kLargest = uint64_t{1} << 40;
+  uint64_t unit = 1;
+  std::string_view digits = text;
+  if (!digits.empty()) {
+    const char last = digits.back();
+    if (last == 'K' || last == 'k') unit = 1024;
+    if (last == 'M' || last == 'm') unit = 1024 * 1024;
+    if (unit != 1) digits.remove_suffix(1);
+  }
+  uint64_t value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;
+  if (value == 0 || value > kLargest / unit) return std::nullopt;
+  return value * unit;
+}
+
+void AddTargetSizeOption(CLI::App& app, RunOptions& o) {
+  app.add_option_function<std::string>(
+         "--target-size", [&o](const std::string& text) { o.target_size = *ParseFileSize(text); },
+         "Hold the ratio that gives a file of this size: bytes, or K or M after the number "
+         "(200K = 204800 bytes)")
+      ->check(Accepts(ParseFileSize, "a size in bytes, or with K or M after the number"))
+      ->excludes("--ratio");
+}
+
 std::string CompressOptionsProblem(const CompressOptions& o) {
   bool watermark_setting = o.font || o.color || o.position || o.transparent_color || o.size ||
                            o.opacity || o.tolerance_level;

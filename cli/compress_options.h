@@ -2,6 +2,7 @@
 // working settings (after a profile, when one is given, has been applied).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ struct RunOptions {
   bool overwrite = false;       // a result may replace its source or a file that is not a JPEG
   bool skip_if_larger = false;  // keep the source's bytes when the result is larger
   bool json = false;            // one JSON object per file on standard output
+  uint64_t target_size = 0;     // bytes the result should have (0: none)
 };
 
 // Declares the options on a CLI11 subcommand, storing into `options`. Every
@@ -57,6 +59,14 @@ struct RunOptions {
 void AddCompressOptions(CLI::App& app, CompressOptions& options);
 // Declares --overwrite, --skip-if-larger and --json.
 void AddRunOptions(CLI::App& app, RunOptions& options);
+
+// Declares --target-size (compress only): the ratio that gives a file of
+// that size is held. Excludes --ratio, so declare it after AddCompressOptions.
+void AddTargetSizeOption(CLI::App& app, RunOptions& options);
+
+// A file size: whole bytes, or with K (1024 bytes) or M (1024 K) after the
+// number; at least one byte and at most 1 T. Nullopt for anything else.
+std::optional<uint64_t> ParseFileSize(const std::string& text);
 
 // The usage problem of a parsed set of options that CLI11 cannot see (a
 // watermark setting without a watermark, a ratio out of range), as
