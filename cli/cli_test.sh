@@ -51,6 +51,26 @@ check resize-bad-method 2 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp" --resize 4x4 -
 check resize-too-large 1 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp" --resize 65500x65500
 [ ! -e "$tmp/x.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed resize left a file"; }
 
+# decode, resize and prefilter write PNG or BMP as the name says, nothing else.
+check decode-png 0 "$qvx" decode "$tmp/a.bmp" "$tmp/a.PNG"
+head -c 8 "$tmp/a.PNG" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || { fail=$((fail + 1)); echo "FAIL decode .png wrote no PNG"; }
+check decode-png-back 0 "$qvx" decode "$tmp/a.PNG" "$tmp/a2.bmp"
+cmp -s <(tail -c 16 "$tmp/a.bmp") <(tail -c 16 "$tmp/a2.bmp") || { fail=$((fail + 1)); echo "FAIL PNG lost pixels"; }
+check resize-png 0 "$qvx" resize -q "$tmp/a.bmp" "$tmp/r.png" --resize 4x4
+check resize-png-info 0 "$qvx" info "$tmp/r.png"
+grep -q 'Format: .*(PNG)' "$tmp/out" && grep -q 'Width: *4' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL resize .png"; cat "$tmp/out"; }
+check prefilter-png 0 "$qvx" prefilter -q "$tmp/a.bmp" "$tmp/f.png" --filter smoothing:50
+while IFS='|' read -r name args; do
+  # shellcheck disable=SC2086
+  check "pixel-file-refused-$name" 2 "$qvx" $args
+  grep -q 'writes PNG (.png) or BMP (.bmp) files' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL $name refusal message"; cat "$tmp/err"; }
+done <<CASES
+decode|decode $tmp/a.bmp $tmp/x.jpg
+resize|resize $tmp/a.bmp $tmp/x.tif --resize 4x4
+prefilter|prefilter $tmp/a.bmp $tmp/x --filter luma:50
+CASES
+[ ! -e "$tmp/x.jpg" ] && [ ! -e "$tmp/x.tif" ] && [ ! -e "$tmp/x" ] || { fail=$((fail + 1)); echo "FAIL a refused pixel file was written"; }
+
 # Compression.
 check compress 0 "$qvx" compress "$tmp/a.bmp" -o "$tmp/a.jpg"
 head -c 2 "$tmp/a.jpg" | od -An -tx1 | grep -q 'ff d8' || { fail=$((fail + 1)); echo "FAIL compress output is no JPEG"; }

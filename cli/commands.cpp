@@ -1,8 +1,10 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string_view>
@@ -24,6 +26,7 @@
 #include "io/format_registry.h"
 #include "io/jpeg_graphic.h"
 #include "io/picture_loader.h"
+#include "io/png_file.h"
 
 namespace qvx::cli {
 namespace {
@@ -110,6 +113,31 @@ std::optional<ResampleSettings> ParsePixelBox(const std::string& text, bool empt
   p.Method = kResampleBicubicHQ;
   p.Fidelity = kFullFidelity;
   return p;
+}
+
+// The pixel files decode, resize and prefilter write, told by the name.
+enum class PixelFileKind { kBmp, kPng };
+
+std::optional<PixelFileKind> PixelFileKindOf(const std::string& output) {
+  std::string extension = std::filesystem::path(output).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".bmp") return PixelFileKind::kBmp;
+  if (extension == ".png") return PixelFileKind::kPng;
+  return std::nullopt;
+}
+
+void SavePixelFile(const TBitmap& bitmap, const std::string& output, PixelFileKind kind) {
+  if (kind == PixelFileKind::kPng)
+    SavePngFile(bitmap, output);
+  else
+    SaveBmpFile(bitmap, output);
+}
+
+// Why `output` is no name a pixel file can be written under, or empty.
+std::string PixelFileRefusal(const std::string& output) {
+  if (PixelFileKindOf(output)) return {};
+  return output + ": writes PNG (.png) or BMP (.bmp) files; the name tells which";
 }
 
 }  // namespace
@@ -260,9 +288,11 @@ int RunInfo(const std::string& file, bool json, const CommonOptions&) {
 }
 
 int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common) {
+  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
+  if (!kind) return UsageError(PixelFileRefusal(output));
   try {
     TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
-    SaveBmpFile(picture, output);
+    SavePixelFile(picture, output, *kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x "
                 << picture.Height() << ", 24 bits)\n";
@@ -274,12 +304,14 @@ int RunDecode(const std::string& input, const std::string& output, const CommonO
 
 int RunResize(const std::string& input, const std::string& output, const ResampleSettings& params,
               const CommonOptions& common) {
+  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
+  if (!kind) return UsageError(PixelFileRefusal(output));
   try {
     std::unique_ptr<LoadedPicture> source = LoadPicture(input);
     const TBitmap& picture = source->Pixels(input, common);
     const int w = picture.Width(), h = picture.Height();
     if (ResampleNotNeeded(params, w, h)) {
-      SaveBmpFile(picture.To24Bit(), output);
+      SavePixelFile(picture.To24Bit(), output, *kind);
       if (!common.quiet)
         std::cerr << input << " -> " << output << " (" << w << " x " << h
                   << ", no resizing needed)\n";
@@ -287,7 +319,7 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
     }
     TBitmap target = CreateTargetBitmap(params, w, h);
     Resample(picture, target, params.Method, {}, params.Fidelity);
-    SaveBmpFile(target, output);
+    SavePixelFile(target, output, *kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << target.Width() << " x "
                 << target.Height() << ", " << ResampleMethodName(params.Method) << ")\n";
@@ -335,10 +367,12 @@ std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text) {
 
 int RunPrefilter(const std::string& input, const std::string& output,
                  const PrefilterOption& filter, const CommonOptions& common) {
+  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
+  if (!kind) return UsageError(PixelFileRefusal(output));
   try {
     TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
     TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);
-    SaveBmpFile(filtered, output);
+    SavePixelFile(filtered, output, *kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << filtered.Width() << " x "
                 << filtered.Height() << ", level " << filter.level << ", radius " << filter.radius
