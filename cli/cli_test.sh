@@ -217,6 +217,25 @@ with-ratio|--target-size 2K --ratio 10
 CASES
 [ ! -e "$w/t2.jpg" ] || { fail=$((fail + 1)); echo "FAIL a refused --target-size wrote a file"; }
 
+# Standard streams: "-" reads standard input, "-o -" writes standard output
+# (never to a terminal, never with --json), and a failure sends nothing.
+check stdin-stdout 0 "$qvx" compress -q - -o - --luma 40 <"$w/big.bmp"
+cp "$tmp/out" "$w/piped.jpg"
+check named-files 0 "$qvx" compress -q "$w/big.bmp" -o "$w/named.jpg" --luma 40
+cmp -s "$w/piped.jpg" "$w/named.jpg" || { fail=$((fail + 1)); echo "FAIL piped result differs from the named one"; }
+check stdin-info 0 "$qvx" info - <"$w/named.jpg"
+grep -q 'File: *standard input$' "$tmp/out" && grep -q 'Width: *256' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL info -"; cat "$tmp/out"; }
+check stdin-decode 0 "$qvx" decode - "$w/piped.png" <"$w/named.jpg"
+check stdin-empty 1 "$qvx" compress - -o "$w/empty.jpg" </dev/null
+grep -q 'Standard input is empty' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL empty standard input message"; cat "$tmp/err"; }
+check stdout-failure 1 "$qvx" compress - -o - <"$tmp/bad.bmp"
+[ ! -s "$tmp/out" ] || { fail=$((fail + 1)); echo "FAIL a failed compress wrote to standard output"; }
+check stdout-json 2 "$qvx" compress "$w/big.bmp" -o - --json
+if command -v script >/dev/null; then
+  script -qec "\"$qvx\" compress \"$w/big.bmp\" -o -" /dev/null >"$tmp/tty" 2>&1
+  grep -q 'standard output is a terminal' "$tmp/tty" || { fail=$((fail + 1)); echo "FAIL -o - to a terminal"; cat "$tmp/tty"; }
+fi
+
 # A JPEG cut short still loads, with the decoder's warning on standard error.
 size=$(stat -c %s "$w/src.jpg")
 head -c $((size * 2 / 3)) "$w/src.jpg" >"$w/cut.jpg"

@@ -14,6 +14,7 @@
 #include "cli/compress_options.h"
 #include "cli/info_facts.h"
 #include "cli/report.h"
+#include "cli/std_streams.h"
 #include "engine/jpeg_image.h"
 #include "engine/profile_binding.h"
 #include "engine/profile_file.h"
@@ -157,15 +158,27 @@ int UsageError(const std::string& problem) {
 int RunCompress(const std::string& input, const std::string& output,
                 const CompressOptions& options, const RunOptions& run,
                 const CommonOptions& common) {
-  // Nothing is read or written before the result is known to be safe.
-  if (!run.overwrite)
-    if (std::string why = ResultRefusal(input, output); !why.empty())
-      return UsageError(output + ": " + why + " (--overwrite allows it)");
+  if (IsStandardStream(output)) {
+    if (run.json) return UsageError("--json: standard output takes the picture with -o -");
+    if (std::string why = StandardOutputRefusal(); !why.empty()) return UsageError("-o -: " + why);
+  }
+  std::optional<InputFile> source;
+  std::optional<OutputFile> result;
+  try {
+    result.emplace(output);
+    // Nothing is read or written before the result is known to be safe.
+    if (!run.overwrite && !IsStandardStream(input))
+      if (std::string why = ResultRefusal(input, result->Path()); !why.empty())
+        return UsageError(output + ": " + why + " (--overwrite allows it)");
+    source.emplace(input);
+  } catch (const std::exception& e) {
+    return Fail(input, e);
+  }
   const TFileFormatList formats = MakeStandardFormatList();
   TPictureWorkflow flow(formats);
   TWorkflowRequest request;
-  request.Source = input;
-  request.Result = output;
+  request.Source = source->Path();
+  request.Result = result->Path();
   request.Profile = options.profile;
   request.Save.Overwrite = run.overwrite;
   request.Save.SkipIfLarger = run.skip_if_larger;
@@ -182,6 +195,7 @@ int RunCompress(const std::string& input, const std::string& output,
   std::string failure;
   try {
     RunPictureWorkflow(flow, request);
+    result->SendToStandardOutput();
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -268,12 +282,15 @@ int RunProfileSave(const std::string& file, const CompressOptions& options,
 
 int RunInfo(const std::string& file, bool json, const CommonOptions&) {
   try {
-    if (std::string why = SourceRefusal(file); !why.empty())
+    const InputFile source(file);
+    const std::string path = source.Path().string();
+    if (std::string why = SourceRefusal(path); !why.empty())
       throw EFOpenError("Cannot open file " + file + ": " + why);
     const TFileFormatList formats = MakeStandardFormatList();
     TImageFileInfo info;
-    ReadPictureFileFacts(formats, file, info);
-    const std::optional<JpegFacts> jpeg = ReadJpegFacts(file);
+    ReadPictureFileFacts(formats, path, info);
+    if (IsStandardStream(file)) info.file_name = "standard input";
+    const std::optional<JpegFacts> jpeg = ReadJpegFacts(path);
     if (json) {
       std::cout << InfoJson(info, jpeg).Text() << "\n";
       return 0;
@@ -291,7 +308,8 @@ int RunDecode(const std::string& input, const std::string& output, const CommonO
   const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
   if (!kind) return UsageError(PixelFileRefusal(output));
   try {
-    TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
+    const InputFile source(input);
+    TBitmap picture = LoadPicture(source.Path())->Pixels(input, common).To24Bit();
     SavePixelFile(picture, output, *kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x "
@@ -307,7 +325,8 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
   const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
   if (!kind) return UsageError(PixelFileRefusal(output));
   try {
-    std::unique_ptr<LoadedPicture> source = LoadPicture(input);
+    const InputFile source_file(input);
+    std::unique_ptr<LoadedPicture> source = LoadPicture(source_file.Path());
     const TBitmap& picture = source->Pixels(input, common);
     const int w = picture.Width(), h = picture.Height();
     if (ResampleNotNeeded(params, w, h)) {
@@ -370,7 +389,8 @@ int RunPrefilter(const std::string& input, const std::string& output,
   const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
   if (!kind) return UsageError(PixelFileRefusal(output));
   try {
-    TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
+    const InputFile source(input);
+    TBitmap picture = LoadPicture(source.Path())->Pixels(input, common).To24Bit();
     TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);
     SavePixelFile(filtered, output, *kind);
     if (!common.quiet)
