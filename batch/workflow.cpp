@@ -10,6 +10,7 @@
 #include "imaging/errors.h"
 #include "imaging/files.h"
 #include "imaging/resample_params.h"
+#include "imaging/rounding.h"
 #include "io/jpeg_graphic.h"
 #include "io/overlay_picture_loader.h"
 
@@ -130,6 +131,7 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
   // A new picture: fresh compressed data, and a ratio search that does not
   // start warm from another picture's levels.
   image_.AssignBitmap(TBitmap());
+  stated_resolution_.reset();
   if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic())) {
     TJPEGImage& decoder = jpeg->Image();
     StopAwareProgress stops(progress);
@@ -144,6 +146,7 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
     source_ = std::move(decoder.Bitmap());
   } else {
     source_ = picture_.Graphic()->Bitmap();
+    stated_resolution_ = picture_.Graphic()->StatedResolution();
     picture_.Clear();
   }
   if (source_.Empty()) throw EInvalidGraphic("The picture is empty");
@@ -152,7 +155,20 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
 void TPictureWorkflow::TakeOverSourceSettings(bool adopt) {
   if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic()))
     AdoptSourceSettings(image_, jpeg->Image(), adopt);
+  else if (stated_resolution_)
+    TakeOverResolution(*stated_resolution_);
   picture_.Clear();
+}
+
+void TPictureWorkflow::TakeOverResolution(const TStatedResolution& resolution) {
+  // JFIF densities are whole dots per inch from 1 to 65535.
+  auto density = [](double dpi) {
+    return static_cast<int>(Round(std::clamp(dpi, 1.0, 65535.0)));
+  };
+  TWorkingSettings& s = image_.settings;
+  s.DensityUnit = 1;
+  s.XDensity = density(resolution.x);
+  s.YDensity = density(resolution.y);
 }
 
 void TPictureWorkflow::Open(const fs::path& file, bool adopt, const TStepProgress& progress) {

@@ -73,7 +73,8 @@ class TPictureWorkflow {
   // After Decode, hands a JPEG source's settings to Image(): with `adopt`
   // (no profile was put on the result before), its marker texts, restart
   // interval, progressive and gray flags and its precision; always its
-  // resolution. Other sources hand over nothing. Releases the loaded file.
+  // resolution. Other sources hand over the resolution their file states,
+  // if any. Releases the loaded file.
   void TakeOverSourceSettings(bool adopt);
   // Load, Decode and TakeOverSourceSettings in one.
   void Open(const std::filesystem::path& file, bool adopt, const TStepProgress& progress = {});
@@ -119,6 +120,9 @@ class TPictureWorkflow {
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
+  // Puts a source file's stated resolution on Image() in whole dots per inch.
+  void TakeOverResolution(const TStatedResolution& resolution);
+
   const TFileFormatList& formats_;
   TOverlayContext own_overlays_;
   TPicture picture_;
@@ -129,6 +133,7 @@ class TPictureWorkflow {
   std::optional<std::filesystem::file_time_type> source_time_;
   bool source_is_jpeg_ = false;
   TBitmap source_;
+  std::optional<TStatedResolution> stated_resolution_;  // of a source that is not a JPEG
   TJPEGImage image_;
   std::vector<std::string> warnings_;
 };

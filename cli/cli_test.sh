@@ -236,6 +236,20 @@ if command -v script >/dev/null; then
   grep -q 'standard output is a terminal' "$tmp/tty" || { fail=$((fail + 1)); echo "FAIL -o - to a terminal"; cat "$tmp/tty"; }
 fi
 
+# A bitmap or PNG that states its resolution hands it over unless --dpi says
+# otherwise; one that states none gives the default 96.
+sed 's/\x13\x0b\x00\x00\x13\x0b/\x23\x2e\x00\x00\x12\x17/' "$tmp/a.bmp" >"$w/dpi.bmp"
+while IFS='|' read -r name source args expected; do
+  # shellcheck disable=SC2086
+  check "resolution-$name" 0 "$qvx" compress -q "$source" -o "$w/dpi-$name.jpg" $args
+  check "resolution-$name-info" 0 "$qvx" info "$w/dpi-$name.jpg"
+  grep -q "Resolution: *$expected dpi\$" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL resolution $name"; grep Resolution "$tmp/out"; }
+done <<CASES
+bmp|$w/dpi.bmp||300 x 150
+option|$w/dpi.bmp|--dpi 200|200 x 200
+png-none|$tmp/a.PNG||96 x 96
+CASES
+
 # A JPEG cut short still loads, with the decoder's warning on standard error.
 size=$(stat -c %s "$w/src.jpg")
 head -c $((size * 2 / 3)) "$w/src.jpg" >"$w/cut.jpg"
