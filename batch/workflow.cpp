@@ -6,9 +6,11 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/exif.h"
 #include "engine/profile_binding.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
+#include "imaging/orientation.h"
 #include "imaging/resample_params.h"
 #include "imaging/rounding.h"
 #include "io/jpeg_graphic.h"
@@ -152,10 +154,26 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
   if (source_.Empty()) throw EInvalidGraphic("The picture is empty");
 }
 
+namespace {
+
+// The EXIF orientation of a JPEG's APP1 block; 1 (as stored) when there is
+// none or the block cannot be read.
+int ExifOrientationOf(const TJPEGImage& jpeg) {
+  if (!jpeg.ExifPresent()) return 1;
+  const TEXIFInfo exif(jpeg.MarkerTexts[kExifMarkerText]);
+  const TTagEntry* tag = exif.FindTag("Orientation");
+  if (!tag || tag->Directory != TExifDirectory::kImage) return 1;
+  return static_cast<int>(tag->Value);
+}
+
+}  // namespace
+
 void TPictureWorkflow::TakeOverSourceSettings(bool adopt) {
-  if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic()))
+  source_orientation_ = 1;
+  if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic())) {
     AdoptSourceSettings(image_, jpeg->Image(), adopt);
-  else if (stated_resolution_)
+    source_orientation_ = ExifOrientationOf(jpeg->Image());
+  } else if (stated_resolution_)
     TakeOverResolution(*stated_resolution_);
   picture_.Clear();
 }
@@ -196,6 +214,16 @@ void TPictureWorkflow::ApplyProfileFile(const fs::path& profile) {
 
 bool TPictureWorkflow::ResizeNeeded() const {
   return !ResampleNotNeeded(image_.settings.Resample, source_.Width(), source_.Height());
+}
+
+bool TPictureWorkflow::OrientUpright() {
+  if (!OrientationTurns(source_orientation_) || (image_.settings.KeepJPEGDataMask & kKeepExif))
+    return false;
+  source_ = OrientedBitmap(source_, source_orientation_);
+  if (OrientationSwapsSides(source_orientation_))
+    std::swap(image_.settings.XDensity, image_.settings.YDensity);
+  source_orientation_ = 1;
+  return true;
 }
 
 bool TPictureWorkflow::ResizeIfAsked(const ResampleProgress& progress) {
@@ -266,6 +294,7 @@ void RunPictureWorkflow(TPictureWorkflow& workflow, const TWorkflowRequest& requ
   workflow.Open(request.Source, true, request.DecodeProgress);
   if (!request.Profile.empty()) workflow.ApplyProfileFile(request.Profile);
   if (request.AdjustSettings) request.AdjustSettings(workflow.Image());
+  if (request.AutoOrient) workflow.OrientUpright();
   workflow.ResizeIfAsked();
   if (request.TargetSize > 0) workflow.HoldTargetSize(request.TargetSize);
   workflow.Compress(request.CompressProgress);

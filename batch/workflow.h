@@ -84,6 +84,13 @@ class TPictureWorkflow {
   // picture named by a relative path is taken from the profile's folder when
   // it is there. Throws the profile's errors with Image() unchanged.
   void ApplyProfileFile(const std::filesystem::path& profile);
+  // The EXIF orientation of a JPEG source (1 for other sources and for a
+  // picture already turned upright).
+  int SourceOrientation() const { return source_orientation_; }
+  // Turns the source upright as its EXIF orientation says, unless Image()
+  // keeps the EXIF block (whose tag then still says how to show it); the
+  // resolution's sides swap with the picture's. True when it turned.
+  bool OrientUpright();
   // True when Image()'s resize settings ask for another size than the source's.
   bool ResizeNeeded() const;
   // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped it (the source
@@ -133,7 +140,8 @@ class TPictureWorkflow {
   std::optional<std::filesystem::file_time_type> source_time_;
   bool source_is_jpeg_ = false;
   TBitmap source_;
-  std::optional<TStatedResolution> stated_resolution_;  // of a source that is not a JPEG
+  std::optional<TStatedResolution> stated_resolution_;
+  int source_orientation_ = 1;  // of a source that is not a JPEG
   TJPEGImage image_;
   std::vector<std::string> warnings_;
 };
@@ -150,6 +158,9 @@ struct TWorkflowRequest {
   // A file size in bytes to hold after resizing (0: none); it overrides the
   // ratio of the profile and of AdjustSettings.
   uint64_t TargetSize = 0;
+  // Turn a JPEG source upright as its EXIF orientation says, after
+  // AdjustSettings (see OrientUpright).
+  bool AutoOrient = true;
   // Progress of the source's decode and of the compression (may be empty).
   TStepProgress DecodeProgress, CompressProgress;
 };

@@ -250,6 +250,29 @@ option|$w/dpi.bmp|--dpi 200|200 x 200
 png-none|$tmp/a.PNG||96 x 96
 CASES
 
+# EXIF orientation 6 (turn a quarter clockwise): the pixels are turned when
+# the EXIF is dropped, left with the tag when it is kept or when asked to.
+exif6='\xff\xe1\x00\x22Exif\x00\x00II\x2a\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00'
+{ head -c 2 "$w/named.jpg"; printf "$exif6"; tail -c +3 "$w/named.jpg"; } >"$w/turned.jpg"
+while IFS='|' read -r name command args width; do
+  # shellcheck disable=SC2086
+  if [ "$command" = batch ]; then
+    check "orient-$name" 0 "$qvx" batch -q --profile "$tmp/web.jcp" --dest "$w/orient-$name" $args "$w/turned.jpg"
+    result="$w/orient-$name/turned.jpg"
+  else
+    check "orient-$name" 0 "$qvx" compress -q "$w/turned.jpg" -o "$w/orient-$name.jpg" $args
+    result="$w/orient-$name.jpg"
+  fi
+  check "orient-$name-info" 0 "$qvx" info "$result"
+  grep -q "Width: *$width\$" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL orientation $name"; grep Width "$tmp/out"; }
+done <<'CASES'
+default|compress||192
+keep-exif|compress|--keep-exif|256
+no-auto-orient|compress|--no-auto-orient|256
+batch|batch||192
+batch-no-auto-orient|batch|--no-auto-orient|256
+CASES
+
 # A JPEG cut short still loads, with the decoder's warning on standard error.
 size=$(stat -c %s "$w/src.jpg")
 head -c $((size * 2 / 3)) "$w/src.jpg" >"$w/cut.jpg"

@@ -183,6 +183,7 @@ int RunCompress(const std::string& input, const std::string& output,
   request.Save.Overwrite = run.overwrite;
   request.Save.SkipIfLarger = run.skip_if_larger;
   request.TargetSize = run.target_size;
+  request.AutoOrient = !run.no_auto_orient;
   // A JPEG source hands over its markers and encoder settings; a profile
   // and then the options override what they name.
   request.AdjustSettings = [&options](TJPEGImage& image) { ApplyCompressOptions(options, image); };

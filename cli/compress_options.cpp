@@ -369,6 +369,9 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
   app.add_flag("--skip-if-larger", o.skip_if_larger,
                "Keep a JPEG source's bytes when the result would be larger");
   app.add_flag("--json", o.json, "Write one JSON object per file to standard output");
+  app.add_flag("--no-auto-orient", o.no_auto_orient,
+               "Leave a JPEG source's pixels as stored even when its EXIF orientation says to "
+               "turn them (they are turned only when the EXIF is not kept)");
 }
 
 std::optional<uint64_t> ParseFileSize(const std::string& text) {

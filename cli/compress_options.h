@@ -52,6 +52,7 @@ struct RunOptions {
   bool skip_if_larger = false;  // keep the source's bytes when the result is larger
   bool json = false;            // one JSON object per file on standard output
   uint64_t target_size = 0;     // bytes the result should have (0: none)
+  bool no_auto_orient = false;  // leave a JPEG source's pixels as stored
 };
 
 // Declares the options on a CLI11 subcommand, storing into `options`. Every
