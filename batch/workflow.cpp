@@ -173,8 +173,9 @@ void TPictureWorkflow::TakeOverSourceSettings(bool adopt) {
   if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic())) {
     AdoptSourceSettings(image_, jpeg->Image(), adopt);
     source_orientation_ = ExifOrientationOf(jpeg->Image());
-  } else if (stated_resolution_)
+  } else if (stated_resolution_) {
     TakeOverResolution(*stated_resolution_);
+  }
   picture_.Clear();
 }
 
