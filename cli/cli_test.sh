@@ -273,6 +273,17 @@ batch|batch||192
 batch-no-auto-orient|batch|--no-auto-orient|256
 CASES
 
+# --metrics: PSNR and SSIM of the luma in the summary and the JSON; a better
+# quality scores higher on both.
+check metrics-low 0 "$qvx" compress "$w/big.bmp" -o "$w/m1.jpg" --luma 90 --metrics
+low=$(sed -n 's/.*PSNR \([0-9.]*\) dB, SSIM \([0-9.]*\)$/\1 \2/p' "$tmp/err")
+check metrics-high 0 "$qvx" compress "$w/big.bmp" -o "$w/m2.jpg" --luma 5 --metrics
+high=$(sed -n 's/.*PSNR \([0-9.]*\) dB, SSIM \([0-9.]*\)$/\1 \2/p' "$tmp/err")
+awk -v l="$low" -v h="$high" 'BEGIN { split(l, a); split(h, b); exit !(a[1] > 20 && b[1] > a[1] && b[2] >= a[2] && b[2] <= 1) }' \
+  || { fail=$((fail + 1)); echo "FAIL metrics: '$low' then '$high'"; }
+check metrics-json 0 "$qvx" compress -q "$w/big.bmp" -o "$w/m3.jpg" --metrics --json
+grep -q '"psnr":[0-9.]*,"ssim":[0-9.]*' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL metrics JSON"; cat "$tmp/out"; }
+
 # A JPEG cut short still loads, with the decoder's warning on standard error.
 size=$(stat -c %s "$w/src.jpg")
 head -c $((size * 2 / 3)) "$w/src.jpg" >"$w/cut.jpg"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -15,12 +16,14 @@
 #include "cli/info_facts.h"
 #include "cli/report.h"
 #include "cli/std_streams.h"
+#include "engine/codec/jpeg_decoder.h"
 #include "engine/jpeg_image.h"
 #include "engine/profile_binding.h"
 #include "engine/profile_file.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
 #include "imaging/limits.h"
+#include "imaging/quality_metrics.h"
 #include "imaging/resample_params.h"
 #include "imaging/resampler.h"
 #include "io/bmp_file.h"
@@ -141,6 +144,26 @@ std::string PixelFileRefusal(const std::string& output) {
   return output + ": writes PNG (.png) or BMP (.bmp) files; the name tells which";
 }
 
+// The luma metrics of the written result against the picture it was made
+// from; none when the source's own bytes were kept.
+std::optional<TLumaMetrics> MetricsOfResult(const TPictureWorkflow& flow,
+                                            const std::filesystem::path& written) {
+  if (flow.KeptSource()) return std::nullopt;
+  const std::vector<uint8_t> bytes = ReadWholeFile(written);
+  TJPEGDecoder decoder(bytes);
+  return CompareLuma(flow.Source(), decoder.Decode({}));
+}
+
+// "PSNR 38.21 dB, SSIM 0.9731"
+std::string MetricsText(const TLumaMetrics& metrics) {
+  char text[64];
+  if (std::isinf(metrics.psnr))
+    std::snprintf(text, sizeof text, "PSNR inf dB, SSIM %.4f", metrics.ssim);
+  else
+    std::snprintf(text, sizeof text, "PSNR %.2f dB, SSIM %.4f", metrics.psnr, metrics.ssim);
+  return text;
+}
+
 }  // namespace
 
 void PrintWarnings(const std::string& file, const std::vector<std::string>& warnings,
@@ -194,8 +217,10 @@ int RunCompress(const std::string& input, const std::string& output,
     progress.Show("compressing", percent, image.settings.ComprRatio > 0 ? image.AttemptCount() : 0);
   };
   std::string failure;
+  std::optional<TLumaMetrics> metrics;
   try {
     RunPictureWorkflow(flow, request);
+    if (run.metrics) metrics = MetricsOfResult(flow, result->Path());
     result->SendToStandardOutput();
   } catch (const std::exception& e) {
     failure = e.what();
@@ -208,6 +233,7 @@ int RunCompress(const std::string& input, const std::string& output,
   if (run.json) {
     JsonObject facts = CompressionFacts(input, output, flow);
     if (run.target_size > 0) facts.Add("target_bytes", static_cast<int64_t>(run.target_size));
+    if (metrics) facts.Add("psnr", metrics->psnr).Add("ssim", metrics->ssim);
     facts.Add("warnings", warnings);
     failure.empty() ? facts.AddNull("error") : facts.Add("error", failure);
     std::cout << facts.Text() << "\n";
@@ -224,6 +250,7 @@ int RunCompress(const std::string& input, const std::string& output,
               << ", " << SizeChangeText(flow.SourceFileSize(), compressed) << ", "
               << RatioText(image.Width(), image.Height(), compressed);
     if (run.target_size > 0) std::cerr << ", target " << run.target_size << " bytes";
+    if (metrics) std::cerr << ", " << MetricsText(*metrics);
     if (flow.KeptSource()) std::cerr << "; the source's " << written << " bytes were kept";
     std::cerr << "\n";
   }

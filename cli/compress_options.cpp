@@ -392,13 +392,16 @@ std::optional<uint64_t> ParseFileSize(const std::string& text) {
   return value * unit;
 }
 
-void AddTargetSizeOption(CLI::App& app, RunOptions& o) {
+void AddCompressOnlyOptions(CLI::App& app, RunOptions& o) {
   app.add_option_function<std::string>(
          "--target-size", [&o](const std::string& text) { o.target_size = *ParseFileSize(text); },
          "Hold the ratio that gives a file of this size: bytes, or K or M after the number "
          "(200K = 204800 bytes)")
       ->check(Accepts(ParseFileSize, "a size in bytes, or with K or M after the number"))
       ->excludes("--ratio");
+  app.add_flag("--metrics", o.metrics,
+               "Add PSNR and SSIM of the result's luma against the source to the summary and "
+               "the JSON");
 }
 
 std::string CompressOptionsProblem(const CompressOptions& o) {

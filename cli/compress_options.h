@@ -53,6 +53,7 @@ struct RunOptions {
   bool json = false;            // one JSON object per file on standard output
   uint64_t target_size = 0;     // bytes the result should have (0: none)
   bool no_auto_orient = false;  // leave a JPEG source's pixels as stored
+  bool metrics = false;         // PSNR and SSIM of the result's luma (compress only)
 };
 
 // Declares the options on a CLI11 subcommand, storing into `options`. Every
@@ -61,9 +62,10 @@ void AddCompressOptions(CLI::App& app, CompressOptions& options);
 // Declares --overwrite, --skip-if-larger and --json.
 void AddRunOptions(CLI::App& app, RunOptions& options);
 
-// Declares --target-size (compress only): the ratio that gives a file of
-// that size is held. Excludes --ratio, so declare it after AddCompressOptions.
-void AddTargetSizeOption(CLI::App& app, RunOptions& options);
+// Declares the options of compress alone: --target-size (the ratio that
+// gives a file of that size is held; excludes --ratio, so declare it after
+// AddCompressOptions) and --metrics.
+void AddCompressOnlyOptions(CLI::App& app, RunOptions& options);
 
 // A file size: whole bytes, or with K (1024 bytes) or M (1024 K) after the
 // number; at least one byte and at most 1 T. Nullopt for anything else.

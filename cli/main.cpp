@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   compress->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
   qvx::cli::AddCompressOptions(*compress, compress_options);
   qvx::cli::AddRunOptions(*compress, compress_run);
-  qvx::cli::AddTargetSizeOption(*compress, compress_run);
+  qvx::cli::AddCompressOnlyOptions(*compress, compress_run);
 
   std::string profile_out;
   qvx::cli::CompressOptions profile_options;
