@@ -100,6 +100,15 @@ printf 'not a picture' >"$tmp/bad.txt"
 check unknown-extension 1 "$qvx" info "$tmp/bad.txt"
 grep -q 'Unknown picture file extension (.txt)' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL unknown extension message"; }
 
+# Four-ink JPEGs (inverted as Adobe's programs write them): 16 x 16, the
+# left half magenta and yellow (red), the right half yellow.
+for space in cmyk ycck; do
+  check "inks-$space" 0 "$qvx" compress -q "$data/jpeg/${space}_16x16.jpg" -o "$tmp/$space.jpg"
+  check "inks-$space-decode" 0 "$qvx" decode -q "$data/jpeg/${space}_16x16.jpg" "$tmp/$space.bmp"
+  od -An -tu1 -j54 -N3 "$tmp/$space.bmp" | awk '{ exit !($1 < 8 && $2 < 8 && $3 > 247) }' \
+    || { fail=$((fail + 1)); echo "FAIL $space source is not red at the left"; od -An -tu1 -j54 -N3 "$tmp/$space.bmp"; }
+done
+
 # Prefilters: a 3 x 3 picture with one bright pixel; Range Equalizing at
 # level 100 replaces it by the rank value of its neighbours (black).
 printf 'BM\x5a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x03\x00\x00\x00\x03\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x24\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >"$tmp/dot.bmp"
