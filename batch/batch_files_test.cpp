@@ -37,7 +37,7 @@ TEST(NaturalNameLess, DigitRunsByValueTheRestByteWise) {
   const std::vector<std::vector<std::string>> orders = {
       {"IMG_1", "IMG_2", "IMG_10", "IMG_100"},
       {"IMG_02.jpg", "IMG_2.jpg", "IMG_3.jpg"},  // equal values: more leading zeros first
-      {"B.jpg", "a.jpg", "b.jpg"},                 // bytes, not letters
+      {"B.jpg", "a.jpg", "b.jpg"},               // bytes, not letters
       {"a", "a0", "a1b", "a01c", "a1c"},
       {"x99999999999999999999999", "x100000000000000000000000"},  // longer than any integer
       {"", "0", "00", "1"},
@@ -52,8 +52,8 @@ TEST(SelectAllFiles, NaturalOrderInEveryFolder) {
   test::ScratchFolder folder;
   const uint8_t byte[] = {0};
   // Created out of order, so the file system's own order does not help.
-  for (const char* name : {"s10/IMG_1.jpg", "IMG_10.jpg", "s9/IMG_1.jpg", "IMG_2.jpg", "IMG_1.jpg",
-                           "img_3.jpg"}) {
+  for (const char* name :
+       {"s10/IMG_1.jpg", "IMG_10.jpg", "s9/IMG_1.jpg", "IMG_2.jpg", "IMG_1.jpg", "img_3.jpg"}) {
     fs::create_directories((folder.Path() / name).parent_path());
     folder.Write(name, byte);
   }

@@ -42,7 +42,8 @@ std::string FileNameOf(const std::string& path) { return fs::path(path).filename
 std::string FolderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 int64_t FileSizeOf(const std::string& path) {
@@ -169,8 +170,8 @@ struct TBatchProcess::FileWork {
   std::string source;
   std::string result;
   TBatchProcOptions options;
-  bool passed = false;   // went through ResultOrder::Pass
-  bool claimed = false;  // holds a claim on `result`
+  bool passed = false;                     // went through ResultOrder::Pass
+  bool claimed = false;                    // holds a claim on `result`
   TBatchStep step = TBatchStep::kLoading;  // where a failure would be logged
   size_t decode_warnings = 0;              // the workflow's warnings from the decode
 };
@@ -178,7 +179,8 @@ struct TBatchProcess::FileWork {
 TBatchProcess::TBatchProcess(std::vector<std::string> files, TOwnerThread& owner)
     : files_(std::move(files)),
       thumbnail_(kBatchThumbnailSize, kBatchThumbnailSize, TPixelFormat::pf24bit),
-      thread_(owner, [this] { Execute(); }, EndCallOf(*this, OnEnd)) {
+      thread_(
+          owner, [this] { Execute(); }, EndCallOf(*this, OnEnd)) {
   sizes_.reserve(files_.size());
   bytes_through_.reserve(files_.size() + 1);
   bytes_through_.push_back(0);
@@ -269,8 +271,8 @@ void TBatchProcess::NameUnloadedFile(FileWork& work, ResultOrder& order) {
   work.result = BuildResultFileName(work.source, work.options);
 }
 
-TBatchLogRecord TBatchProcess::RecordOf(const FileWork& work, TBatchLogKind kind,
-                                        TBatchStep step, std::string message) const {
+TBatchLogRecord TBatchProcess::RecordOf(const FileWork& work, TBatchLogKind kind, TBatchStep step,
+                                        std::string message) const {
   TBatchLogRecord record;
   record.Kind = kind;
   record.File = work.source;

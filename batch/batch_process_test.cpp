@@ -141,11 +141,10 @@ TEST_P(BatchRunTest, ProfileResizing) {
       "[ Main ]\r\nMatchMask=65535\r\nResamplingPurpose=1\r\nResamplingWidth=8\r\n"
       "ResamplingHeight=8\r\nResamplingMethod=3\r\n";
   double resampling_weight = 0;
-  auto run =
-      Run({Bmp("a.bmp", 32, 16), Bmp("b.bmp", 32, 16)}, Options(thumbnail),
-          [&](TBatchProcess& p, TWorkStage, int) {
-            resampling_weight = p.Progress().ResamplingWeight;
-          });
+  auto run = Run({Bmp("a.bmp", 32, 16), Bmp("b.bmp", 32, 16)}, Options(thumbnail),
+                 [&](TBatchProcess& p, TWorkStage, int) {
+                   resampling_weight = p.Progress().ResamplingWeight;
+                 });
   EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
   JpegHeaderFacts facts = FactsOf(Dest() + "a.jpg");
   EXPECT_EQ(facts.width, 8);
@@ -260,8 +259,10 @@ TEST_P(BatchRunTest, AFileResultDoesNotDependOnTheFilesBeforeIt) {
 
 TEST_P(BatchRunTest, AProfileWithAPictureWatermarkLoadsThePicture) {
   std::string mark = Bmp("mark.bmp", 4, 4);
-  std::string profile = "[ Main ]\r\nMatchMask=65535\r\nNumOverlays=1\r\nOverlayType1=1\r\n"
-                        "OverlayOpacity1=50\r\nOverlayImageFileName1=" + mark + "\r\n";
+  std::string profile =
+      "[ Main ]\r\nMatchMask=65535\r\nNumOverlays=1\r\nOverlayType1=1\r\n"
+      "OverlayOpacity1=50\r\nOverlayImageFileName1=" +
+      mark + "\r\n";
   auto run = Run({Bmp("a.bmp", 32, 16)}, Options(profile.c_str()));
   EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
   EXPECT_TRUE(fs::exists(Dest() + "a.jpg"));

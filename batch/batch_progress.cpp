@@ -24,13 +24,10 @@ double WithinFileProgress(TWorkStage stage, int stage_percent, double compressio
   switch (stage) {
     case TWorkStage::kCompressing:
       return stage_percent * compression_weight * 0.01 + resampling_weight;
-    case TWorkStage::kResampling:
-      return stage_percent * resampling_weight * 0.01;
-    case TWorkStage::kSaving:
-      return 1;
+    case TWorkStage::kResampling: return stage_percent * resampling_weight * 0.01;
+    case TWorkStage::kSaving: return 1;
     case TWorkStage::kLoading:
-    case TWorkStage::kDecompressing:
-      break;
+    case TWorkStage::kDecompressing: break;
   }
   return 0;
 }
@@ -60,16 +57,11 @@ std::string FormatBatchTime(int64_t seconds) {
 
 std::string StageText(TWorkStage stage, int stage_percent) {
   switch (stage) {
-    case TWorkStage::kCompressing:
-      return "Compressing";
-    case TWorkStage::kDecompressing:
-      return "Decompressing";
-    case TWorkStage::kResampling:
-      return "Resampling";
-    case TWorkStage::kLoading:
-      return "Loading";
-    case TWorkStage::kSaving:
-      return stage_percent == 0 ? "Saving" : "";
+    case TWorkStage::kCompressing: return "Compressing";
+    case TWorkStage::kDecompressing: return "Decompressing";
+    case TWorkStage::kResampling: return "Resampling";
+    case TWorkStage::kLoading: return "Loading";
+    case TWorkStage::kSaving: return stage_percent == 0 ? "Saving" : "";
   }
   return {};
 }

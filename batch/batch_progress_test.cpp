@@ -48,7 +48,7 @@ TEST(OverallPercent, FilesBeforeAndTheShareOfTheCurrent) {
 TEST(FinishedFilesPercent, NeverFullBeforeTheEnd) {
   EXPECT_EQ(FinishedFilesPercent(0, 4, 0), 0);
   EXPECT_EQ(FinishedFilesPercent(1, 4, 0.5), 37);
-  EXPECT_EQ(FinishedFilesPercent(3, 4, 1), 99);   // the last file saved but not yet counted
+  EXPECT_EQ(FinishedFilesPercent(3, 4, 1), 99);  // the last file saved but not yet counted
   EXPECT_EQ(FinishedFilesPercent(0, 1, 1), 99);
   EXPECT_EQ(FinishedFilesPercent(4, 4, 0), 100);
   EXPECT_EQ(FinishedFilesPercent(0, 0, 0), 0);

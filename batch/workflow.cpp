@@ -99,8 +99,7 @@ std::string SourceRefusal(const fs::path& file) {
   return {};
 }
 
-TPictureWorkflow::TPictureWorkflow(const TFileFormatList& formats,
-                                   const TOverlayContext* overlays)
+TPictureWorkflow::TPictureWorkflow(const TFileFormatList& formats, const TOverlayContext* overlays)
     : formats_(formats) {
   if (!overlays) {
     own_overlays_.LoadPicture = MakeOverlayPictureLoader(formats_);
@@ -181,9 +180,7 @@ void TPictureWorkflow::TakeOverSourceSettings(bool adopt) {
 
 void TPictureWorkflow::TakeOverResolution(const TStatedResolution& resolution) {
   // JFIF densities are whole dots per inch from 1 to 65535.
-  auto density = [](double dpi) {
-    return static_cast<int>(Round(std::clamp(dpi, 1.0, 65535.0)));
-  };
+  auto density = [](double dpi) { return static_cast<int>(Round(std::clamp(dpi, 1.0, 65535.0))); };
   TWorkingSettings& s = image_.settings;
   s.DensityUnit = 1;
   s.XDensity = density(resolution.x);

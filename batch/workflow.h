@@ -93,8 +93,8 @@ class TPictureWorkflow {
   bool OrientUpright();
   // True when Image()'s resize settings ask for another size than the source's.
   bool ResizeNeeded() const;
-  // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped it (the source
-  // is then unchanged), the resampler's errors otherwise.
+  // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped
+  // it (the source is then unchanged), the resampler's errors otherwise.
   bool ResizeIfAsked(const ResampleProgress& progress = {});
   // Sets Image()'s held ratio to the one that gives a file of about `bytes`:
   // the source's 24-bit size (after any resizing) over `bytes`, kept within

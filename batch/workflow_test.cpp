@@ -117,8 +117,10 @@ TEST_F(WorkflowTest, AJpegSourceHandsOverItsPrecision) {
 }
 
 TEST_F(WorkflowTest, SourceSettingsAreTakenOverOnlyWhenAdopting) {
-  fs::path source = Write("in.jpg", MakeJpeg({.sampling = kHigh, .progressive = true,
-                                              .restart = 4, .dpi = 300, .comment = "hello"}));
+  fs::path source = Write(
+      "in.jpg",
+      MakeJpeg(
+          {.sampling = kHigh, .progressive = true, .restart = 4, .dpi = 300, .comment = "hello"}));
   for (bool adopt : {true, false}) {
     TPictureWorkflow flow(formats_);
     flow.Open(source, adopt);
@@ -137,9 +139,9 @@ TEST_F(WorkflowTest, TheProfileResizesAndHoldsTheRatio) {
       Write("p.jcp", Text("[ Main ]\r\nMatchMask=65535\r\nComprRatio=8\r\nResamplingPurpose=1\r\n"
                           "ResamplingWidth=24\r\nResamplingHeight=24\r\nResamplingMethod=3\r\n"));
   TPictureWorkflow flow(formats_);
-  RunPictureWorkflow(flow, {.Source = Write("in.bmp", test::MakeBmp(64, 32)),
-                            .Result = Out(),
-                            .Profile = profile});
+  RunPictureWorkflow(
+      flow,
+      {.Source = Write("in.bmp", test::MakeBmp(64, 32)), .Result = Out(), .Profile = profile});
   TJPEGHeaderInfo result = ReadJPEGHeader(ReadWholeFile(Out()));
   EXPECT_EQ(result.width, 24);
   EXPECT_EQ(result.height, 12);
@@ -160,8 +162,11 @@ TEST_F(WorkflowTest, ATargetSizeHoldsTheRatioOfTheResizedPicture) {
   const Case cases[] = {{24 * 12 * 3 / 8, 8}, {1, 24 * 12 * 3}, {1000000, 1}};
   for (const Case& c : cases) {
     TPictureWorkflow flow(formats_);
-    RunPictureWorkflow(flow, {.Source = source, .Result = Out(), .Profile = profile,
-                              .Save = {.Overwrite = true}, .TargetSize = c.bytes});
+    RunPictureWorkflow(flow, {.Source = source,
+                              .Result = Out(),
+                              .Profile = profile,
+                              .Save = {.Overwrite = true},
+                              .TargetSize = c.bytes});
     EXPECT_EQ(flow.Image().settings.ComprRatio, c.ratio) << c.bytes;
   }
   TPictureWorkflow flow(formats_);
@@ -232,9 +237,9 @@ TEST_F(WorkflowTest, ResultsThatWouldDestroyAFileAreRefused) {
     fs::path result;
     bool refused;
   };
-  for (const Case& c : {Case{source, true}, Case{bitmap, true}, Case{folder_.Path() / "folder", true},
-                        Case{other_jpeg, false}, Case{empty, false},
-                        Case{folder_.Path() / "new.jpg", false}}) {
+  for (const Case& c :
+       {Case{source, true}, Case{bitmap, true}, Case{folder_.Path() / "folder", true},
+        Case{other_jpeg, false}, Case{empty, false}, Case{folder_.Path() / "new.jpg", false}}) {
     SCOPED_TRACE(c.result.string());
     EXPECT_EQ(!ResultRefusal(source, c.result).empty(), c.refused);
     TPictureWorkflow flow(formats_);
@@ -286,24 +291,30 @@ TEST_F(WorkflowTest, SkipIfLargerKeepsTheSourceBytes) {
     image.settings.LumQuality = image.settings.ChromQuality = 100;
   };
   TPictureWorkflow copy(formats_);
-  RunPictureWorkflow(copy, {.Source = small, .Result = Out(), .AdjustSettings = best_quality,
+  RunPictureWorkflow(copy, {.Source = small,
+                            .Result = Out(),
+                            .AdjustSettings = best_quality,
                             .Save = {.SkipIfLarger = true}});
   EXPECT_TRUE(copy.KeptSource());
   EXPECT_GT(static_cast<size_t>(copy.Image().CompressedSize()), source.size());
   EXPECT_EQ(ReadWholeFile(Out()), source);
   TPictureWorkflow in_place(formats_);
-  RunPictureWorkflow(in_place, {.Source = small, .Result = small, .AdjustSettings = best_quality,
+  RunPictureWorkflow(in_place, {.Source = small,
+                                .Result = small,
+                                .AdjustSettings = best_quality,
                                 .Save = {.Overwrite = true, .SkipIfLarger = true}});
   EXPECT_TRUE(in_place.KeptSource());
   EXPECT_EQ(ReadWholeFile(small), source);
   // A smaller result is written as usual.
   TPictureWorkflow smaller(formats_);
-  RunPictureWorkflow(smaller, {.Source = folder_.Path() / "in.bmp", .Result = Out(),
-                               .Save = {.SkipIfLarger = true}});
+  RunPictureWorkflow(
+      smaller,
+      {.Source = folder_.Path() / "in.bmp", .Result = Out(), .Save = {.SkipIfLarger = true}});
   EXPECT_FALSE(smaller.KeptSource());
   // A tiny bitmap is smaller than any JPEG, but its bytes are no JPEG result.
   TPictureWorkflow tiny(formats_);
-  RunPictureWorkflow(tiny, {.Source = Write("tiny.bmp", test::MakeBmp(2, 2)), .Result = Out(),
+  RunPictureWorkflow(tiny, {.Source = Write("tiny.bmp", test::MakeBmp(2, 2)),
+                            .Result = Out(),
                             .Save = {.SkipIfLarger = true}});
   EXPECT_FALSE(tiny.KeptSource());
   EXPECT_NO_THROW(ReadJPEGHeader(ReadWholeFile(Out())));

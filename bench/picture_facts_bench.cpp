@@ -33,9 +33,8 @@ const std::vector<fs::path>& CorpusPictures() {
 }
 
 void Report(benchmark::State& state) {
-  state.counters["pictures/s"] =
-      benchmark::Counter(static_cast<double>(CorpusPictures().size()),
-                         benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(CorpusPictures().size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PictureFactsFromHeaders(benchmark::State& state) {

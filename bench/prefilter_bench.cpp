@@ -50,7 +50,8 @@ const TBitmap& Crop() {
     TBitmap rows(photo.Width(), kCropRows, TPixelFormat::pf24bit, photo.Order());
     const int top = (photo.Height() - kCropRows) / 2;
     for (int y = 0; y < kCropRows; ++y)
-      std::memcpy(rows.ScanLine(y), photo.ScanLine(top + y), static_cast<size_t>(photo.Width()) * 3);
+      std::memcpy(rows.ScanLine(y), photo.ScanLine(top + y),
+                  static_cast<size_t>(photo.Width()) * 3);
     return rows;
   }();
   return crop;
@@ -85,7 +86,7 @@ void BM_PrefilterReference(benchmark::State& state) {
   const TBitmap& picture = Crop();
   if (picture.Empty()) return state.SkipWithError("set QVX_CORPUS to the corpus folder");
   const prefilter_for_test::Settings settings{static_cast<TPrefilterKind>(state.range(0)), kLevel,
-                                             static_cast<int>(state.range(1))};
+                                              static_cast<int>(state.range(1))};
   for (auto _ : state)
     benchmark::DoNotOptimize(prefilter_for_test::ReferencePrefilter(picture, settings));
   Report(state, picture);

@@ -144,9 +144,9 @@ const std::vector<uint8_t>* FileFor(benchmark::State& state, bool lzw) {
 void SetPixels(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   TTIFFGraphic g;
   g.ReadHeader(bytes, 0);
-  state.counters["MP/s"] = benchmark::Counter(
-      static_cast<double>(g.Properties().width) * g.Properties().height / 1e6,
-      benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(static_cast<double>(g.Properties().width) * g.Properties().height / 1e6,
+                         benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_TiffQvx(benchmark::State& state, bool lzw) {

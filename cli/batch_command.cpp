@@ -56,8 +56,7 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
 // work changes, and the bar must not run backwards.
 void DrawProgressBar(const TBatchProgress& p, int finished, int& shown) {
   constexpr int kWidth = 30;
-  const int percent =
-      std::max(shown, FinishedFilesPercent(finished, p.FileCount, p.FileProgress));
+  const int percent = std::max(shown, FinishedFilesPercent(finished, p.FileCount, p.FileProgress));
   shown = percent;
   int filled = percent * kWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
@@ -101,8 +100,9 @@ void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
   app.add_flag("--no-original-name", o.no_original_name,
                "Leave the source's name out of the result's name");
   app.add_flag("-r,--recursive", o.recursive, "Take the files of sub-folders of a folder too");
-  app.add_flag_callback("--no-keep-time", [&o] { o.keep_time = false; },
-                        "Do not give results the source's modification time");
+  app.add_flag_callback(
+      "--no-keep-time", [&o] { o.keep_time = false; },
+      "Do not give results the source's modification time");
   app.add_option("-j,--jobs", o.jobs, "Files processed at once (default: one per core)")
       ->check(CLI::Range(1, 256));
   app.add_option_function<int>(
@@ -258,7 +258,8 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   }
 
   for (const TBatchLogRecord& record : run.Log())
-    if (record.Kind == TBatchLogKind::kWarning) PrintWarnings(record.File, {record.Message}, common);
+    if (record.Kind == TBatchLogKind::kWarning)
+      PrintWarnings(record.File, {record.Message}, common);
   for (size_t i = 0; i < outcomes.size(); ++i) {
     if (!outcomes[i].held_ratio_warning.empty())
       PrintWarnings(sources[i], {outcomes[i].held_ratio_warning}, common);

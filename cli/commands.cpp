@@ -178,9 +178,8 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-int RunCompress(const std::string& input, const std::string& output,
-                const CompressOptions& options, const RunOptions& run,
-                const CommonOptions& common) {
+int RunCompress(const std::string& input, const std::string& output, const CompressOptions& options,
+                const RunOptions& run, const CommonOptions& common) {
   if (IsStandardStream(output)) {
     if (run.json) return UsageError("--json: standard output takes the picture with -o -");
     if (std::string why = StandardOutputRefusal(); !why.empty()) return UsageError("-o -: " + why);
@@ -340,8 +339,8 @@ int RunDecode(const std::string& input, const std::string& output, const CommonO
     TBitmap picture = LoadPicture(source.Path())->Pixels(input, common).To24Bit();
     SavePixelFile(picture, output, *kind);
     if (!common.quiet)
-      std::cerr << input << " -> " << output << " (" << picture.Width() << " x "
-                << picture.Height() << ", 24 bits)\n";
+      std::cerr << input << " -> " << output << " (" << picture.Width() << " x " << picture.Height()
+                << ", 24 bits)\n";
     return 0;
   } catch (const std::exception& e) {
     return Fail(input, e);
@@ -368,8 +367,8 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
     Resample(picture, target, params.Method, {}, params.Fidelity);
     SavePixelFile(target, output, *kind);
     if (!common.quiet)
-      std::cerr << input << " -> " << output << " (" << target.Width() << " x "
-                << target.Height() << ", " << ResampleMethodName(params.Method) << ")\n";
+      std::cerr << input << " -> " << output << " (" << target.Width() << " x " << target.Height()
+                << ", " << ResampleMethodName(params.Method) << ")\n";
     return 0;
   } catch (const std::exception& e) {
     return Fail(input, e);
@@ -412,8 +411,8 @@ std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text) {
   return option;
 }
 
-int RunPrefilter(const std::string& input, const std::string& output,
-                 const PrefilterOption& filter, const CommonOptions& common) {
+int RunPrefilter(const std::string& input, const std::string& output, const PrefilterOption& filter,
+                 const CommonOptions& common) {
   const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
   if (!kind) return UsageError(PixelFileRefusal(output));
   try {

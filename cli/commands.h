@@ -28,9 +28,8 @@ void PrintWarnings(const std::string& file, const std::vector<std::string>& warn
 
 // Refuses (status 2, nothing written) a result that would replace its source
 // or a file that is not a JPEG, unless run.overwrite.
-int RunCompress(const std::string& input, const std::string& output,
-                const CompressOptions& options, const RunOptions& run,
-                const CommonOptions& common);
+int RunCompress(const std::string& input, const std::string& output, const CompressOptions& options,
+                const RunOptions& run, const CommonOptions& common);
 // Writes the profile the options describe (starting from --profile when given).
 int RunProfileSave(const std::string& file, const CompressOptions& options,
                    const CommonOptions& common);
@@ -63,7 +62,7 @@ std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text);
 
 // Writes the picture run through the prefilter, band by band as compression
 // does, as a 24-bit BMP.
-int RunPrefilter(const std::string& input, const std::string& output,
-                 const PrefilterOption& filter, const CommonOptions& common);
+int RunPrefilter(const std::string& input, const std::string& output, const PrefilterOption& filter,
+                 const CommonOptions& common);
 
 }  // namespace qvx::cli

@@ -23,7 +23,8 @@ namespace {
 template <typename T>
 CLI::Option* AddOptional(CLI::App& app, const std::string& name, std::optional<T>& target,
                          const std::string& help) {
-  return app.add_option_function<T>(name, [&target](const T& v) { target = v; }, help);
+  return app.add_option_function<T>(
+      name, [&target](const T& v) { target = v; }, help);
 }
 
 // Whole decimal numbers separated by commas; nullopt for anything else.
@@ -94,7 +95,8 @@ uint8_t QualityFromLevel(int level, const char* what) {
 }
 
 std::array<int8_t, kEqualizerBands> BandsFrom(const std::vector<int>& values, const char* what) {
-  if (values.size() != kEqualizerBands) throw EQvxError(std::string(what) + " needs five band values");
+  if (values.size() != kEqualizerBands)
+    throw EQvxError(std::string(what) + " needs five band values");
   std::array<int8_t, kEqualizerBands> bands{};
   for (int i = 0; i < kEqualizerBands; ++i) {
     if (values[i] < -50 || values[i] > 50)
@@ -114,7 +116,8 @@ TSelectionRecord SelectionFrom(const std::string& text, int width, int height) {
     size_t pos = 0;
     while (pos <= rest.size()) {
       size_t comma = rest.find(',', pos);
-      std::string item = rest.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+      std::string item =
+          rest.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
       try {
         size_t used = 0;
         numbers.push_back(std::stoi(item, &used));
@@ -157,11 +160,12 @@ TColor ColorFrom(const std::string& text, const char* what) {
 // Named places map to the position box's nine items; "H,V" gives percents.
 std::optional<std::pair<int, int>> ParsePosition(const std::string& text) {
   static constexpr std::array<std::string_view, 9> kNames = {
-      "top-left", "top", "top-right", "left", "center", "right", "bottom-left", "bottom",
-      "bottom-right"};
+      "top-left", "top",         "top-right", "left",        "center",
+      "right",    "bottom-left", "bottom",    "bottom-right"};
   const std::string name = text == "centre" ? "center" : text;
   for (size_t i = 0; i < kNames.size(); ++i)
-    if (name == kNames[i]) return std::pair(static_cast<int>(50 * (i % 3)), static_cast<int>(50 * (i / 3)));
+    if (name == kNames[i])
+      return std::pair(static_cast<int>(50 * (i % 3)), static_cast<int>(50 * (i / 3)));
   if (auto percents = ParseBoundedList(text, 2, 2, 0, 100))
     return std::pair((*percents)[0], (*percents)[1]);
   return std::nullopt;
@@ -215,8 +219,8 @@ void ApplyResizeOptions(const CompressOptions& o, TWorkingSettings& s) {
   if (o.resize || o.thumbnail || o.method || o.fidelity) s.MatchMask |= kMatchResampling;
 }
 
-void ApplyPrefilterOption(const std::string& text, int32_t& kind,
-                          std::array<uint8_t, 6>& levels, int32_t& radius) {
+void ApplyPrefilterOption(const std::string& text, int32_t& kind, std::array<uint8_t, 6>& levels,
+                          int32_t& radius) {
   PrefilterOption f = *ParsePrefilterOption(text);
   kind = static_cast<int32_t>(f.kind);
   if (kind >= 1 && kind <= 5) levels[kind] = static_cast<uint8_t>(f.level);
@@ -257,10 +261,9 @@ bool PositionOk(const std::string& text) { return ParsePosition(text).has_value(
 
 void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   app.add_option("--profile", o.profile, "Start from a compression profile (.jcp)");
-  CLI::Option* luma =
-      AddOptional(app, "--luma", o.luma_level,
-                  "Luma compression level 1..100 (1 = best quality; default 51)")
-          ->check(CLI::Range(1, 100));
+  CLI::Option* luma = AddOptional(app, "--luma", o.luma_level,
+                                  "Luma compression level 1..100 (1 = best quality; default 51)")
+                          ->check(CLI::Range(1, 100));
   AddOptional(app, "--chroma", o.chroma_level, "Chroma compression level 1..100 (default 51)")
       ->check(CLI::Range(1, 100));
   AddIntList(app, "--eq", o.equalizer, "Equalizer bands B1,...,B5, -50..50 (default 0,0,0,0,0)", 5,
@@ -281,14 +284,16 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
       ->check(CLI::IsMember({"normal", "high", "low"}));
   AddOptional(app, "--restart", o.restart, "Restart interval in MCUs, 0..9999 (default 0: none)")
       ->check(CLI::Range(0, 9999));
-  AddIntList(app, "--dpi", o.dpi, "Resolution X[,Y] in dots per inch, 1..65535 (default 96)", 1,
-             2, 1, 65535, "X or X,Y");
+  AddIntList(app, "--dpi", o.dpi, "Resolution X[,Y] in dots per inch, 1..65535 (default 96)", 1, 2,
+             1, 65535, "X or X,Y");
   app.add_flag("--no-max-optimization", o.no_max_optimization,
                "Standard Huffman tables instead of optimized ones");
   AddOptional(app, "--comment", o.comment, "Comment text to write");
-  CLI::Option* keep_comment = app.add_flag("--keep-comment", o.keep_comment, "Keep the comment (default)");
+  CLI::Option* keep_comment =
+      app.add_flag("--keep-comment", o.keep_comment, "Keep the comment (default)");
   app.add_flag("--strip-comment", o.strip_comment, "Write no comment")->excludes(keep_comment);
-  CLI::Option* keep_exif = app.add_flag("--keep-exif", o.keep_exif, "Keep a JPEG source's EXIF data");
+  CLI::Option* keep_exif =
+      app.add_flag("--keep-exif", o.keep_exif, "Keep a JPEG source's EXIF data");
   app.add_flag("--strip-exif", o.strip_exif, "Drop EXIF data (default)")->excludes(keep_exif);
   app.add_option_function<std::string>(
          "--ratio", [&o](const std::string& text) { o.ratio = ParseRatio(text); },
@@ -307,8 +312,9 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
               "Base-area prefilter KIND:LEVEL[:RADIUS]; KIND smoothing, unsharp, noise, luma or "
               "range, LEVEL 0..100 (default 50), RADIUS 1..9 (default 5)")
       ->check(filter_check);
-  app.add_option("--select", o.selections,
-                 "Selected area in pixels: rect|ellipse:X1,Y1,X2,Y2 or poly:X,Y,X,Y,... (repeatable)")
+  app.add_option(
+         "--select", o.selections,
+         "Selected area in pixels: rect|ellipse:X1,Y1,X2,Y2 or poly:X,Y,X,Y,... (repeatable)")
       ->check(Accepts(SelectionSyntaxOk,
                       "rect:X1,Y1,X2,Y2, ellipse:X1,Y1,X2,Y2 or poly:X,Y,X,Y,X,Y,..."));
   AddIntList(app, "--sel-levels", o.sel_levels, "Selected-area levels L,C, 1..100 (default 51,51)",
@@ -465,8 +471,8 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   ApplyResizeOptions(o, s);
   if (o.filter) ApplyPrefilterOption(*o.filter, s.ActiveFilter, s.FilterLevels, s.FilterRadius);
   // Any selected-area setting switches selective compression on.
-  bool selective = !o.selections.empty() || o.sel_levels || o.sel_equalizer || o.sel_filter ||
-                   o.threshold;
+  bool selective =
+      !o.selections.empty() || o.sel_levels || o.sel_equalizer || o.sel_filter || o.threshold;
   if (selective) s.SelectiveCompression = true;
   if (!o.selections.empty()) {
     image.Selections.clear();

@@ -16,15 +16,15 @@ class App;
 namespace qvx::cli {
 
 struct CompressOptions {
-  std::string profile;  // .jcp file to start from
+  std::string profile;                          // .jcp file to start from
   std::optional<int> luma_level, chroma_level;  // 1..100 as the user sees them
   std::optional<std::vector<int>> equalizer;    // five bands −50..50
   bool equalizer_full = false;
   bool gray = false, progressive = false, no_max_optimization = false;
-  bool baseline = false;  // never progressive, whatever a JPEG source hands over
+  bool baseline = false;                 // never progressive, whatever a JPEG source hands over
   std::optional<std::string> precision;  // normal, high, low
   std::optional<int> restart;
-  std::optional<std::vector<int>> dpi;   // X or X,Y
+  std::optional<std::vector<int>> dpi;  // X or X,Y
   std::optional<std::string> comment;
   bool keep_comment = false, strip_comment = false;
   bool keep_exif = false, strip_exif = false;
@@ -33,8 +33,8 @@ struct CompressOptions {
   std::optional<int> tolerance;
   // Prefilters and selective compression.
   std::optional<std::string> filter, sel_filter;  // KIND:LEVEL[:RADIUS]
-  std::vector<std::string> selections;             // rect|ellipse:X1,Y1,X2,Y2 or poly:X,Y,...
-  std::optional<std::vector<int>> sel_levels;      // luma,chroma levels
+  std::vector<std::string> selections;            // rect|ellipse:X1,Y1,X2,Y2 or poly:X,Y,...
+  std::optional<std::vector<int>> sel_levels;     // luma,chroma levels
   std::optional<std::vector<int>> sel_equalizer;
   std::optional<int> threshold;
   // One watermark: a text or a picture.

@@ -42,7 +42,9 @@ std::string ResolutionText(const TJPEGHeaderInfo& header) {
   if (header.density_unit == 1) return pair.append(" dpi");
   if (header.density_unit == 2) return pair.append(" dots per cm");
   std::string aspect = "aspect ";
-  return aspect.append(std::to_string(header.x_density)).append(":").append(std::to_string(header.y_density));
+  return aspect.append(std::to_string(header.x_density))
+      .append(":")
+      .append(std::to_string(header.y_density));
 }
 
 bool StartsWith(const std::string& data, std::string_view head) {
@@ -94,7 +96,8 @@ void PrintJpegFacts(const JpegFacts& facts) {
             << "Sampling:          " << facts.sampling << "\n"
             << "Resolution:        " << facts.resolution << "\n"
             << "Restart interval:  " << facts.restart_interval << "\n"
-            << "Comment:           " << (facts.comment ? *facts.comment : std::string("none")) << "\n"
+            << "Comment:           " << (facts.comment ? *facts.comment : std::string("none"))
+            << "\n"
             << "EXIF:              " << (facts.exif ? "yes" : "no") << "\n"
             << "ICC profile:       " << (facts.icc ? "yes" : "no") << "\n";
 }

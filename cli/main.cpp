@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
       });
   prefilter->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
   qvx::cli::BatchCommandOptions batch_options;
-  CLI::App* batch = app.add_subcommand("batch", "Compress lists and folders of pictures with a profile");
+  CLI::App* batch =
+      app.add_subcommand("batch", "Compress lists and folders of pictures with a profile");
   qvx::cli::AddBatchOptions(*batch, batch_options);
   qvx::cli::AddRunOptions(*batch, batch_options.run);
   batch->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
           "--max-attempts: a program setting, not a profile field; give it to compress or batch");
   }
 
-  if (*compress) return qvx::cli::RunCompress(compress_in, compress_out, compress_options,
-                                                compress_run, common);
+  if (*compress)
+    return qvx::cli::RunCompress(compress_in, compress_out, compress_options, compress_run, common);
   if (*profile_save) return qvx::cli::RunProfileSave(profile_out, profile_options, common);
   if (*batch) {
     qvx::KeepPictureBuffersAcrossFiles();

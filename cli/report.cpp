@@ -15,10 +15,11 @@ namespace {
 // The length of the well-formed UTF-8 sequence at `at`, or 0.
 size_t Utf8SequenceLength(std::string_view text, size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                                        : lead >= 0xE0 && lead < 0xF0 ? 3
-                                        : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                                      : 0;
+  const size_t length = lead < 0x80                   ? 1
+                        : lead >= 0xC2 && lead < 0xE0 ? 2
+                        : lead >= 0xE0 && lead < 0xF0 ? 3
+                        : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                      : 0;
   if (length == 0 || at + length > text.size()) return 0;
   for (size_t i = 1; i < length; ++i)
     if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
@@ -148,7 +149,11 @@ std::string SizeChangeText(uint64_t input_bytes, uint64_t output_bytes) {
   char change[48];
   std::snprintf(change, sizeof change, "%+.1f %%", ChangePercent(input_bytes, output_bytes));
   std::string text = std::to_string(input_bytes);
-  text.append(" -> ").append(std::to_string(output_bytes)).append(" bytes (").append(change).append(")");
+  text.append(" -> ")
+      .append(std::to_string(output_bytes))
+      .append(" bytes (")
+      .append(change)
+      .append(")");
   if (output_bytes > input_bytes) text += ", larger than the input";
   return text;
 }

@@ -30,9 +30,8 @@ std::optional<int32_t> ParseInt(std::string_view text) {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return (x | 0x20) == (y | 0x20);
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return (x | 0x20) == (y | 0x20); });
 }
 
 // The first `count` characters of UTF-8 text, never splitting a character.
@@ -180,8 +179,7 @@ void TAppSettings::Read(const SettingsStore& store) {
   ComprDelay = in.Clamped("ComprDelay", 1500, kMinComprDelay, kMaxComprDelay);
   ComprRatioMaxNumAppr =
       in.Clamped("ComprRatioMaxNumAppr", 10, kMinRatioAttempts, kMaxRatioAttempts);
-  ComprRatioMaxDiff =
-      in.Clamped("ComprRatioMaxDiff", 5, kMinRatioDifference, kMaxRatioDifference);
+  ComprRatioMaxDiff = in.Clamped("ComprRatioMaxDiff", 5, kMinRatioDifference, kMaxRatioDifference);
   ExtraOptimization = in.Flag("ExtraOptimization", true);
   KeepOrigDatetime = in.Flag("KeepOrigDatetime", true);
   ImageInfoOptions = ImageInfoOptionsFrom(in.Int("ImageInfoOptions", 4));

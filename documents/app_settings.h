@@ -34,11 +34,11 @@ struct TAppSettings {
   bool ShowTips = true;
   bool FlatButtons = true;
   bool HiliteButtons = true;
-  int EmailMethod = 0;        // 0 MAPI, 1 MIME EML, 2 MIME MSG, 3 MAILTO; others mail nothing
-  int InitComprParams = 0;    // 0 program defaults, 1 last profile, 2 "NameDefProfile"
-  std::string NameDefProfile;  // without folder and extension, at most 64 characters
-  int ComprPriority = 2;      // 0 lowest .. 4 highest
-  int ComprDelay = 1500;      // milliseconds from the last change to the compression
+  int EmailMethod = 0;            // 0 MAPI, 1 MIME EML, 2 MIME MSG, 3 MAILTO; others mail nothing
+  int InitComprParams = 0;        // 0 program defaults, 1 last profile, 2 "NameDefProfile"
+  std::string NameDefProfile;     // without folder and extension, at most 64 characters
+  int ComprPriority = 2;          // 0 lowest .. 4 highest
+  int ComprDelay = 1500;          // milliseconds from the last change to the compression
   int ComprRatioMaxNumAppr = 10;  // compressions allowed to hold a ratio
   int ComprRatioMaxDiff = 5;      // percent
   bool ExtraOptimization = true;

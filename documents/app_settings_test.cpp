@@ -13,18 +13,41 @@ std::string Stored(const MemorySettingsStore& store, std::string_view key) {
 
 TEST(AppSettings, FirstExitWritesEveryDefaultAsText) {
   const std::pair<const char*, const char*> expected[] = {
-      {"ParamsSaved", "1"},          {"SaveWindowSize", "1"},      {"SaveWindowPos", "1"},
-      {"SaveToolbarsPos", "1"},      {"ShowTips", "1"},            {"FlatButtons", "1"},
-      {"HiliteButtons", "1"},        {"EmailMethod", "0"},         {"InitComprParams", "0"},
-      {"NameDefProfile", ""},        {"ComprPriority", "2"},       {"ComprDelay", "1500"},
-      {"ComprRatioMaxNumAppr", "10"}, {"ComprRatioMaxDiff", "5"},  {"ExtraOptimization", "1"},
-      {"KeepOrigDatetime", "1"},     {"ImageInfoOptions", "4"},    {"BatchDestFolder", ""},
-      {"BatchProfile", ""},          {"BatchFNContOrig", "1"},     {"BatchFNPrefType", "0"},
-      {"BatchFNSufType", "0"},       {"BatchFNPrefix", ""},        {"BatchFNSuffix", ""},
-      {"BatchFNPrefInitN", "1"},     {"BatchFNSufInitN", "1"},     {"BatchFNLeadZeroes", "0"},
-      {"BatchFNLeadZeroesN", "4"},   {"BatchFGProcess", "1"},      {"BatchMinWnd", "0"},
-      {"MainFormMaximized", "0"},    {"OpenDir", ""},              {"SaveDir", ""},
-      {"ExportDir", ""},             {"FileDialogOptions", "0"},
+      {"ParamsSaved", "1"},
+      {"SaveWindowSize", "1"},
+      {"SaveWindowPos", "1"},
+      {"SaveToolbarsPos", "1"},
+      {"ShowTips", "1"},
+      {"FlatButtons", "1"},
+      {"HiliteButtons", "1"},
+      {"EmailMethod", "0"},
+      {"InitComprParams", "0"},
+      {"NameDefProfile", ""},
+      {"ComprPriority", "2"},
+      {"ComprDelay", "1500"},
+      {"ComprRatioMaxNumAppr", "10"},
+      {"ComprRatioMaxDiff", "5"},
+      {"ExtraOptimization", "1"},
+      {"KeepOrigDatetime", "1"},
+      {"ImageInfoOptions", "4"},
+      {"BatchDestFolder", ""},
+      {"BatchProfile", ""},
+      {"BatchFNContOrig", "1"},
+      {"BatchFNPrefType", "0"},
+      {"BatchFNSufType", "0"},
+      {"BatchFNPrefix", ""},
+      {"BatchFNSuffix", ""},
+      {"BatchFNPrefInitN", "1"},
+      {"BatchFNSufInitN", "1"},
+      {"BatchFNLeadZeroes", "0"},
+      {"BatchFNLeadZeroesN", "4"},
+      {"BatchFGProcess", "1"},
+      {"BatchMinWnd", "0"},
+      {"MainFormMaximized", "0"},
+      {"OpenDir", ""},
+      {"SaveDir", ""},
+      {"ExportDir", ""},
+      {"FileDialogOptions", "0"},
   };
   MemorySettingsStore empty;
   TAppSettings settings;
@@ -83,8 +106,8 @@ TEST(AppSettings, ReadingBringsValuesIntoRange) {
       {"ComprPriority", "-1", priority, "2"},
       {"InitComprParams", "2", init, "2"},
       {"InitComprParams", "3", init, "0"},
-      {"EmailMethod", "9", email, "9"},  // kept: mailing then does nothing
-      {"ImageInfoOptions", "24", info, "8"},  // both download times: 28.8 wins
+      {"EmailMethod", "9", email, "9"},        // kept: mailing then does nothing
+      {"ImageInfoOptions", "24", info, "8"},   // both download times: 28.8 wins
       {"ImageInfoOptions", "260", info, "4"},  // one byte
       {"ShowTips", "0", tips, "false"},
       {"ShowTips", "2", tips, "true"},
@@ -234,7 +257,8 @@ TEST(AppSettings, ExportFolderDefaultsToTheSaveFolder) {
 TEST(AppSettings, RecentFolderListsSkipEmptyEntriesAndEndCleanly) {
   MemorySettingsStore store;
   for (int n = 1; n <= 4; ++n)
-    store.SetValue(kAppSettingsGroup, "RecentOpenDir" + std::to_string(n), "/old" + std::to_string(n));
+    store.SetValue(kAppSettingsGroup, "RecentOpenDir" + std::to_string(n),
+                   "/old" + std::to_string(n));
   store.SetValue(kAppSettingsGroup, "RecentSaveDir1", "/s1");
   store.SetValue(kAppSettingsGroup, "RecentSaveDir3", "/s3");  // after a gap: not read
 
@@ -272,19 +296,42 @@ TEST(StartPlacement, KeepsWhatTheSettingsAllow) {
   const PlacementCase cases[] = {
       {"first run", [](TAppSettings&) {}, designed},
       {"first run with stray values",
-       [](TAppSettings& s) { s.MainFormLeft = 100; s.MainFormWidth = 1200; }, designed},
+       [](TAppSettings& s) {
+         s.MainFormLeft = 100;
+         s.MainFormWidth = 1200;
+       },
+       designed},
       {"kept position and size", saved, {false, 100, 50, 1200, 900}},
-      {"maximised", [&](TAppSettings& s) { saved(s); s.MainFormMaximized = true; },
+      {"maximised",
+       [&](TAppSettings& s) {
+         saved(s);
+         s.MainFormMaximized = true;
+       },
        {true, 10, 20, 800, 600}},
       {"maximised but size not kept",
-       [&](TAppSettings& s) { saved(s); s.MainFormMaximized = true; s.SaveWindowSize = false; },
+       [&](TAppSettings& s) {
+         saved(s);
+         s.MainFormMaximized = true;
+         s.SaveWindowSize = false;
+       },
        {false, 100, 50, 800, 600}},
-      {"position not kept", [&](TAppSettings& s) { saved(s); s.SaveWindowPos = false; },
+      {"position not kept",
+       [&](TAppSettings& s) {
+         saved(s);
+         s.SaveWindowPos = false;
+       },
        {false, 10, 20, 1200, 900}},
-      {"an empty size is refused", [&](TAppSettings& s) { saved(s); s.MainFormWidth = 0; },
+      {"an empty size is refused",
+       [&](TAppSettings& s) {
+         saved(s);
+         s.MainFormWidth = 0;
+       },
        {false, 100, 50, 800, 900}},
       {"position missing in the store",
-       [&](TAppSettings& s) { saved(s); s.MainFormLeft.reset(); },
+       [&](TAppSettings& s) {
+         saved(s);
+         s.MainFormLeft.reset();
+       },
        {false, 10, 50, 1200, 900}},
   };
   for (const PlacementCase& c : cases) {

@@ -10,30 +10,78 @@ namespace {
 using C = TCommand;
 
 constexpr std::string_view kCommandNames[] = {
-    "EditCompressAction",      "ViewZoomFitAction",       "EditStopAction",
-    "ViewZoomInAction",        "ViewZoomOutAction",       "ViewArrHorzAction",
-    "FileOpenAction",          "ViewArrResAction",        "FileCloseAction",
-    "FileSaveAction",          "FileSaveAsAction",        "FileExitAction",
-    "ViewArrVertAction",       "EditCropAction",          "EditCopyAction",
-    "EditPasteAction",         "WindowCascadeAction",     "WindowTileHorizontalAction",
-    "WindowTileVerticalAction", "WindowMinimizeAllAction", "WindowArrangeAllAction",
-    "HelpAboutAction",         "FileSelSourceAction",     "FileAcquireAction",
-    "ViewActSizeAction",       "WindowDuplAction",        "WindowFitAction",
-    "SelDelAction",            "SelDelAllAction",         "SelHideAction",
-    "FileMailAction",          "ViewInfoAction",          "EditCommentAction",
-    "SelRectAction",           "SelElliptAction",         "SelPolyAction",
-    "OptPlainAction",          "OptSelAction",            "OptOptAction",
-    "OptProgAction",           "OptColorAction",          "OptGrayAction",
-    "OptEqAdjAction",          "OptEqFullAction",         "EditResizeAction",
-    "OptPrecNormAction",       "OptPrecHighAction",       "OptPrecLowAction",
-    "OptCompAutAction",        "OptCompCmdAction",        "OptResetAction",
-    "OptToolMoveAction",       "OptToolSelAction",        "OptToolZoomAction",
-    "ViewCenterAction",        "HelpContentsAction",      "OptIntMarksAction",
-    "FileLoadProfileAction",   "FileSaveProfileAction",   "FileExportBMPAction",
-    "OptPrefsAction",          "EditProfileAction",       "FileBatchProcAction",
-    "FileSysMenuAction",       "OptKeepDateAction",       "OptMaxOptAction",
-    "OptDPIAction",            "OptKeepEXIFAction",       "OptKeepCommAction",
-    "EditNewWtrmkAction",      "EditDelWtrmkAction",      "ViewQuickCompareAction",
+    "EditCompressAction",
+    "ViewZoomFitAction",
+    "EditStopAction",
+    "ViewZoomInAction",
+    "ViewZoomOutAction",
+    "ViewArrHorzAction",
+    "FileOpenAction",
+    "ViewArrResAction",
+    "FileCloseAction",
+    "FileSaveAction",
+    "FileSaveAsAction",
+    "FileExitAction",
+    "ViewArrVertAction",
+    "EditCropAction",
+    "EditCopyAction",
+    "EditPasteAction",
+    "WindowCascadeAction",
+    "WindowTileHorizontalAction",
+    "WindowTileVerticalAction",
+    "WindowMinimizeAllAction",
+    "WindowArrangeAllAction",
+    "HelpAboutAction",
+    "FileSelSourceAction",
+    "FileAcquireAction",
+    "ViewActSizeAction",
+    "WindowDuplAction",
+    "WindowFitAction",
+    "SelDelAction",
+    "SelDelAllAction",
+    "SelHideAction",
+    "FileMailAction",
+    "ViewInfoAction",
+    "EditCommentAction",
+    "SelRectAction",
+    "SelElliptAction",
+    "SelPolyAction",
+    "OptPlainAction",
+    "OptSelAction",
+    "OptOptAction",
+    "OptProgAction",
+    "OptColorAction",
+    "OptGrayAction",
+    "OptEqAdjAction",
+    "OptEqFullAction",
+    "EditResizeAction",
+    "OptPrecNormAction",
+    "OptPrecHighAction",
+    "OptPrecLowAction",
+    "OptCompAutAction",
+    "OptCompCmdAction",
+    "OptResetAction",
+    "OptToolMoveAction",
+    "OptToolSelAction",
+    "OptToolZoomAction",
+    "ViewCenterAction",
+    "HelpContentsAction",
+    "OptIntMarksAction",
+    "FileLoadProfileAction",
+    "FileSaveProfileAction",
+    "FileExportBMPAction",
+    "OptPrefsAction",
+    "EditProfileAction",
+    "FileBatchProcAction",
+    "FileSysMenuAction",
+    "OptKeepDateAction",
+    "OptMaxOptAction",
+    "OptDPIAction",
+    "OptKeepEXIFAction",
+    "OptKeepCommAction",
+    "EditNewWtrmkAction",
+    "EditDelWtrmkAction",
+    "ViewQuickCompareAction",
 };
 static_assert(std::size(kCommandNames) == kCommandCount);
 
@@ -41,26 +89,26 @@ static_assert(std::size(kCommandNames) == kCommandCount);
 // runs, arranging windows, the program-wide options, the preferences and
 // help. Paste follows the clipboard and is set apart.
 constexpr TCommand kAlwaysAvailable[] = {
-    C::FileOpenAction,          C::FileBatchProcAction,        C::FileSelSourceAction,
-    C::FileAcquireAction,       C::WindowCascadeAction,        C::WindowTileHorizontalAction,
-    C::WindowTileVerticalAction, C::WindowMinimizeAllAction,   C::WindowArrangeAllAction,
-    C::FileExitAction,          C::OptCompAutAction,           C::OptCompCmdAction,
-    C::OptKeepDateAction,       C::OptMaxOptAction,            C::OptPrefsAction,
-    C::HelpAboutAction,         C::HelpContentsAction,
+    C::FileOpenAction,           C::FileBatchProcAction,     C::FileSelSourceAction,
+    C::FileAcquireAction,        C::WindowCascadeAction,     C::WindowTileHorizontalAction,
+    C::WindowTileVerticalAction, C::WindowMinimizeAllAction, C::WindowArrangeAllAction,
+    C::FileExitAction,           C::OptCompAutAction,        C::OptCompCmdAction,
+    C::OptKeepDateAction,        C::OptMaxOptAction,         C::OptPrefsAction,
+    C::HelpAboutAction,          C::HelpContentsAction,
 };
 
 // Available whenever a document is active, whatever it is doing.
 constexpr TCommand kWithAnyDocument[] = {
-    C::FileCloseAction,      C::FileExportBMPAction,   C::FileLoadProfileAction,
-    C::FileSaveProfileAction, C::EditCopyAction,       C::EditCommentAction,
-    C::EditProfileAction,    C::EditNewWtrmkAction,    C::OptToolMoveAction,
-    C::OptToolSelAction,     C::OptToolZoomAction,     C::OptPlainAction,
-    C::OptSelAction,         C::OptOptAction,          C::OptProgAction,
-    C::OptColorAction,       C::OptGrayAction,         C::OptEqAdjAction,
-    C::OptEqFullAction,      C::OptIntMarksAction,     C::OptDPIAction,
-    C::OptKeepEXIFAction,    C::OptKeepCommAction,     C::OptResetAction,
-    C::ViewArrHorzAction,    C::ViewArrVertAction,     C::ViewArrResAction,
-    C::ViewCenterAction,     C::WindowFitAction,       C::WindowDuplAction,
+    C::FileCloseAction,       C::FileExportBMPAction, C::FileLoadProfileAction,
+    C::FileSaveProfileAction, C::EditCopyAction,      C::EditCommentAction,
+    C::EditProfileAction,     C::EditNewWtrmkAction,  C::OptToolMoveAction,
+    C::OptToolSelAction,      C::OptToolZoomAction,   C::OptPlainAction,
+    C::OptSelAction,          C::OptOptAction,        C::OptProgAction,
+    C::OptColorAction,        C::OptGrayAction,       C::OptEqAdjAction,
+    C::OptEqFullAction,       C::OptIntMarksAction,   C::OptDPIAction,
+    C::OptKeepEXIFAction,     C::OptKeepCommAction,   C::OptResetAction,
+    C::ViewArrHorzAction,     C::ViewArrVertAction,   C::ViewArrResAction,
+    C::ViewCenterAction,      C::WindowFitAction,     C::WindowDuplAction,
 };
 
 struct RadioMember {
@@ -124,7 +172,9 @@ size_t ShapePosition(TSelUnitKind shape) {
 // document the marks the program starts with.
 void CheckDocumentSettings(TCommandStates& states, const TDocumentFacts& d) {
   CheckOneOf(states, {C::ViewArrHorzAction, C::ViewArrVertAction, C::ViewArrResAction},
-             d.arrangement == kStacked ? 1 : d.arrangement == kResultOnly ? 2 : 0);
+             d.arrangement == kStacked      ? 1
+             : d.arrangement == kResultOnly ? 2
+                                            : 0);
   CheckOneOf(states, {C::SelRectAction, C::SelElliptAction, C::SelPolyAction},
              ShapePosition(d.selection_shape));
   CheckOneOf(states, {C::OptToolMoveAction, C::OptToolSelAction, C::OptToolZoomAction},
@@ -156,8 +206,8 @@ void EnableForDocument(TCommandStates& states, const TDocumentFacts& d) {
   // A result is only there while no worker holds the engine.
   const bool result = d.has_result && !d.busy;
   const bool stoppable = d.busy && d.op_kind != TOpKind::kDecompressing;
-  Enable(states, {C::FileSaveAction, C::FileSaveAsAction, C::ViewInfoAction,
-                  C::ViewQuickCompareAction},
+  Enable(states,
+         {C::FileSaveAction, C::FileSaveAsAction, C::ViewInfoAction, C::ViewQuickCompareAction},
          result);
   Enable(states, {C::EditCompressAction, C::EditResizeAction}, !d.busy);
   // Both act on the compressed file: without one a temporary save has
@@ -166,14 +216,12 @@ void EnableForDocument(TCommandStates& states, const TDocumentFacts& d) {
   states[C::EditStopAction].enabled = stoppable;
   states.compress_button = stoppable ? C::EditStopAction : C::EditCompressAction;
 
-  Enable(states, {C::SelDelAction, C::SelDelAllAction, C::SelHideAction},
-         d.selection_count > 0);
+  Enable(states, {C::SelDelAction, C::SelDelAllAction, C::SelHideAction}, d.selection_count > 0);
   states[C::EditCropAction].enabled = d.can_crop;
   Enable(states, {C::SelRectAction, C::SelElliptAction, C::SelPolyAction},
          d.tool == TTool::kSelection);
   states[C::EditDelWtrmkAction].enabled = d.watermark_count > 0;
-  Enable(states, {C::OptPrecNormAction, C::OptPrecHighAction, C::OptPrecLowAction},
-         !d.grayscale);
+  Enable(states, {C::OptPrecNormAction, C::OptPrecHighAction, C::OptPrecLowAction}, !d.grayscale);
 
   states[C::ViewZoomInAction].enabled = CanZoomIn(d.zoom);
   states[C::ViewZoomOutAction].enabled = CanZoomOut(d.zoom);
@@ -205,8 +253,8 @@ TProgramOptions ProgramOptions(const TGlobalFlags& flags, const TAppSettings& se
   return {flags.automatic_mode, settings.KeepOrigDatetime, settings.ExtraOptimization};
 }
 
-TCommandStates CommandStates(const std::optional<TDocumentFacts>& active,
-                             bool clipboard_has_image, const TProgramOptions& options) {
+TCommandStates CommandStates(const std::optional<TDocumentFacts>& active, bool clipboard_has_image,
+                             const TProgramOptions& options) {
   TCommandStates states;
   for (TCommand c : kAlwaysAvailable) states[c].enabled = true;
   states[C::EditPasteAction].enabled = clipboard_has_image;

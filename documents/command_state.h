@@ -206,7 +206,7 @@ struct TCommandStates {
 // is open or none is active), whether the clipboard holds a picture, and
 // the program-wide options. With no document the document-bound checks
 // show their initial marks.
-TCommandStates CommandStates(const std::optional<TDocumentFacts>& active,
-                             bool clipboard_has_image, const TProgramOptions& options);
+TCommandStates CommandStates(const std::optional<TDocumentFacts>& active, bool clipboard_has_image,
+                             const TProgramOptions& options);
 
 }  // namespace qvx

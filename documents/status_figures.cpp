@@ -30,8 +30,8 @@ int RoundedShare(int64_t part_of_100, int extent) {
 }
 
 constexpr std::array<const char*, 17> kFormatLabels = {
-    "",     "BMP",   "JPEG", "TIFF", "EPS", "PCX", "PSD", "GIF",      "PNG",
-    "PCD",  "Targa", "PSP",  "CUT",  "PPM", "SGI", "RLA", "Autodesk",
+    "",    "BMP",   "JPEG", "TIFF", "EPS", "PCX", "PSD", "GIF",      "PNG",
+    "PCD", "Targa", "PSP",  "CUT",  "PPM", "SGI", "RLA", "Autodesk",
 };
 
 // The unit run after a size: ", " leads to the download time, "  [" to the share.
@@ -58,14 +58,10 @@ TDownloadSpeed DownloadSpeedOf(int options) {
 
 bool IsChecked(int options, TFileSizeUnitsItem item) {
   switch (item) {
-    case TFileSizeUnitsItem::kBytes:
-      return !SizesInKilobytes(options);
-    case TFileSizeUnitsItem::kKBytes:
-      return SizesInKilobytes(options);
-    case TFileSizeUnitsItem::kDownload28k8:
-      return (options & kDownloadAt28k8) != 0;
-    case TFileSizeUnitsItem::kDownload56k:
-      return (options & kDownloadAt56k) != 0;
+    case TFileSizeUnitsItem::kBytes: return !SizesInKilobytes(options);
+    case TFileSizeUnitsItem::kKBytes: return SizesInKilobytes(options);
+    case TFileSizeUnitsItem::kDownload28k8: return (options & kDownloadAt28k8) != 0;
+    case TFileSizeUnitsItem::kDownload56k: return (options & kDownloadAt56k) != 0;
   }
   return false;
 }
@@ -75,14 +71,10 @@ int ChooseFileSizeUnits(int options, TFileSizeUnitsItem item) {
     return (options & bit) ? options & ~bit : (options | bit) & ~other;
   };
   switch (item) {
-    case TFileSizeUnitsItem::kBytes:
-      return options & ~kSizesInKilobytes;
-    case TFileSizeUnitsItem::kKBytes:
-      return options | kSizesInKilobytes;
-    case TFileSizeUnitsItem::kDownload28k8:
-      return toggle(kDownloadAt28k8, kDownloadAt56k);
-    case TFileSizeUnitsItem::kDownload56k:
-      return toggle(kDownloadAt56k, kDownloadAt28k8);
+    case TFileSizeUnitsItem::kBytes: return options & ~kSizesInKilobytes;
+    case TFileSizeUnitsItem::kKBytes: return options | kSizesInKilobytes;
+    case TFileSizeUnitsItem::kDownload28k8: return toggle(kDownloadAt28k8, kDownloadAt56k);
+    case TFileSizeUnitsItem::kDownload56k: return toggle(kDownloadAt56k, kDownloadAt28k8);
   }
   return options;
 }
@@ -142,8 +134,8 @@ DocumentPanel SourcePanel(const StatusFigures& figures, const DocumentPanelView&
   const bool download = speed != TDownloadSpeed::kNotShown;
   const SizeText size = FormatFileSize(figures.source_size, SizesInKilobytes(view.options));
   DocumentPanel panel;
-  panel.icon = static_cast<TPanelIcon>(ArrangementIndex(view.arrangement) +
-                                       (view.quick_compare ? 3 : 0));
+  panel.icon =
+      static_cast<TPanelIcon>(ArrangementIndex(view.arrangement) + (view.quick_compare ? 3 : 0));
   panel.runs.push_back({"Source: ", false, kBlack});
   panel.runs.push_back({size.number, true, kBlack});
   panel.runs.push_back({UnitTail(size.unit, download), false, kBlack});
@@ -159,9 +151,8 @@ DocumentPanel ResultPanel(const StatusFigures& figures, const DocumentPanelView&
   const bool download = speed != TDownloadSpeed::kNotShown;
   const bool has_result = figures.result_size > 0;
   DocumentPanel panel;
-  panel.icon = view.quick_compare
-                   ? TPanelIcon::kQuickCompare
-                   : static_cast<TPanelIcon>(ArrangementIndex(view.arrangement) + 6);
+  panel.icon = view.quick_compare ? TPanelIcon::kQuickCompare
+                                  : static_cast<TPanelIcon>(ArrangementIndex(view.arrangement) + 6);
   panel.runs.push_back({"Result: ", false, kBlack});
   if (has_result) {
     const SizeText size = FormatFileSize(figures.result_size, SizesInKilobytes(view.options));
@@ -216,7 +207,8 @@ ProgressBars ProgressBarRects(int percent, std::optional<int> secondary, int wid
     return bars;
   }
   // round(H × 0.65) as round(13 H ÷ 20)
-  const int primary_height = static_cast<int>(Round(static_cast<double>(13 * int64_t{height}) / 20.0));
+  const int primary_height =
+      static_cast<int>(Round(static_cast<double>(13 * int64_t{height}) / 20.0));
   const int primary_top = height - primary_height;
   bars.primary = {0, primary_top, primary_width, primary_height};
   bars.secondary = ViewRect{0, 0, RoundedShare(std::clamp(*secondary, 0, 100), width),

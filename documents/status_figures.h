@@ -82,10 +82,16 @@ std::string FormatRatio(double ratio);
 
 // The icon at a panel's left edge.
 enum class TPanelIcon {
-  kSideBySide, kStacked, kResultOnly,                       // source panel
-  kSideBySideCompare, kStackedCompare, kResultOnlyCompare,  // source panel, Quick Compare held
-  kSideBySideResult, kStackedResult, kResultOnlyResult,     // result panel
-  kQuickCompare,                                            // result panel, Quick Compare held
+  kSideBySide,
+  kStacked,
+  kResultOnly,  // source panel
+  kSideBySideCompare,
+  kStackedCompare,
+  kResultOnlyCompare,  // source panel, Quick Compare held
+  kSideBySideResult,
+  kStackedResult,
+  kResultOnlyResult,  // result panel
+  kQuickCompare,      // result panel, Quick Compare held
 };
 
 // A piece of a panel's text, drawn left to right after the one before.
@@ -171,13 +177,13 @@ ProgressBars ProgressBarRects(int percent, std::optional<int> secondary, int wid
 // What panel 2 shows.
 struct ProgressPanelState {
   bool has_document = false;
-  bool busy = false;                    // the active document runs a worker
-  int progress = 0;                     // its `Progress`
-  int op_kind = kProgressCompressing;   // its `OpKind`
-  std::optional<int> search_progress;   // the ratio search's progress while one is held
-  bool changed = false;                 // it has changes not compressed yet
+  bool busy = false;                   // the active document runs a worker
+  int progress = 0;                    // its `Progress`
+  int op_kind = kProgressCompressing;  // its `OpKind`
+  std::optional<int> search_progress;  // the ratio search's progress while one is held
+  bool changed = false;                // it has changes not compressed yet
   bool batch_running = false;
-  int batch_progress = 0;               // the last batch's progress
+  int batch_progress = 0;  // the last batch's progress
 };
 
 // Filled bars are navy; their label is white over the bars and black

@@ -22,7 +22,7 @@ TEST(FileSizeText, BytesAndKilobytesWithTheirPrecisionSteps) {
       {1023999, true, "1000.0", "Kbytes"},  // the last with a decimal
       {1024000, true, "1000", "Kbytes"},
       {1536, true, "1.50", "Kbytes"},
-      {11008, true, "10.8", "Kbytes"},       // 10.75: the binary value is exact, to even
+      {11008, true, "10.8", "Kbytes"},              // 10.75: the binary value is exact, to even
       {2560 * 1024 + 512, true, "2560", "Kbytes"},  // 2560.5 to even
   };
   for (const SizeCase& c : cases) {
@@ -40,14 +40,14 @@ struct DownloadCase {
 
 TEST(DownloadTimeText, SecondsAtEitherModemSpeed) {
   const DownloadCase cases[] = {
-      {7200, TDownloadSpeed::k28k8, "2.0"},
-      {7200, TDownloadSpeed::k56k, "1.0"},    // 1.03
-      {1800, TDownloadSpeed::k28k8, "0.50"},  // below a second: two decimals
-      {360000, TDownloadSpeed::k28k8, "100"}, // from 100 s on: none
+      {7200, TDownloadSpeed::k28k8, "2.0"},     {7200, TDownloadSpeed::k56k, "1.0"},  // 1.03
+      {1800, TDownloadSpeed::k28k8, "0.50"},     // below a second: two decimals
+      {360000, TDownloadSpeed::k28k8, "100"},    // from 100 s on: none
       {359999, TDownloadSpeed::k28k8, "100.0"},  // 99.9997 still has one
       {7200, TDownloadSpeed::kNotShown, ""},
   };
-  for (const DownloadCase& c : cases) EXPECT_EQ(FormatDownloadTime(c.size, c.speed), c.text) << c.size;
+  for (const DownloadCase& c : cases)
+    EXPECT_EQ(FormatDownloadTime(c.size, c.speed), c.text) << c.size;
 }
 
 TEST(ShareAndRatioText, QuestionMarkWithoutAShare) {
@@ -134,15 +134,15 @@ TEST(DocumentPanels, BoldRunsCarryTheFiguresInTheirColours) {
   DocumentPanelView view{kSideBySide, false, kDownloadAt28k8};
   std::vector<TextRun> source = SourcePanel(f, view).runs;
   const std::vector<TextRun> expected_source = {
-      {"Source: ", false, kBlack}, {"100", true, kBlack},      {" bytes, ", false, kBlack},
-      {"0.03", true, kBlack},      {" sec  [", false, kBlack}, {"10", true, kBlue},
+      {"Source: ", false, kBlack},  {"100", true, kBlack},      {" bytes, ", false, kBlack},
+      {"0.03", true, kBlack},       {" sec  [", false, kBlack}, {"10", true, kBlue},
       {"%*Result]", false, kBlack},
   };
   EXPECT_EQ(source, expected_source);
   DocumentPanel result = ResultPanel(f, view);
   const std::vector<TextRun> expected_result = {
-      {"Result: ", false, kBlack}, {"1000", true, kRed},       {" bytes, ", false, kBlack},
-      {"0.28", true, kBlack},      {" sec  [", false, kBlack}, {"1000", true, kRed},
+      {"Result: ", false, kBlack},     {"1000", true, kRed},       {" bytes, ", false, kBlack},
+      {"0.28", true, kBlack},          {" sec  [", false, kBlack}, {"1000", true, kRed},
       {"%*Source]   ", false, kBlack},
   };
   EXPECT_EQ(result.runs, expected_result);
@@ -167,7 +167,7 @@ struct UnitsStep {
 TEST(FileSizeUnits, MenuChoicesSetAndClearTheirBits) {
   // Starting from the default (kilobytes, no download time).
   const UnitsStep steps[] = {
-      {TFileSizeUnitsItem::kKBytes, 4},          // already checked: no change
+      {TFileSizeUnitsItem::kKBytes, 4},  // already checked: no change
       {TFileSizeUnitsItem::kDownload56k, 4 | 16},
       {TFileSizeUnitsItem::kDownload28k8, 4 | 8},  // 28.8 on, 56 off
       {TFileSizeUnitsItem::kDownload28k8, 4},      // checked: off again
@@ -191,8 +191,8 @@ TEST(FileSizeUnits, MenuChoicesSetAndClearTheirBits) {
 
 TEST(MainStatusBar, VariablePanelWidths) {
   const std::tuple<int, int, int> cases[] = {
-      {600, 255, 160}, {300, 69, 46}, {585, 240, 160}, {185, 0, 0}, {100, 0, 0},
-      {191, 4, 2},  // round(2.4)
+      {600, 255, 160}, {300, 69, 46}, {585, 240, 160},
+      {185, 0, 0},     {100, 0, 0},   {191, 4, 2},  // round(2.4)
   };
   for (auto [bar, hint, source] : cases) {
     MainPanelWidths widths = MainStatusPanelWidths(bar);

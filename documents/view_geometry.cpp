@@ -22,9 +22,7 @@ int64_t RoundQuotient(int64_t numerator, int64_t denominator) {
   return Round(static_cast<double>(numerator) / static_cast<double>(denominator));
 }
 
-int ClampToInt(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
-}
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 // The scroll position along one axis that puts `fraction` of the image at
 // the middle of the client area.
@@ -148,8 +146,7 @@ std::optional<ZoomToolTick> ZoomToolStep(int zoom, int step, CentreFractions cen
                                          CentreFractions target) {
   bool going = (step > 0 && CanZoomIn(zoom)) || (step < 0 && CanZoomOut(zoom));
   if (!going) return std::nullopt;
-  return ZoomToolTick{zoom + step,
-                      {Drift(centre.x, target.x), Drift(centre.y, target.y)}};
+  return ZoomToolTick{zoom + step, {Drift(centre.x, target.x), Drift(centre.y, target.y)}};
 }
 
 ViewLayout ArrangeViews(TArrangement arrangement, int client_width, int client_height,
@@ -206,17 +203,19 @@ std::optional<PaintedPart> PaintedSource(PixelSize bitmap, const ViewMetrics& vi
   if (bitmap.width <= 0 || bitmap.height <= 0) return std::nullopt;
   if (view.image_width <= 0 || view.image_height <= 0) return std::nullopt;
   // The image control sits at (−scroll_x, −scroll_y) in the client area.
-  int64_t shown_width = std::min<int64_t>(view.client_width, int64_t{view.image_width} - view.scroll_x);
+  int64_t shown_width =
+      std::min<int64_t>(view.client_width, int64_t{view.image_width} - view.scroll_x);
   int64_t shown_height =
       std::min<int64_t>(view.client_height, int64_t{view.image_height} - view.scroll_y);
   if (shown_width <= 0 || shown_height <= 0) return std::nullopt;
   // The rectangle may reach one sample past the bitmap's edge when two
   // halves round up; the nearest-sample stretch clamps its samples.
   PaintedPart part;
-  part.source = {ClampToInt(RoundQuotient(int64_t{bitmap.width} * view.scroll_x, view.image_width)),
-                 ClampToInt(RoundQuotient(int64_t{bitmap.height} * view.scroll_y, view.image_height)),
-                 ClampToInt(RoundQuotient(bitmap.width * shown_width, view.image_width)),
-                 ClampToInt(RoundQuotient(bitmap.height * shown_height, view.image_height))};
+  part.source = {
+      ClampToInt(RoundQuotient(int64_t{bitmap.width} * view.scroll_x, view.image_width)),
+      ClampToInt(RoundQuotient(int64_t{bitmap.height} * view.scroll_y, view.image_height)),
+      ClampToInt(RoundQuotient(bitmap.width * shown_width, view.image_width)),
+      ClampToInt(RoundQuotient(bitmap.height * shown_height, view.image_height))};
   part.dest = {ClampToInt(shown_width), ClampToInt(shown_height)};
   return part;
 }

@@ -16,10 +16,10 @@ struct ZoomStepCase {
 
 TEST(ZoomSteps, FollowTheHundredthsAndWholeHundreds) {
   const ZoomStepCase cases[] = {
-      {100, 200, 50}, {200, 300, 100}, {300, 400, 200}, {150, 300, 100},  // round(1.5) = 2
-      {250, 300, 100},                                                    // round(2.5) = 2
-      {50, 100, 33},  {33, 50, 25},   {25, 33, 20},   {20, 25, 17},
-      {11, 12, 10},   {10, 11, 9},    {9, 10, 8},     {75, 100, 50},  // n = round(1.33) = 1
+      {100, 200, 50},  {200, 300, 100}, {300, 400, 200}, {150, 300, 100},  // round(1.5) = 2
+      {250, 300, 100},                                                     // round(2.5) = 2
+      {50, 100, 33},   {33, 50, 25},    {25, 33, 20},    {20, 25, 17},
+      {11, 12, 10},    {10, 11, 9},     {9, 10, 8},      {75, 100, 50},  // n = round(1.33) = 1
   };
   for (const ZoomStepCase& c : cases) {
     EXPECT_EQ(ZoomInStep(c.from), c.zoom_in) << "in from " << c.from;
@@ -44,19 +44,19 @@ TEST(ZoomSteps, EnablingEdges) {
 
 TEST(ZoomSlider, MapsPositionsToZooms) {
   const std::pair<int, int> cases[] = {
-      {0, 300}, {10, 250}, {19, 205}, {20, 200}, {35, 150},  // 200 − round(49.95)
-      {49, 103},                                            // 200 − round(96.57)
-      {50, 100}, {75, 55}, {100, 10}, {-5, 300}, {140, 10},
+      {0, 300},  {10, 250}, {19, 205}, {20, 200}, {35, 150},  // 200 − round(49.95)
+      {49, 103},                                              // 200 − round(96.57)
+      {50, 100}, {75, 55},  {100, 10}, {-5, 300}, {140, 10},
   };
   for (auto [position, zoom] : cases) EXPECT_EQ(SliderToZoom(position), zoom) << position;
 }
 
 TEST(ZoomSlider, MapsZoomsToPositions) {
   const std::pair<int, int> cases[] = {
-      {300, 0}, {250, 10}, {200, 20}, {199, 20}, {150, 35}, {100, 50},
-      {99, 50},   // 105.5 − 55 = 50.5, to even
-      {81, 60},   // 105.5 − 45 = 60.5, to even
-      {75, 64}, {10, 100}, {5, 100}, {900, 0},
+      {300, 0},  {250, 10}, {200, 20}, {199, 20},
+      {150, 35}, {100, 50}, {99, 50},  // 105.5 − 55 = 50.5, to even
+      {81, 60},                        // 105.5 − 45 = 60.5, to even
+      {75, 64},  {10, 100}, {5, 100},  {900, 0},
   };
   for (auto [zoom, position] : cases) EXPECT_EQ(ZoomToSlider(zoom), position) << zoom;
 }
@@ -75,11 +75,11 @@ struct InitialZoomCase {
 
 TEST(InitialZoom, FitsLargePicturesPlusOne) {
   const InitialZoomCase cases[] = {
-      {{4000, 3000}, 400, 300, 11},        // both fits are 10
-      {{1000, 600}, 400, 300, 51},         // the larger fit (50) wins over 40
+      {{4000, 3000}, 400, 300, 11},          // both fits are 10
+      {{1000, 600}, 400, 300, 51},           // the larger fit (50) wins over 40
       {{300, 200}, 400, 300, std::nullopt},  // smaller than the view: stays
       {{800, 300}, 400, 300, std::nullopt},  // one side fits at 100
-      {{65500, 65500}, 300, 300, 1},       // the fit rounds to 0
+      {{65500, 65500}, 300, 300, 1},         // the fit rounds to 0
       {{0, 0}, 400, 300, std::nullopt},
   };
   for (const InitialZoomCase& c : cases)
@@ -95,10 +95,10 @@ TEST(ZoomedSize, RoundsHalvesToEven) {
 
 TEST(FitZoom, TakesTheLargerPictureAndTheTighterSide) {
   EXPECT_EQ(FitZoom({4000, 3000}, {4000, 3000}, 400, 300), 10);
-  EXPECT_EQ(FitZoom({800, 600}, {0, 0}, 400, 400), 50);     // no result yet
+  EXPECT_EQ(FitZoom({800, 600}, {0, 0}, 400, 400), 50);       // no result yet
   EXPECT_EQ(FitZoom({800, 600}, {1000, 500}, 400, 400), 40);  // result wider
   EXPECT_EQ(FitZoom({0, 0}, {0, 0}, 400, 400), std::nullopt);
-  EXPECT_EQ(FitZoom({65500, 65500}, {0, 0}, 300, 300), 1);  // 0.46 % is no zoom
+  EXPECT_EQ(FitZoom({65500, 65500}, {0, 0}, 300, 300), 1);       // 0.46 % is no zoom
   EXPECT_EQ(FitZoom({800, 600}, {0, 0}, 0, 400), std::nullopt);  // no room to fit into
   EXPECT_TRUE(IsFitted(10, FitZoom({4000, 3000}, {0, 0}, 400, 300)));
   EXPECT_FALSE(IsFitted(11, FitZoom({4000, 3000}, {0, 0}, 400, 300)));
@@ -123,7 +123,7 @@ TEST(CentreFractions, ReadTheMiddleOfTheVisiblePart) {
 TEST(CentreFractions, ScrollPutsTheFractionInTheMiddle) {
   ViewMetrics view{401, 300, 800, 600, 0, 0};
   EXPECT_EQ(ScrollToCentre(view, {0.5f, 0.5f}), (ScrollPosition{200, 150}));  // 401 ÷ 2 = 200
-  EXPECT_EQ(ScrollToCentre(view, {0.0f, 0.1f}), (ScrollPosition{0, 0}));     // never negative
+  EXPECT_EQ(ScrollToCentre(view, {0.0f, 0.1f}), (ScrollPosition{0, 0}));      // never negative
   EXPECT_EQ(ScrollToCentre(view, {1.0f, 1.0f}), (ScrollPosition{600, 450}));
 }
 
@@ -162,8 +162,8 @@ TEST(MoveTool, ScrollsTwoThirdsAndSkipsEveryFourthEvent) {
   EXPECT_EQ(deltas[0], (ScrollPosition{2, -1}));  // −2 ÷ 1.5 = −1.33
   EXPECT_EQ(deltas[1], (ScrollPosition{2, -1}));
   EXPECT_EQ(deltas[2], (ScrollPosition{2, -1}));
-  EXPECT_EQ(deltas[3], std::nullopt);                // the fourth event
-  EXPECT_EQ(deltas[4], (ScrollPosition{4, -3}));     // from the last used point (9, −6)
+  EXPECT_EQ(deltas[3], std::nullopt);             // the fourth event
+  EXPECT_EQ(deltas[4], (ScrollPosition{4, -3}));  // from the last used point (9, −6)
 }
 
 int LastZoomOfToolFrom(int zoom, int step) {
@@ -197,12 +197,36 @@ struct LayoutCase {
 
 TEST(ArrangeViews, SplitsTheClientArea) {
   const LayoutCase cases[] = {
-      {"side by side, odd gap", kSideBySide, 411, 320, 20, {0, 0, 200, 300}, {200, 0, 11, 300},
-       {211, 0, 200, 300}, true, 205},
-      {"side by side, even", kSideBySide, 410, 320, 20, {0, 0, 200, 300}, {200, 0, 10, 300},
-       {210, 0, 200, 300}, true, 205},
-      {"stacked", kStacked, 400, 331, 20, {0, 0, 400, 150}, {0, 150, 400, 11},
-       {0, 161, 400, 150}, true, 200},
+      {"side by side, odd gap",
+       kSideBySide,
+       411,
+       320,
+       20,
+       {0, 0, 200, 300},
+       {200, 0, 11, 300},
+       {211, 0, 200, 300},
+       true,
+       205},
+      {"side by side, even",
+       kSideBySide,
+       410,
+       320,
+       20,
+       {0, 0, 200, 300},
+       {200, 0, 10, 300},
+       {210, 0, 200, 300},
+       true,
+       205},
+      {"stacked",
+       kStacked,
+       400,
+       331,
+       20,
+       {0, 0, 400, 150},
+       {0, 150, 400, 11},
+       {0, 161, 400, 150},
+       true,
+       200},
       {"result only", kResultOnly, 400, 330, 20, {}, {}, {0, 0, 400, 310}, false, 200},
       {"too small", kSideBySide, 5, 8, 20, {0, 0, 0, 0}, {0, 0, 5, 0}, {5, 0, 0, 0}, true, 2},
   };
@@ -230,20 +254,49 @@ TEST(FitWindowBounds, GrowsToThePictureWithinTheFreeArea) {
   const ViewMetrics result{200, 300, 440, 330, 0, 0};
   const ViewMetrics stacked_view{400, 150, 440, 330, 0, 0};
   const FitWindowCase cases[] = {
-      {"side by side", kSideBySide, source, result, {30, 40, 430, 360}, {1000, 800},
+      {"side by side",
+       kSideBySide,
+       source,
+       result,
+       {30, 40, 430, 360},
+       {1000, 800},
        {30, 40, 910, 390}},
-      {"stacked", kStacked, stacked_view, stacked_view, {30, 40, 420, 360}, {1000, 800},
+      {"stacked",
+       kStacked,
+       stacked_view,
+       stacked_view,
+       {30, 40, 420, 360},
+       {1000, 800},
        {30, 40, 460, 720}},
-      {"result only", kResultOnly, {}, result, {30, 40, 220, 360}, {1000, 800},
-       {30, 40, 460, 390}},
-      {"never beyond the free area", kSideBySide, source, result, {300, 40, 430, 360},
-       {700, 380}, {0, 0, 695, 375}},
-      {"moved back inside", kSideBySide, source, result, {500, 500, 430, 360}, {1000, 800},
+      {"result only", kResultOnly, {}, result, {30, 40, 220, 360}, {1000, 800}, {30, 40, 460, 390}},
+      {"never beyond the free area",
+       kSideBySide,
+       source,
+       result,
+       {300, 40, 430, 360},
+       {700, 380},
+       {0, 0, 695, 375}},
+      {"moved back inside",
+       kSideBySide,
+       source,
+       result,
+       {500, 500, 430, 360},
+       {1000, 800},
        {85, 405, 910, 390}},
-      {"never at a negative place", kResultOnly, {}, result, {-50, -20, 220, 360},
-       {1000, 800}, {0, 0, 460, 390}},
-      {"shrinks to a small picture", kResultOnly, {}, {400, 300, 100, 80, 0, 0},
-       {10, 10, 420, 360}, {1000, 800}, {10, 10, 120, 140}},
+      {"never at a negative place",
+       kResultOnly,
+       {},
+       result,
+       {-50, -20, 220, 360},
+       {1000, 800},
+       {0, 0, 460, 390}},
+      {"shrinks to a small picture",
+       kResultOnly,
+       {},
+       {400, 300, 100, 80, 0, 0},
+       {10, 10, 420, 360},
+       {1000, 800},
+       {10, 10, 120, 140}},
   };
   for (const FitWindowCase& c : cases)
     EXPECT_EQ(FitWindowBounds(c.arrangement, c.source, c.result, c.window, c.area), c.expected)
@@ -259,21 +312,32 @@ struct PaintCase {
 
 TEST(PaintedSource, CopiesExactlyTheVisiblePart) {
   const PaintCase cases[] = {
-      {"zoom 11, top left", {4000, 3000}, {200, 300, 440, 330, 0, 0},
+      {"zoom 11, top left",
+       {4000, 3000},
+       {200, 300, 440, 330, 0, 0},
        PaintedPart{{0, 0, 1818, 2727}, {200, 300}}},
-      {"zoom 11, scrolled to the end", {4000, 3000}, {200, 300, 440, 330, 240, 30},
+      {"zoom 11, scrolled to the end",
+       {4000, 3000},
+       {200, 300, 440, 330, 240, 30},
        PaintedPart{{2182, 273, 1818, 2727}, {200, 300}}},
-      {"smaller than the view", {100, 50}, {400, 300, 100, 50, 0, 0},
+      {"smaller than the view",
+       {100, 50},
+       {400, 300, 100, 50, 0, 0},
        PaintedPart{{0, 0, 100, 50}, {100, 50}}},
-      {"zoom 200, half sample to even", {100, 50}, {50, 50, 200, 100, 3, 1},
+      {"zoom 200, half sample to even",
+       {100, 50},
+       {50, 50, 200, 100, 3, 1},
        PaintedPart{{2, 0, 25, 25}, {50, 50}}},
-      {"zoom 200, a half that rounds down", {100, 50}, {50, 50, 200, 100, 1, 5},
+      {"zoom 200, a half that rounds down",
+       {100, 50},
+       {50, 50, 200, 100, 1, 5},
        PaintedPart{{0, 2, 25, 25}, {50, 50}}},
       {"scrolled past the picture", {100, 50}, {50, 50, 100, 50, 100, 0}, std::nullopt},
       {"no image control", {100, 50}, {50, 50, 0, 0, 0, 0}, std::nullopt},
       {"no bitmap", {0, 0}, {50, 50, 100, 50, 0, 0}, std::nullopt},
   };
-  for (const PaintCase& c : cases) EXPECT_EQ(PaintedSource(c.bitmap, c.view), c.expected) << c.label;
+  for (const PaintCase& c : cases)
+    EXPECT_EQ(PaintedSource(c.bitmap, c.view), c.expected) << c.label;
 }
 
 TEST(PaintedSource, StaysOnThePictureAtEveryZoomAndScroll) {

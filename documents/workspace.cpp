@@ -213,7 +213,8 @@ std::string ResampledFileName(std::string_view path) {
   return std::string(path.substr(0, dot));
 }
 
-// --- Timer ----------------------------------------------------------------------------------------
+// --- Timer
+// ----------------------------------------------------------------------------------------
 
 TimerTickResult MainTimerRule::Tick(TimerDocument* active, bool automatic_mode) {
   TimerTickResult result;
@@ -314,8 +315,8 @@ IdleWork Workspace::IdlePass() {
 
 int Workspace::TakeDocumentNumber(TDocumentSource source) {
   const int number = next_number_;
-  const bool advances = source != TDocumentSource::kOpenDialog &&
-                        source != TDocumentSource::kDuplicate;
+  const bool advances =
+      source != TDocumentSource::kOpenDialog && source != TDocumentSource::kDuplicate;
   if (advances && next_number_ < INT_MAX) ++next_number_;
   return number;
 }

@@ -129,7 +129,8 @@ struct TGlobalFlags {
   bool twain_source_chosen = false;  // Select Source chose a device in this run
 };
 
-// --- The 100 ms timer -----------------------------------------------------------------------------
+// --- The 100 ms timer
+// -----------------------------------------------------------------------------
 
 inline constexpr int kTimerIntervalMs = 100;
 

@@ -49,10 +49,17 @@ TEST(AddressText, DecodesPercentsAndOptionallyPluses) {
     const char* decoded;
   };
   const Case cases[] = {
-      {"a%20b", false, "a b"},       {"100%%", false, "100%"},     {"a+b", true, "a b"},
-      {"a+b", false, "a+b"},         {"a%2Bb", true, "a+b"},        {"%41%62%7e", false, "Ab~"},
-      {"%C3%A9t%C3%A9", false, "\xC3\xA9t\xC3\xA9"},               {"%zz%4", false, "%zz%4"},
-      {"50%", false, "50%"},         {"%%41", false, "%41"},        {"", false, ""},
+      {"a%20b", false, "a b"},
+      {"100%%", false, "100%"},
+      {"a+b", true, "a b"},
+      {"a+b", false, "a+b"},
+      {"a%2Bb", true, "a+b"},
+      {"%41%62%7e", false, "Ab~"},
+      {"%C3%A9t%C3%A9", false, "\xC3\xA9t\xC3\xA9"},
+      {"%zz%4", false, "%zz%4"},
+      {"50%", false, "50%"},
+      {"%%41", false, "%41"},
+      {"", false, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DecodeAddressText(c.text, c.plus_is_space), c.decoded) << c.text;
@@ -88,7 +95,7 @@ TEST(FileAddresses, BecomeLocalPaths) {
       {"file:///tmp/a%2Fb.jpg", {"/tmp/a/b.jpg"}},
       {"file:///tmp/a+b.jpg", {"/tmp/a+b.jpg", "/tmp/a b.jpg"}},  // kept first, then as a space
       {"file:///tmp/a%2Bb.jpg", {"/tmp/a+b.jpg"}},                // an encoded "+" is a "+"
-      {"file:///tmp/a%00.jpg", {}},                              // a zero byte ends no path
+      {"file:///tmp/a%00.jpg", {}},                               // a zero byte ends no path
       {"file:///tmp/%%20.jpg", {"/tmp/%20.jpg"}},
   };
   for (const Case& c : cases) EXPECT_EQ(FileAddressPaths(c.entry, "studio"), c.paths) << c.entry;
@@ -213,9 +220,8 @@ TEST(HandOver, EntriesSurviveTheRoundTrip) {
 }
 
 TEST(HandOver, TheLayoutIsFixed) {
-  const std::vector<uint8_t> expected = {'Q', 'V', 'X', 'H', 1,   13,  0,   0,   0,
-                                         1,   0,   0,   0,   5,   0,   0,   0,   '/',
-                                         'a', '.', 'j', 'p'};
+  const std::vector<uint8_t> expected = {'Q', 'V', 'X', 'H', 1, 13, 0,   0,   0,   1,   0,
+                                         0,   0,   5,   0,   0, 0,  '/', 'a', '.', 'j', 'p'};
   EXPECT_EQ(Message({"/a.jp"}), expected);
 }
 
@@ -269,7 +275,8 @@ TEST(HandOver, RandomBytesNeverDecodeIntoGarbage) {
   for (int round = 0; round < 5000; ++round) {
     std::vector<uint8_t> m = good;
     const int flips = 1 + static_cast<int>(random() % 3);
-    for (int i = 0; i < flips; ++i) m[random() % m.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+    for (int i = 0; i < flips; ++i)
+      m[random() % m.size()] ^= static_cast<uint8_t>(1 + random() % 255);
     std::optional<std::vector<std::string>> entries = DecodeHandOver(m);
     if (!entries) continue;
     // Whatever survived accounts for every byte of the payload.
@@ -358,7 +365,8 @@ TEST(LocalFiles, TellFilesFromFoldersAndDelete) {
   fs::remove_all(root);
 }
 
-// --- Timer -----------------------------------------------------------------------------------------
+// --- Timer
+// -----------------------------------------------------------------------------------------
 
 class FakeDocument : public TimerDocument {
  public:
@@ -388,9 +396,8 @@ TEST(MainTimer, AsksOnlyTheActiveDocumentAndOnlyInAutomaticMode) {
     int questions, compressions, zoom_steps;
   };
   const Case cases[] = {
-      {true, true, false, 1, 1, 0},  {true, false, false, 1, 0, 0},
-      {false, true, false, 0, 0, 0}, {false, true, true, 0, 0, 1},
-      {true, true, true, 1, 1, 1},
+      {true, true, false, 1, 1, 0}, {true, false, false, 1, 0, 0}, {false, true, false, 0, 0, 0},
+      {false, true, true, 0, 0, 1}, {true, true, true, 1, 1, 1},
   };
   for (const Case& c : cases) {
     MainTimerRule timer;

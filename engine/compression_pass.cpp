@@ -150,7 +150,9 @@ TPrefilterKind KindOf(int32_t value) {
   return value >= 1 && value <= 5 ? static_cast<TPrefilterKind>(value) : TPrefilterKind::pkNone;
 }
 
-int RadiusOf(int32_t radius) { return std::clamp<int32_t>(radius, kMinPrefilterRadius, kMaxPrefilterRadius); }
+int RadiusOf(int32_t radius) {
+  return std::clamp<int32_t>(radius, kMinPrefilterRadius, kMaxPrefilterRadius);
+}
 
 void WriteRow(TJPEGCompressor& codec, const uint8_t* row, ptrdiff_t distance) {
   if (codec.WriteScanlines(row, distance, 1) == 0) throw EJPEG("The codec took no rows");
@@ -196,14 +198,18 @@ void FeedPrefilteredRows(TJPEGCompressor& codec, const TBitmap& source, const TJ
     const TRect rect{0, top, width, top + rows};
     // The base area is where the mask is 0, the selected area where it is 1.
     if (active.base_active) {
-      const TPrefilterRequest base{KindOf(wp.ActiveFilter), wp.FilterValue,
-                                   RadiusOf(wp.FilterRadius), rect, mask, 0x00,
-                                   !active.selected_active};
+      const TPrefilterRequest base{
+          KindOf(wp.ActiveFilter), wp.FilterValue, RadiusOf(wp.FilterRadius), rect, mask, 0x00,
+          !active.selected_active};
       ApplyPrefilter(source, base, work, band);
     }
     if (active.selected_active) {
-      const TPrefilterRequest selected{KindOf(wp.SelActiveFilter), wp.SelFilterValue,
-                                       RadiusOf(wp.SelFilterRadius), rect, mask, 0xFF,
+      const TPrefilterRequest selected{KindOf(wp.SelActiveFilter),
+                                       wp.SelFilterValue,
+                                       RadiusOf(wp.SelFilterRadius),
+                                       rect,
+                                       mask,
+                                       0xFF,
                                        !active.base_active};
       ApplyPrefilter(source, selected, work, band);
     }

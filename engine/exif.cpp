@@ -26,7 +26,7 @@ constexpr char kIncorrectHeader[] = "Incorrect Exif header";
 constexpr char kInvalidAlignment[] = "Invalid Exif alignment marker";
 constexpr char kIllegalDirectory[] = "Illegally sized directory";
 
-constexpr size_t kTiffStart = 6;  // after "Exif", 0, 0
+constexpr size_t kTiffStart = 6;           // after "Exif", 0, 0
 constexpr size_t kFirstDirectoryLink = 4;  // in the TIFF header
 
 using enum tiff::FieldType;
@@ -48,72 +48,167 @@ struct TagName {
 // TIFF 6.0 baseline and extension tags and the EXIF private tags, which share
 // one number space in the image, EXIF and sub-image directories.
 constexpr TagName kImageTags[] = {
-    {254, "NewSubfileType"}, {255, "SubfileType"}, {256, "ImageWidth"}, {257, "ImageLength"},
-    {258, "BitsPerSample"}, {259, "Compression"}, {262, "PhotometricInterpretation"},
-    {263, "Threshholding"}, {264, "CellWidth"}, {265, "CellLength"}, {266, "FillOrder"},
-    {269, "DocumentName"}, {270, "ImageDescription"}, {271, "Make"}, {272, "Model"},
-    {273, "StripOffsets"}, {274, "Orientation"}, {277, "SamplesPerPixel"},
-    {278, "RowsPerStrip"}, {279, "StripByteCounts"}, {280, "MinSampleValue"},
-    {281, "MaxSampleValue"}, {282, "XResolution"}, {283, "YResolution"},
-    {284, "PlanarConfiguration"}, {285, "PageName"}, {286, "XPosition"}, {287, "YPosition"},
-    {288, "FreeOffsets"}, {289, "FreeByteCounts"}, {290, "GrayResponseUnit"},
-    {291, "GrayResponseCurve"}, {292, "T4Options"}, {293, "T6Options"},
-    {296, "ResolutionUnit"}, {297, "PageNumber"}, {301, "TransferFunction"},
-    {305, "Software"}, {306, "DateTime"}, {315, "Artist"}, {316, "HostComputer"},
-    {317, "Predictor"}, {318, "WhitePoint"}, {319, "PrimaryChromaticities"},
-    {320, "ColorMap"}, {321, "HalftoneHints"}, {322, "TileWidth"}, {323, "TileLength"},
-    {324, "TileOffsets"}, {325, "TileByteCounts"}, {330, "SubIFDs"}, {338, "ExtraSamples"},
-    {339, "SampleFormat"}, {340, "SMinSampleValue"}, {341, "SMaxSampleValue"},
-    {513, "JPEGInterchangeFormat"}, {514, "JPEGInterchangeFormatLength"},
-    {529, "YCbCrCoefficients"}, {530, "YCbCrSubSampling"}, {531, "YCbCrPositioning"},
-    {532, "ReferenceBlackWhite"}, {33432, "Copyright"}, {33434, "ExposureTime"},
-    {33437, "FNumber"}, {34665, "ExifIFDPointer"}, {34850, "ExposureProgram"},
-    {34852, "SpectralSensitivity"}, {34853, "GPSInfoIFDPointer"}, {34855, "ISOSpeedRatings"},
-    {34856, "OECF"}, {34864, "SensitivityType"}, {34865, "StandardOutputSensitivity"},
-    {34866, "RecommendedExposureIndex"}, {34867, "ISOSpeed"}, {36864, "ExifVersion"},
-    {36867, "DateTimeOriginal"}, {36868, "DateTimeDigitized"}, {36880, "OffsetTime"},
-    {36881, "OffsetTimeOriginal"}, {36882, "OffsetTimeDigitized"},
-    {37121, "ComponentsConfiguration"}, {37122, "CompressedBitsPerPixel"},
-    {37377, "ShutterSpeedValue"}, {37378, "ApertureValue"}, {37379, "BrightnessValue"},
-    {37380, "ExposureBiasValue"}, {37381, "MaxApertureValue"}, {37382, "SubjectDistance"},
-    {37383, "MeteringMode"}, {37384, "LightSource"}, {37385, "Flash"},
-    {37386, "FocalLength"}, {37396, "SubjectArea"}, {37500, "MakerNote"},
-    {37510, "UserComment"}, {37520, "SubSecTime"}, {37521, "SubSecTimeOriginal"},
-    {37522, "SubSecTimeDigitized"}, {40960, "FlashpixVersion"}, {40961, "ColorSpace"},
-    {40962, "PixelXDimension"}, {40963, "PixelYDimension"}, {40964, "RelatedSoundFile"},
-    {40965, "InteroperabilityIFDPointer"}, {41483, "FlashEnergy"},
-    {41484, "SpatialFrequencyResponse"}, {41486, "FocalPlaneXResolution"},
-    {41487, "FocalPlaneYResolution"}, {41488, "FocalPlaneResolutionUnit"},
-    {41492, "SubjectLocation"}, {41493, "ExposureIndex"}, {41495, "SensingMethod"},
-    {41728, "FileSource"}, {41729, "SceneType"}, {41730, "CFAPattern"},
-    {41985, "CustomRendered"}, {41986, "ExposureMode"}, {41987, "WhiteBalance"},
-    {41988, "DigitalZoomRatio"}, {41989, "FocalLengthIn35mmFilm"},
-    {41990, "SceneCaptureType"}, {41991, "GainControl"}, {41992, "Contrast"},
-    {41993, "Saturation"}, {41994, "Sharpness"}, {41995, "DeviceSettingDescription"},
-    {41996, "SubjectDistanceRange"}, {42016, "ImageUniqueID"}, {42032, "CameraOwnerName"},
-    {42033, "BodySerialNumber"}, {42034, "LensSpecification"}, {42035, "LensMake"},
-    {42036, "LensModel"}, {42037, "LensSerialNumber"}, {42240, "Gamma"},
+    {254, "NewSubfileType"},
+    {255, "SubfileType"},
+    {256, "ImageWidth"},
+    {257, "ImageLength"},
+    {258, "BitsPerSample"},
+    {259, "Compression"},
+    {262, "PhotometricInterpretation"},
+    {263, "Threshholding"},
+    {264, "CellWidth"},
+    {265, "CellLength"},
+    {266, "FillOrder"},
+    {269, "DocumentName"},
+    {270, "ImageDescription"},
+    {271, "Make"},
+    {272, "Model"},
+    {273, "StripOffsets"},
+    {274, "Orientation"},
+    {277, "SamplesPerPixel"},
+    {278, "RowsPerStrip"},
+    {279, "StripByteCounts"},
+    {280, "MinSampleValue"},
+    {281, "MaxSampleValue"},
+    {282, "XResolution"},
+    {283, "YResolution"},
+    {284, "PlanarConfiguration"},
+    {285, "PageName"},
+    {286, "XPosition"},
+    {287, "YPosition"},
+    {288, "FreeOffsets"},
+    {289, "FreeByteCounts"},
+    {290, "GrayResponseUnit"},
+    {291, "GrayResponseCurve"},
+    {292, "T4Options"},
+    {293, "T6Options"},
+    {296, "ResolutionUnit"},
+    {297, "PageNumber"},
+    {301, "TransferFunction"},
+    {305, "Software"},
+    {306, "DateTime"},
+    {315, "Artist"},
+    {316, "HostComputer"},
+    {317, "Predictor"},
+    {318, "WhitePoint"},
+    {319, "PrimaryChromaticities"},
+    {320, "ColorMap"},
+    {321, "HalftoneHints"},
+    {322, "TileWidth"},
+    {323, "TileLength"},
+    {324, "TileOffsets"},
+    {325, "TileByteCounts"},
+    {330, "SubIFDs"},
+    {338, "ExtraSamples"},
+    {339, "SampleFormat"},
+    {340, "SMinSampleValue"},
+    {341, "SMaxSampleValue"},
+    {513, "JPEGInterchangeFormat"},
+    {514, "JPEGInterchangeFormatLength"},
+    {529, "YCbCrCoefficients"},
+    {530, "YCbCrSubSampling"},
+    {531, "YCbCrPositioning"},
+    {532, "ReferenceBlackWhite"},
+    {33432, "Copyright"},
+    {33434, "ExposureTime"},
+    {33437, "FNumber"},
+    {34665, "ExifIFDPointer"},
+    {34850, "ExposureProgram"},
+    {34852, "SpectralSensitivity"},
+    {34853, "GPSInfoIFDPointer"},
+    {34855, "ISOSpeedRatings"},
+    {34856, "OECF"},
+    {34864, "SensitivityType"},
+    {34865, "StandardOutputSensitivity"},
+    {34866, "RecommendedExposureIndex"},
+    {34867, "ISOSpeed"},
+    {36864, "ExifVersion"},
+    {36867, "DateTimeOriginal"},
+    {36868, "DateTimeDigitized"},
+    {36880, "OffsetTime"},
+    {36881, "OffsetTimeOriginal"},
+    {36882, "OffsetTimeDigitized"},
+    {37121, "ComponentsConfiguration"},
+    {37122, "CompressedBitsPerPixel"},
+    {37377, "ShutterSpeedValue"},
+    {37378, "ApertureValue"},
+    {37379, "BrightnessValue"},
+    {37380, "ExposureBiasValue"},
+    {37381, "MaxApertureValue"},
+    {37382, "SubjectDistance"},
+    {37383, "MeteringMode"},
+    {37384, "LightSource"},
+    {37385, "Flash"},
+    {37386, "FocalLength"},
+    {37396, "SubjectArea"},
+    {37500, "MakerNote"},
+    {37510, "UserComment"},
+    {37520, "SubSecTime"},
+    {37521, "SubSecTimeOriginal"},
+    {37522, "SubSecTimeDigitized"},
+    {40960, "FlashpixVersion"},
+    {40961, "ColorSpace"},
+    {40962, "PixelXDimension"},
+    {40963, "PixelYDimension"},
+    {40964, "RelatedSoundFile"},
+    {40965, "InteroperabilityIFDPointer"},
+    {41483, "FlashEnergy"},
+    {41484, "SpatialFrequencyResponse"},
+    {41486, "FocalPlaneXResolution"},
+    {41487, "FocalPlaneYResolution"},
+    {41488, "FocalPlaneResolutionUnit"},
+    {41492, "SubjectLocation"},
+    {41493, "ExposureIndex"},
+    {41495, "SensingMethod"},
+    {41728, "FileSource"},
+    {41729, "SceneType"},
+    {41730, "CFAPattern"},
+    {41985, "CustomRendered"},
+    {41986, "ExposureMode"},
+    {41987, "WhiteBalance"},
+    {41988, "DigitalZoomRatio"},
+    {41989, "FocalLengthIn35mmFilm"},
+    {41990, "SceneCaptureType"},
+    {41991, "GainControl"},
+    {41992, "Contrast"},
+    {41993, "Saturation"},
+    {41994, "Sharpness"},
+    {41995, "DeviceSettingDescription"},
+    {41996, "SubjectDistanceRange"},
+    {42016, "ImageUniqueID"},
+    {42032, "CameraOwnerName"},
+    {42033, "BodySerialNumber"},
+    {42034, "LensSpecification"},
+    {42035, "LensMake"},
+    {42036, "LensModel"},
+    {42037, "LensSerialNumber"},
+    {42240, "Gamma"},
 };
 
 // EXIF 2.3 section 4.6.6: the GPS directory has its own numbers.
 constexpr TagName kGpsTags[] = {
-    {0, "GPSVersionID"}, {1, "GPSLatitudeRef"}, {2, "GPSLatitude"},
-    {3, "GPSLongitudeRef"}, {4, "GPSLongitude"}, {5, "GPSAltitudeRef"},
-    {6, "GPSAltitude"}, {7, "GPSTimeStamp"}, {8, "GPSSatellites"}, {9, "GPSStatus"},
-    {10, "GPSMeasureMode"}, {11, "GPSDOP"}, {12, "GPSSpeedRef"}, {13, "GPSSpeed"},
-    {14, "GPSTrackRef"}, {15, "GPSTrack"}, {16, "GPSImgDirectionRef"},
-    {17, "GPSImgDirection"}, {18, "GPSMapDatum"}, {19, "GPSDestLatitudeRef"},
-    {20, "GPSDestLatitude"}, {21, "GPSDestLongitudeRef"}, {22, "GPSDestLongitude"},
-    {23, "GPSDestBearingRef"}, {24, "GPSDestBearing"}, {25, "GPSDestDistanceRef"},
-    {26, "GPSDestDistance"}, {27, "GPSProcessingMethod"}, {28, "GPSAreaInformation"},
-    {29, "GPSDateStamp"}, {30, "GPSDifferential"}, {31, "GPSHPositioningError"},
+    {0, "GPSVersionID"},        {1, "GPSLatitudeRef"},
+    {2, "GPSLatitude"},         {3, "GPSLongitudeRef"},
+    {4, "GPSLongitude"},        {5, "GPSAltitudeRef"},
+    {6, "GPSAltitude"},         {7, "GPSTimeStamp"},
+    {8, "GPSSatellites"},       {9, "GPSStatus"},
+    {10, "GPSMeasureMode"},     {11, "GPSDOP"},
+    {12, "GPSSpeedRef"},        {13, "GPSSpeed"},
+    {14, "GPSTrackRef"},        {15, "GPSTrack"},
+    {16, "GPSImgDirectionRef"}, {17, "GPSImgDirection"},
+    {18, "GPSMapDatum"},        {19, "GPSDestLatitudeRef"},
+    {20, "GPSDestLatitude"},    {21, "GPSDestLongitudeRef"},
+    {22, "GPSDestLongitude"},   {23, "GPSDestBearingRef"},
+    {24, "GPSDestBearing"},     {25, "GPSDestDistanceRef"},
+    {26, "GPSDestDistance"},    {27, "GPSProcessingMethod"},
+    {28, "GPSAreaInformation"}, {29, "GPSDateStamp"},
+    {30, "GPSDifferential"},    {31, "GPSHPositioningError"},
 };
 
 // EXIF 2.3 section 4.6.7 and DCF: the interoperability directory.
 constexpr TagName kInteroperabilityTags[] = {
-    {1, "InteroperabilityIndex"}, {2, "InteroperabilityVersion"},
-    {4096, "RelatedImageFileFormat"}, {4097, "RelatedImageWidth"},
-    {4098, "RelatedImageLength"},
+    {1, "InteroperabilityIndex"}, {2, "InteroperabilityVersion"}, {4096, "RelatedImageFileFormat"},
+    {4097, "RelatedImageWidth"},  {4098, "RelatedImageLength"},
 };
 
 template <size_t N>
@@ -148,8 +243,8 @@ std::string NameOf(uint16_t tag, TExifDirectory directory) {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Out-of-range and non-finite values read as 0 instead of overflowing the cast.
@@ -171,8 +266,9 @@ struct ParsedExif {
 // The block's bytes from the TIFF header on, where TIFF offsets count from.
 std::span<const uint8_t> TiffPart(std::string_view block) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
-  return block.size() < kTiffStart ? std::span<const uint8_t>()
-                                   : std::span<const uint8_t>(bytes + kTiffStart, block.size() - kTiffStart);
+  return block.size() < kTiffStart
+             ? std::span<const uint8_t>()
+             : std::span<const uint8_t>(bytes + kTiffStart, block.size() - kTiffStart);
 }
 
 TExifDirectory PointedDirectory(uint16_t tag) {
@@ -318,7 +414,8 @@ bool TEXIFInfo::SetExifTag(std::string_view name, int32_t value) {
     case kIfd: bytes::PutU32(bytes, tag->ValuePos, bits, order); break;
     case kFloat:
       // An integer's bit pattern in a FLOAT field would read as a denormal.
-      bytes::PutU32(bytes, tag->ValuePos, std::bit_cast<uint32_t>(static_cast<float>(value)), order);
+      bytes::PutU32(bytes, tag->ValuePos, std::bit_cast<uint32_t>(static_cast<float>(value)),
+                    order);
       break;
     case kRational:
     case kSRational:

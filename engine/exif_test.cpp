@@ -112,7 +112,8 @@ Field YRes(uint32_t num, uint32_t den) { return {283, kRational, {num, den}}; }
 Field Unit(uint32_t unit) { return {296, kShort, {unit}}; }
 
 void PatchU32(std::string& block, size_t pos, uint32_t v, bool big_endian) {
-  for (size_t i = 0; i < 4; ++i) block[pos + i] = static_cast<char>(v >> (8 * (big_endian ? 3 - i : i)));
+  for (size_t i = 0; i < 4; ++i)
+    block[pos + i] = static_cast<char>(v >> (8 * (big_endian ? 3 - i : i)));
 }
 
 std::string Expect(TExifResolution r) {
@@ -125,8 +126,9 @@ TEST(ExifResolutionTest, ReadsRationalsInBothByteOrdersRoundingToEven) {
     const char* want;  // "unit x y"
   };
   for (bool big : {false, true}) {
-    for (const Case& c : {Case{300, 1, 300, 1, 2, "2 300 300"}, Case{720000, 10000, 72, 1, 2, "2 72 72"},
-                          Case{145, 2, 147, 2, 3, "3 72 74"}, Case{96, 0, 1, 3, 1, "1 0 0"}}) {
+    for (const Case& c :
+         {Case{300, 1, 300, 1, 2, "2 300 300"}, Case{720000, 10000, 72, 1, 2, "2 72 72"},
+          Case{145, 2, 147, 2, 3, "3 72 74"}, Case{96, 0, 1, 3, 1, "1 0 0"}}) {
       std::string block = BuildExif(big, {{XRes(c.xn, c.xd), YRes(c.yn, c.yd), Unit(c.unit)}});
       EXPECT_EQ(Expect(ReadExifResolution(block)), c.want) << big << " " << c.xn << "/" << c.xd;
     }
@@ -138,18 +140,23 @@ TEST(ExifResolutionTest, OtherNumericTypesAndMissingTags) {
   std::string block = BuildExif(true, {{{282, kLong, {200}}, Unit(2)}});
   EXPECT_EQ(Expect(ReadExifResolution(block)), "2 200 0");
   // Non-finite DOUBLE values read as 0 instead of overflowing.
-  std::string doubles = BuildExif(true, {{{282, kDouble, {0x40590000, 0}},  // 100.0
-                                           {283, kDouble, {0x7FF80000, 0}}}});  // NaN
+  std::string doubles = BuildExif(true, {{{282, kDouble, {0x40590000, 0}},     // 100.0
+                                          {283, kDouble, {0x7FF80000, 0}}}});  // NaN
   EXPECT_EQ(Expect(ReadExifResolution(doubles)), "0 100 0");
 }
 
 TEST(ExifTagTest, NamesAndDirectoriesFound) {
   std::vector<Directory> dirs = {
       // 0: first directory, with an unknown tag and all four kinds of pointer.
-      {XRes(300, 1), {271, kAscii, {'C', 'a', 'm', 0}}, {0xC0DE, kShort, {7}},
-       {0x8769, kLong, {}, {1}}, {0x8825, kLong, {}, {2}}, {330, kLong, {}, {3, 4}}},
+      {XRes(300, 1),
+       {271, kAscii, {'C', 'a', 'm', 0}},
+       {0xC0DE, kShort, {7}},
+       {0x8769, kLong, {}, {1}},
+       {0x8825, kLong, {}, {2}},
+       {330, kLong, {}, {3, 4}}},
       // 1: EXIF directory with a maker note and the interoperability pointer.
-      {{33434, kRational, {1, 250}}, {0x927C, kUndefined, {'M', 'a', 'k', 'e', 'r', 'N'}},
+      {{33434, kRational, {1, 250}},
+       {0x927C, kUndefined, {'M', 'a', 'k', 'e', 'r', 'N'}},
        {0xA005, kLong, {}, {5}}},
       // 2: GPS directory, whose tag numbers are its own.
       {{0, kByte, {2, 3, 0, 0}}, {1, kAscii, {'N', 0}}},
@@ -167,11 +174,11 @@ TEST(ExifTagTest, NamesAndDirectoriesFound) {
     EXPECT_EQ(info.NextDirectoryOffset(), 1234u);
     std::vector<std::string> names;
     for (const TTagEntry& t : info.Tags()) names.push_back(t.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "XResolution", "Make", "Tag0xC0DE", "ExifIFDPointer", "GPSInfoIFDPointer",
-                         "SubIFDs", "ExposureTime", "MakerNote", "InteroperabilityIFDPointer",
-                         "InteroperabilityIndex", "GPSVersionID", "GPSLatitudeRef", "ImageWidth",
-                         "ImageWidth"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"XResolution", "Make", "Tag0xC0DE", "ExifIFDPointer",
+                                               "GPSInfoIFDPointer", "SubIFDs", "ExposureTime",
+                                               "MakerNote", "InteroperabilityIFDPointer",
+                                               "InteroperabilityIndex", "GPSVersionID",
+                                               "GPSLatitudeRef", "ImageWidth", "ImageWidth"}));
     EXPECT_EQ(info.FindTag("interoperabilityindex")->Directory, TExifDirectory::kInteroperability);
     EXPECT_EQ(info.FindTag("GPSLatitudeRef")->Directory, TExifDirectory::kGps);
     EXPECT_EQ(info.Tags()[12].Directory, TExifDirectory::kSubImage);
@@ -188,8 +195,11 @@ TEST(ExifTagTest, NamesAndDirectoriesFound) {
 
 TEST(ExifTagTest, SetExifTagWritesInPlaceInTheBlockOrder) {
   for (bool big : {false, true}) {
-    std::string block = BuildExif(big, {{{256, kLong, {640}}, XRes(720000, 10000), YRes(72, 1),
-                                         Unit(2), {305, kAscii, {'a', 'b', 'c', 'd', 'e', 0}}}});
+    std::string block = BuildExif(big, {{{256, kLong, {640}},
+                                         XRes(720000, 10000),
+                                         YRes(72, 1),
+                                         Unit(2),
+                                         {305, kAscii, {'a', 'b', 'c', 'd', 'e', 0}}}});
     TEXIFInfo info(block);
     ASSERT_TRUE(info.Ok());
     const size_t x_pos = info.FindTag("XResolution")->ValuePos;
@@ -281,8 +291,9 @@ int CountTags(const TEXIFInfo& info, const std::string& name) {
 TEST(ExifHostileTest, LoopsAreReadOnce) {
   // The EXIF pointer leads back to the first directory; the interoperability
   // pointer of the EXIF directory leads to the EXIF directory itself.
-  TEXIFInfo info(BuildExif(false, {{XRes(300, 1), {0x8769, kLong, {}, {1}}, {0x8825, kLong, {}, {0}}},
-                                   {{0xA005, kLong, {}, {1}}, {0x8769, kLong, {}, {0}}}}));
+  TEXIFInfo info(
+      BuildExif(false, {{XRes(300, 1), {0x8769, kLong, {}, {1}}, {0x8825, kLong, {}, {0}}},
+                        {{0xA005, kLong, {}, {1}}, {0x8769, kLong, {}, {0}}}}));
   EXPECT_TRUE(info.Ok());
   EXPECT_EQ(info.Tags().size(), 5u);
 }
@@ -311,9 +322,9 @@ TEST(ExifHostileTest, ValuesOutsideTheBlockAreNeitherReadNorWritten) {
   for (bool big : {false, true}) {
     ExifWriter writer(big, {{XRes(300, 1), YRes(300, 1), {256, kShort, {1, 2, 3}}}}, 0);
     std::string block = writer.Block();
-    PatchU32(block, writer.EntryPos(0, 0) + 8, 0xFFFFFFF0u, big);                  // offset
+    PatchU32(block, writer.EntryPos(0, 0) + 8, 0xFFFFFFF0u, big);  // offset
     PatchU32(block, writer.EntryPos(0, 1) + 8, static_cast<uint32_t>(block.size() - 6 - 4), big);
-    PatchU32(block, writer.EntryPos(0, 2) + 4, 0xFFFFFFFFu, big);                  // count
+    PatchU32(block, writer.EntryPos(0, 2) + 4, 0xFFFFFFFFu, big);  // count
     TEXIFInfo info(block);
     EXPECT_TRUE(info.Ok());
     EXPECT_TRUE(info.Tags().empty());

@@ -7,7 +7,8 @@ namespace qvx {
 TJPEGEngine::TJPEGEngine(TJPEGImage& image, TOwnerThread& owner)
     : image_(image),
       previous_handler_(image.OnProgress),
-      thread_(owner, [this] { Run(); }, EndCallOf(*this, OnEnd)) {
+      thread_(
+          owner, [this] { Run(); }, EndCallOf(*this, OnEnd)) {
   image_.OnProgress = [this](TProgressStage stage, int percent, bool, const TRect&) {
     OnImageProgress(stage, percent);
   };

@@ -30,9 +30,7 @@ TEST(TJPEGEngineTest, CompressesThenDecodes) {
   TCallQueue owner;
   {
     TJPEGEngine worker(image, owner);
-    worker.OnEngineProgress = [&](TJPEGEngine&, TWorkStage stage, int) {
-      stages.push_back(stage);
-    };
+    worker.OnEngineProgress = [&](TJPEGEngine&, TWorkStage stage, int) { stages.push_back(stage); };
     worker.OnEnd = [&](TJPEGEngine& w, const TWorkerOutcome& o) {
       ends += w.HasEnded();
       outcome = o;

@@ -72,8 +72,7 @@ const std::vector<uint8_t>& TJPEGImage::JPEGBytes() const { return data_->bytes;
 void TJPEGImage::SaveToFile(const std::string& path) {
   if (!HasJPEGData()) CompressHeld();
   // An empty result is a failure, never an empty file over a good one.
-  if (!HasJPEGData())
-    throw EGraphicCompression(std::string(messages::kNotEnoughResources));
+  if (!HasJPEGData()) throw EGraphicCompression(std::string(messages::kNotEnoughResources));
   WriteFileAtomically(path, data_->bytes);
 }
 
@@ -159,9 +158,8 @@ int SuggestedRatioFor(float target, int64_t raw_size, int64_t compressed_size) {
 }
 
 void TJPEGImage::UpdateSuggestedRatio() {
-  SuggestedRatio = SuggestedRatioFor(settings.ComprRatio,
-                                     static_cast<int64_t>(Width()) * Height() * 3,
-                                     CompressedSize());
+  SuggestedRatio = SuggestedRatioFor(
+      settings.ComprRatio, static_cast<int64_t>(Width()) * Height() * 3, CompressedSize());
 }
 
 int TJPEGImage::MapProgress(int percent) const {
@@ -171,9 +169,9 @@ int TJPEGImage::MapProgress(int percent) const {
   int k = attempt_count_;
   if (c >= k && c > 0)
     return static_cast<int>((static_cast<double>(k - 1) / c + percent * 0.01 / c) * 90);
-  int v = static_cast<int>(
-              (static_cast<double>(k - c - 1) / (n - c) + percent * 0.01 / (n - c)) * 10) +
-          90;
+  int v =
+      static_cast<int>((static_cast<double>(k - c - 1) / (n - c) + percent * 0.01 / (n - c)) * 10) +
+      90;
   return v & 0xFF;
 }
 

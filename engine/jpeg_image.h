@@ -31,7 +31,6 @@ struct TJPEGData {
   bool grayscale = false;
 };
 
-
 using TProgressHandler =
     std::function<void(TProgressStage stage, int percent, bool redraw, const TRect& rect)>;
 

@@ -135,9 +135,9 @@ TEST(SuggestedRatioTest, RoundsToAStepThatFitsTheRatio) {
     int64_t raw, compressed;
     int expected;
   };
-  for (const Case& c : {Case{0, 634, 10, 60}, Case{0, 125, 10, 10}, Case{0, 74, 10, 7},
-                        Case{0, 3, 10, 1}, Case{0, 100, 0, 20}, Case{22.5f, 100, 10, 22},
-                        Case{23.5f, 100, 10, 24}}) {
+  for (const Case& c :
+       {Case{0, 634, 10, 60}, Case{0, 125, 10, 10}, Case{0, 74, 10, 7}, Case{0, 3, 10, 1},
+        Case{0, 100, 0, 20}, Case{22.5f, 100, 10, 22}, Case{23.5f, 100, 10, 24}}) {
     EXPECT_EQ(SuggestedRatioFor(c.target, c.raw, c.compressed), c.expected)
         << c.raw << "/" << c.compressed;
   }

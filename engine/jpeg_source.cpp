@@ -26,7 +26,8 @@ class DecodeProgressMonitor {
     if (!throttle_.Report(PlainPassPercent(p.pass))) return;
     TRect rect{0, last_row_, image_.Width(), p.output_scanline};
     // A new pass of a progressive decode starts again at the top.
-    if (p.output_scanline < last_row_) rect = {0, p.output_scanline, image_.Width(), p.output_height};
+    if (p.output_scanline < last_row_)
+      rect = {0, p.output_scanline, image_.Width(), p.output_height};
     bool redraw = rect.bottom - rect.top >= 4;
     last_row_ = p.output_scanline;
     image_.OnProgress(TProgressStage::kRunning, PlainPassPercent(p.pass), redraw, rect);
@@ -44,7 +45,9 @@ class DecodeProgressMonitor {
 // has no precision of its own and is written back as normal.
 uint8_t PrecisionOfSampling(const std::vector<TComponentSampling>& sampling) {
   if (sampling.size() != 3) return 0;
-  auto square = [](const TComponentSampling& s, int factor) { return s.h == factor && s.v == factor; };
+  auto square = [](const TComponentSampling& s, int factor) {
+    return s.h == factor && s.v == factor;
+  };
   const bool luma_full = square(sampling[0], 1);
   if (luma_full && square(sampling[1], 1) && square(sampling[2], 1)) return 1;
   if (luma_full && square(sampling[1], 2) && square(sampling[2], 2)) return 2;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated initializers of test layouts
+#pragma GCC diagnostic ignored \
+    "-Wmissing-field-initializers"  // designated initializers of test layouts
 
 #include <cstring>
 #include <string>

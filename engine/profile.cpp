@@ -72,14 +72,12 @@ bool ProfilesMatch(const TJPEGProfile& a, const TJPEGProfile& b) {
   auto in = [mask](TMatchGroup group) { return (mask & group) != 0; };
 
   if (in(kMatchBaseLevels) && !LevelsMatch(a, b)) return false;
-  if (in(kMatchBaseEqualizer) &&
-      !BandsMatch(a.QualityEqualizerBand, b.QualityEqualizerBand, a.EqualizerFullControl,
-                  b.EqualizerFullControl))
+  if (in(kMatchBaseEqualizer) && !BandsMatch(a.QualityEqualizerBand, b.QualityEqualizerBand,
+                                             a.EqualizerFullControl, b.EqualizerFullControl))
     return false;
   if (in(kMatchRatio) && a.ComprRatio != b.ComprRatio) return false;
-  if (in(kMatchBasePrefilter) &&
-      !PrefilterMatches(a.ActiveFilter, a.FilterValue, a.FilterRadius, b.ActiveFilter,
-                        b.FilterValue, b.FilterRadius))
+  if (in(kMatchBasePrefilter) && !PrefilterMatches(a.ActiveFilter, a.FilterValue, a.FilterRadius,
+                                                   b.ActiveFilter, b.FilterValue, b.FilterRadius))
     return false;
   if (in(kMatchGrayscale) && a.Grayscale != b.Grayscale) return false;
   if (in(kMatchProgressive) && a.ProgressiveEncoding != b.ProgressiveEncoding) return false;
@@ -87,13 +85,12 @@ bool ProfilesMatch(const TJPEGProfile& a, const TJPEGProfile& b) {
   if (in(kMatchIntegrityMarks) && a.RestartInterval != b.RestartInterval) return false;
   if (in(kMatchComment) && a.Comments != b.Comments) return false;
   if (in(kMatchSelectiveLevels) && !SelectiveLevelsMatch(a, b)) return false;
-  if (in(kMatchSelEqualizer) &&
-      !BandsMatch(a.SelQualityEqualizerBand, b.SelQualityEqualizerBand, a.EqualizerFullControl,
-                  b.EqualizerFullControl))
+  if (in(kMatchSelEqualizer) && !BandsMatch(a.SelQualityEqualizerBand, b.SelQualityEqualizerBand,
+                                            a.EqualizerFullControl, b.EqualizerFullControl))
     return false;
   if (in(kMatchSelPrefilter) &&
-      !PrefilterMatches(a.SelActiveFilter, a.SelFilterValue, a.SelFilterRadius,
-                        b.SelActiveFilter, b.SelFilterValue, b.SelFilterRadius))
+      !PrefilterMatches(a.SelActiveFilter, a.SelFilterValue, a.SelFilterRadius, b.SelActiveFilter,
+                        b.SelFilterValue, b.SelFilterRadius))
     return false;
   if (in(kMatchSelections) && !SelectionsMatch(a, b)) return false;
   if (in(kMatchResampling) && !ResamplingMatches(a.Resample, b.Resample)) return false;

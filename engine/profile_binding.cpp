@@ -114,8 +114,8 @@ uint8_t PrecisionOf(const TJPEGImage& image) {
 }
 
 void SetPrecision(TWorkingSettings& settings, uint8_t precision) {
-  static constexpr std::array<std::array<TSamplingFactor, 3>, 3> kSampling{{
-      {{{2, 2}, {1, 1}, {1, 1}}}, {{{1, 1}, {1, 1}, {1, 1}}}, {{{1, 1}, {2, 2}, {2, 2}}}}};
+  static constexpr std::array<std::array<TSamplingFactor, 3>, 3> kSampling{
+      {{{{2, 2}, {1, 1}, {1, 1}}}, {{{1, 1}, {1, 1}, {1, 1}}}, {{{1, 1}, {2, 2}, {2, 2}}}}};
   if (precision < kSampling.size()) settings.Sampling = kSampling[precision];
 }
 
@@ -172,7 +172,8 @@ void ApplyProfile(TJPEGImage& image, TJPEGProfile& p) {
   if (has(kMatchBaseEqualizer)) s.QualityEqualizerBand = p.QualityEqualizerBand;
   if (has(kMatchRatio)) {
     s.ComprRatio = p.ComprRatio;
-    if (p.ComprRatio > 0) image.SuggestedRatio = static_cast<int>(Round(static_cast<double>(p.ComprRatio)));
+    if (p.ComprRatio > 0)
+      image.SuggestedRatio = static_cast<int>(Round(static_cast<double>(p.ComprRatio)));
   }
   if (has(kMatchBasePrefilter)) {
     s.ActiveFilter = p.ActiveFilter;

@@ -30,13 +30,13 @@ void SetPrecision(TWorkingSettings& settings, uint8_t precision);
 
 // The groups of the panels' reset buttons.
 enum class TResetGroup {
-  kBaseLevels,              // luma and chroma levels to 50
-  kSelectedLevels,          // selected-area levels and threshold to 50
-  kBaseEqualizer,           // equalizer bands to 0
-  kSelectedEqualizer,       // selected-area bands to 0
-  kBasePrefilter,           // no prefilter, default levels and radius
-  kSelectedPrefilter,       // the same for the selected area
-  kWatermarks,              // every watermark deleted
+  kBaseLevels,         // luma and chroma levels to 50
+  kSelectedLevels,     // selected-area levels and threshold to 50
+  kBaseEqualizer,      // equalizer bands to 0
+  kSelectedEqualizer,  // selected-area bands to 0
+  kBasePrefilter,      // no prefilter, default levels and radius
+  kSelectedPrefilter,  // the same for the selected area
+  kWatermarks,         // every watermark deleted
 };
 
 // Resets one group of the working settings; returns whether anything changed.

@@ -122,10 +122,9 @@ class ProfileText {
   }
 
   std::optional<std::string_view> Find(std::string_view key) const {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                               [this](const Entry& e, std::string_view k) {
-                                 return CompareNoCase(KeyOf(e), k) < 0;
-                               });
+    auto it = std::lower_bound(
+        entries_.begin(), entries_.end(), key,
+        [this](const Entry& e, std::string_view k) { return CompareNoCase(KeyOf(e), k) < 0; });
     if (it == entries_.end() || CompareNoCase(KeyOf(*it), key) != 0) return std::nullopt;
     return std::string_view(text_).substr(it->value_offset, it->value_size);
   }
@@ -136,8 +135,7 @@ class ProfileText {
     std::optional<std::string_view> value = Find(key);
     if (!value) return fallback;
     std::optional<int32_t> v = ParseInt32(*value);
-    if (!v)
-      throw EConvertError("'" + Windows1252ToUtf8(*value) + "' is not a valid integer value");
+    if (!v) throw EConvertError("'" + Windows1252ToUtf8(*value) + "' is not a valid integer value");
     return *v;
   }
 
@@ -462,7 +460,8 @@ int WriteSelUnits(ProfileWriter& w, const TJPEGProfile& p) {
   for (int u = 1; u <= p.NumSelUnits && pos < data.size(); ++u) {
     const int32_t kind = data[pos];
     size_t size = 1;
-    if (kind == kSelRectangle || kind == kSelEllipse) size = 5;
+    if (kind == kSelRectangle || kind == kSelEllipse)
+      size = 5;
     else if (kind == kSelPolygon)
       size = pos + 1 < data.size() ? 2 + 2 * static_cast<size_t>(std::max(0, data[pos + 1])) : 2;
     if (size > data.size() - pos) break;

@@ -60,8 +60,7 @@ TProfileFile LoadProfile(const std::filesystem::path& path, const TJPEGProfile& 
 
 // The same from bytes in memory; `file_name` only gives the ProfileName.
 TProfileFile LoadProfileFromBytes(std::span<const uint8_t> bytes,
-                                  const std::filesystem::path& file_name,
-                                  const TJPEGProfile& base);
+                                  const std::filesystem::path& file_name, const TJPEGProfile& base);
 
 // The profile's name for a file: the file name without folder and without its
 // last extension, at most 64 characters.

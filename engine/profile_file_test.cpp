@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 TProfileFile Load(std::string_view text, const TJPEGProfile& base = TJPEGProfile{}) {
-  return LoadProfileFromBytes(
-      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "Test.jcp", base);
+  return LoadProfileFromBytes(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                              "Test.jcp", base);
 }
 
 // A profile in which every field the file carries differs from the default.
@@ -72,9 +72,24 @@ TJPEGProfile RichProfile() {
   picture.TranspColor = 0x00FFFFFE;
   picture.ToleranceLevel = 250;
   p.NumSelUnits = 4;
-  const int32_t units[] = {kSelRectangle, 0, 1, 999999, 1000000,  //
-                           kSelEllipse,   -5, -6, 7, 8,             //
-                           kSelPolygon,   3,  10, 20, 30, 40, 50, 60,  //
+  const int32_t units[] = {kSelRectangle,
+                           0,
+                           1,
+                           999999,
+                           1000000,  //
+                           kSelEllipse,
+                           -5,
+                           -6,
+                           7,
+                           8,  //
+                           kSelPolygon,
+                           3,
+                           10,
+                           20,
+                           30,
+                           40,
+                           50,
+                           60,  //
                            7};
   std::copy(std::begin(units), std::end(units), p.SelData.begin());
   p.SelDataLength = 1 + static_cast<int32_t>(std::size(units));
@@ -88,9 +103,9 @@ TEST(ProfileFileTest, RoundTripKeepsEveryFieldTheFileCarries) {
   base.Overlays[0].ImageFileName = "engine.png";
   base.Overlays[1].Description = "engine's picture";
   const std::string text = FormatProfile(saved);
-  TProfileFile loaded = LoadProfileFromBytes(
-      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "/p/My Profile.jcp",
-      base);
+  TProfileFile loaded =
+      LoadProfileFromBytes(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                           "/p/My Profile.jcp", base);
 
   // What the file does not carry comes from the base.
   TJPEGProfile expected = saved;
@@ -186,11 +201,13 @@ TEST(ProfileFileTest, MissingKeysTakeTheirDefaultsOrTheEnginesValues) {
   EXPECT_EQ(p.NumSelUnits, 0);
   EXPECT_EQ(f.Version, 3);
 
-  TProfileFile sel = Load("SelectiveCompression=256\nSelectiveCompression=1\nNumOverlays=1\n"
-                          "OverlayType1=0\nNumSelUnits=1\nSelUnitKind1=2\n");
+  TProfileFile sel = Load(
+      "SelectiveCompression=256\nSelectiveCompression=1\nNumOverlays=1\n"
+      "OverlayType1=0\nNumSelUnits=1\nSelUnitKind1=2\n");
   EXPECT_FALSE(sel.Profile.SelectiveCompression);  // first line wins; 256 has low byte 0
-  sel = Load("SelectiveCompression=257\nNumOverlays=2\nOverlayType2=1\nNumSelUnits=2\n"
-             "SelUnitKind2=1\n");
+  sel = Load(
+      "SelectiveCompression=257\nNumOverlays=2\nOverlayType2=1\nNumSelUnits=2\n"
+      "SelUnitKind2=1\n");
   EXPECT_TRUE(sel.Profile.SelectiveCompression);
   EXPECT_EQ(sel.Profile.SelLumQuality, 50);
   EXPECT_EQ(sel.Profile.SelThreshold, 50);
@@ -238,9 +255,10 @@ TEST(ProfileFileTest, ReadsValuesTheWayTheFormatDefines) {
 }
 
 TEST(ProfileFileTest, VersionDecidesWhetherWatermarksApply) {
-  for (auto [text, expect_bit] :
-       {std::pair{"MatchMask=0", true}, {"MatchMask=0\nVersion=3", true},
-        {"MatchMask=0\nVersion=4", false}, {"MatchMask=0\nVERSION=-7", true}}) {
+  for (auto [text, expect_bit] : {std::pair{"MatchMask=0", true},
+                                  {"MatchMask=0\nVersion=3", true},
+                                  {"MatchMask=0\nVersion=4", false},
+                                  {"MatchMask=0\nVERSION=-7", true}}) {
     EXPECT_EQ((Load(text).Profile.MatchMask & kMatchWatermarks) != 0, expect_bit) << text;
   }
 }
@@ -301,22 +319,24 @@ TEST(ProfileFileTest, SelectionUnitsStopWhereTheRecordIsFull) {
   EXPECT_EQ(many.DroppedSelUnits, 2147483647 - 8190 / 5);
 
   // The unit that does not fit and every later one are dropped.
-  TProfileFile big = Load(
-      "NumSelUnits=3\nSelUnitKind1=0\nSelUnitKind2=2\nSelUnitNumPoints2=5000\nSelUnitKind3=1");
+  TProfileFile big =
+      Load("NumSelUnits=3\nSelUnitKind1=0\nSelUnitKind2=2\nSelUnitNumPoints2=5000\nSelUnitKind3=1");
   EXPECT_EQ(big.Profile.NumSelUnits, 1);
   EXPECT_EQ(big.Profile.SelDataLength, 6);
   EXPECT_EQ(big.DroppedSelUnits, 2);
 
   // Exactly full: 1 + 2 + 2 × 4094 = 8191.
-  TProfileFile full = Load("NumSelUnits=2\nSelUnitKind1=2\nSelUnitNumPoints1=4094\n"
-                           "SelUnitPnt4094Y1=7\nSelUnitKind2=9");
+  TProfileFile full = Load(
+      "NumSelUnits=2\nSelUnitKind1=2\nSelUnitNumPoints1=4094\n"
+      "SelUnitPnt4094Y1=7\nSelUnitKind2=9");
   EXPECT_EQ(full.Profile.NumSelUnits, 1);
   EXPECT_EQ(full.Profile.SelDataLength, 8191);
   EXPECT_EQ(full.Profile.SelData[8189], 7);
 
   // Negative point counts read as 0; kinds keep their low 8 bits.
-  TProfileFile odd = Load("NumSelUnits=3\nSelUnitKind1=258\nSelUnitNumPoints1=-4\n"
-                          "SelUnitKind2=-1\nSelUnitBegX2=5\nSelUnitKind3=256\nSelUnitBegX3=6");
+  TProfileFile odd = Load(
+      "NumSelUnits=3\nSelUnitKind1=258\nSelUnitNumPoints1=-4\n"
+      "SelUnitKind2=-1\nSelUnitBegX2=5\nSelUnitKind3=256\nSelUnitBegX3=6");
   const int32_t expected[] = {2, 0, 255, 0, 6, -1, -1, -1};
   EXPECT_EQ(odd.Profile.NumSelUnits, 3);
   EXPECT_EQ(odd.Profile.SelDataLength, 9);

@@ -115,8 +115,8 @@ TQuantTables BuildQuantTables(const TJPEGProfile& working, const TSelectedAreaLe
   for (int i = 0; i < kEqualizerBands; ++i)
     best_bands[i] = std::max(working.QualityEqualizerBand[i], selected.Bands[i]);
   out.NumSlots = 6;
-  out.Slots[0] = BuildLevelTable(false, best_bands,
-                                 std::max(working.LumQuality, selected.LumQuality), full);
+  out.Slots[0] =
+      BuildLevelTable(false, best_bands, std::max(working.LumQuality, selected.LumQuality), full);
   out.Slots[1] =
       BuildLevelTable(true, kNeutral, std::max(working.ChromQuality, selected.ChromQuality), full);
   out.Slots[2] = BuildLevelTable(false, working.QualityEqualizerBand, working.LumQuality, full);

@@ -64,8 +64,7 @@ TEST(BuildLevelTableTest, ExtendedPrecisionTie) {
 
 TEST(BuildLevelTableTest, FullControlTakesBandsAsQualities) {
   QuantTable adjusted = BuildLevelTable(false, kNeutral, 50, false);
-  for (int q : {1, 50, 100})
-    EXPECT_EQ(BuildLevelTable(false, kNeutral, q, true), adjusted) << q;
+  for (int q : {1, 50, 100}) EXPECT_EQ(BuildLevelTable(false, kNeutral, q, true), adjusted) << q;
   // Every band at +50 is quality 100 everywhere; chroma ignores the mode.
   QuantTable top = BuildLevelTable(false, Bands{50, 50, 50, 50, 50}, 10, true);
   EXPECT_TRUE(std::all_of(top.begin(), top.end(), [](uint8_t v) { return v == 1; }));

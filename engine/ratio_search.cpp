@@ -144,14 +144,15 @@ class RatioSearch {
     working_.LumQuality = static_cast<uint8_t>(std::clamp(luma_, kMinLevel, kMaxLevel));
     working_.ChromQuality = static_cast<uint8_t>(std::clamp(chroma_, kMinLevel, kMaxLevel));
     for (int i = 0; i < kEqualizerBands; ++i)
-      working_.QualityEqualizerBand[i] = static_cast<int8_t>(std::clamp(bands_[i], kMinBand, kMaxBand));
+      working_.QualityEqualizerBand[i] =
+          static_cast<int8_t>(std::clamp(bands_[i], kMinBand, kMaxBand));
   }
 
   void Normalise() {
     if (full_control_) {
       // Changes the values only when the bands' mean level rounds to 0.
-      const int sum = (bands_[0] + kBandToLevel) + (bands_[1] + kBandToLevel) +
-                      (bands_[2] + kBandToLevel);
+      const int sum =
+          (bands_[0] + kBandToLevel) + (bands_[1] + kBandToLevel) + (bands_[2] + kBandToLevel);
       const int mean = RoundToIntD(sum / 3.0);
       const int start = std::max(mean, 1);
       for (int& b : bands_)

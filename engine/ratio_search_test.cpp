@@ -117,8 +117,10 @@ TEST(SearchRatioTest, APassWithoutDataEndsTheSearch) {
   TJPEGProfile request = TJPEGProfile::Zero();
   request.LumQuality = request.ChromQuality = 50;
   int passes = 0;
-  SearchRatio(working, request, TJPEGProfile::Zero(), {20, 5, 10},
-              [&]() -> std::optional<float> { ++passes; return std::nullopt; });
+  SearchRatio(working, request, TJPEGProfile::Zero(), {20, 5, 10}, [&]() -> std::optional<float> {
+    ++passes;
+    return std::nullopt;
+  });
   EXPECT_EQ(passes, 1);
 }
 

@@ -14,14 +14,14 @@ struct TUnitPoint {
 };
 
 struct TSelectionRecord {
-  uint8_t shape = 0;       // 0 rectangle, 1 ellipse, 2 polygon (other values are carried as they are)
-  TUnitPoint start;        // first corner, or first vertex of a polygon
-  TUnitPoint end;          // opposite corner, or last vertex
-  TUnitPoint prev_end;     // end of the outline on screen (drawing state)
+  uint8_t shape = 0;    // 0 rectangle, 1 ellipse, 2 polygon (other values are carried as they are)
+  TUnitPoint start;     // first corner, or first vertex of a polygon
+  TUnitPoint end;       // opposite corner, or last vertex
+  TUnitPoint prev_end;  // end of the outline on screen (drawing state)
   bool outline_drawn = false;
   std::vector<TUnitPoint> vertices;  // polygons only, in input order
   bool vertex_added = false;
-  bool finished = false;   // only finished shapes count for compression
+  bool finished = false;  // only finished shapes count for compression
 };
 
 }  // namespace qvx

@@ -18,8 +18,7 @@ int UnitsToPixels(int32_t units, int size) {
   return static_cast<int>(Round(static_cast<double>(units) * size * 1e-6));
 }
 
-TBitmap BuildSelectionMask(const std::vector<TSelectionRecord>& selections, int width,
-                           int height) {
+TBitmap BuildSelectionMask(const std::vector<TSelectionRecord>& selections, int width, int height) {
   int mask_width = (width + 7) / 8 * 8, mask_height = (height + 7) / 8 * 8;
   TBitmap mask(mask_width, mask_height, TPixelFormat::pf1bit, RowOrder::kTopDown);
   mask.Fill(1);
@@ -70,7 +69,8 @@ bool BuildBlockMaps(const TBitmap& mask, int threshold_percent, const TCompressP
   int a = 0;
   if (comps.size() > 1 && blocks(comps[1]) > blocks(comps[0])) a = 1;
   const TComponentGeometry& ga = comps[a];
-  if (mask.Height() / 8 != ga.height_in_blocks || static_cast<int>(mask.RowBytes()) < ga.width_in_blocks)
+  if (mask.Height() / 8 != ga.height_in_blocks ||
+      static_cast<int>(mask.RowBytes()) < ga.width_in_blocks)
     return false;
 
   const int n = static_cast<int>(Round(threshold_percent * 64 * 0.01));

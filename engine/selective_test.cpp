@@ -23,7 +23,8 @@ TSelectionRecord UnitRect(int x1, int y1, int x2, int y2, int w, int h) {
   return r;
 }
 
-TCompressParams ParamsFor(int w, int h, std::array<TComponentSampling, 3> sampling, bool gray = false) {
+TCompressParams ParamsFor(int w, int h, std::array<TComponentSampling, 3> sampling,
+                          bool gray = false) {
   TCompressParams p;
   p.image_width = w;
   p.image_height = h;
@@ -105,7 +106,8 @@ std::pair<double, double> HalfErrors(const TJPEGImage& image, const TBitmap& sou
   for (int y = 0; y < source.Height(); ++y)
     for (int x = 0; x < source.Width(); ++x) {
       int d = 0;
-      for (int c = 0; c < 3; ++c) d += std::abs(out.ScanLine(y)[3 * x + c] - source.ScanLine(y)[3 * x + c]);
+      for (int c = 0; c < 3; ++c)
+        d += std::abs(out.ScanLine(y)[3 * x + c] - source.ScanLine(y)[3 * x + c]);
       (x < source.Width() / 2 ? left : right) += d;
     }
   return {left, right};
@@ -165,7 +167,8 @@ TEST(SelectiveCompressionTest, PrefiltersRunInBandsWithTheCopyRule) {
   image.settings.SelFilterRadius = 1;
   image.CompressHeld();
   TBitmap mask = BuildSelectionMask(image.Selections, 32, 16);
-  TBitmap expected = PrefilterBitmap(source, TPrefilterKind::pkNoiseRemoving, 80, 1, &mask, 255, true);
+  TBitmap expected =
+      PrefilterBitmap(source, TPrefilterKind::pkNoiseRemoving, 80, 1, &mask, 255, true);
   TJPEGImage check;
   check.AssignBitmap(expected);
   check.settings.SelectiveCompression = true;

@@ -41,7 +41,8 @@ TEST(WatermarkPassTest, TextWatermarkIsBlendedAndTheSourceKept) {
   image.SetPreparedSource(&source);
   MakeSmallText(image.AddWatermark());
   image.CompressHeld();
-  ASSERT_GT(image.CompressedSize(), 0) << (image.MessageList.empty() ? "" : image.MessageList.back());
+  ASSERT_GT(image.CompressedSize(), 0)
+      << (image.MessageList.empty() ? "" : image.MessageList.back());
 
   TOverlay expected_mark(80, 48);
   MakeSmallText(expected_mark);
@@ -74,7 +75,8 @@ TEST(WatermarkPassTest, PictureThatFailsToLoadFailsThePass) {
   w.DirtyFlags |= TOverlay::kDirtyPicture;
   image.CompressHeld();
   EXPECT_EQ(image.CompressedSize(), 0);
-  EXPECT_TRUE(image.WatermarkList[0]->DirtyFlags & TOverlay::kDirtyPicture) << "tried again next time";
+  EXPECT_TRUE(image.WatermarkList[0]->DirtyFlags & TOverlay::kDirtyPicture)
+      << "tried again next time";
 }
 
 }  // namespace

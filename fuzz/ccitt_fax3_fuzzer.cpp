@@ -6,7 +6,8 @@
 #include "io/formats/ccitt_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return qvx::fuzz::FuzzDecoder(data, size, []([[maybe_unused]] const qvx::fuzz::DecoderSettings& s) {
-    return std::make_unique<qvx::TCCITTFax3Decoder>(s.flags & 5, s.width, (s.flags & 8) != 0);
-  });
+  return qvx::fuzz::FuzzDecoder(
+      data, size, []([[maybe_unused]] const qvx::fuzz::DecoderSettings& s) {
+        return std::make_unique<qvx::TCCITTFax3Decoder>(s.flags & 5, s.width, (s.flags & 8) != 0);
+      });
 }

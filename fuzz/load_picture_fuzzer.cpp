@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   try {
     (void)formats.ClassForStream(bytes);
-    if (auto graphic = qvx::LoadGraphicByContent(formats, bytes, options))
-      (void)graphic->Bitmap();
+    if (auto graphic = qvx::LoadGraphicByContent(formats, bytes, options)) (void)graphic->Bitmap();
   } catch (const qvx::EQvxError&) {
   }
   for (const auto& entry : formats.PictureFormats().Entries()) {

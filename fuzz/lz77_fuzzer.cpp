@@ -6,7 +6,8 @@
 #include "io/formats/lz77_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return qvx::fuzz::FuzzDecoder(data, size, []([[maybe_unused]] const qvx::fuzz::DecoderSettings& s) {
-    return std::make_unique<qvx::TLZ77Decoder>();
-  });
+  return qvx::fuzz::FuzzDecoder(data, size,
+                                []([[maybe_unused]] const qvx::fuzz::DecoderSettings& s) {
+                                  return std::make_unique<qvx::TLZ77Decoder>();
+                                });
 }

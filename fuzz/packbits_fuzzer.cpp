@@ -6,7 +6,8 @@
 #include "io/formats/packbits_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return qvx::fuzz::FuzzDecoder(data, size, []([[maybe_unused]] const qvx::fuzz::DecoderSettings& s) {
-    return std::make_unique<qvx::TPackbitsRLEDecoder>();
-  });
+  return qvx::fuzz::FuzzDecoder(data, size,
+                                []([[maybe_unused]] const qvx::fuzz::DecoderSettings& s) {
+                                  return std::make_unique<qvx::TPackbitsRLEDecoder>();
+                                });
 }

@@ -6,7 +6,8 @@
 #include "io/formats/tiff_decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return qvx::fuzz::FuzzDecoder(data, size, []([[maybe_unused]] const qvx::fuzz::DecoderSettings& s) {
-    return std::make_unique<qvx::TThunderDecoder>(s.width);
-  });
+  return qvx::fuzz::FuzzDecoder(data, size,
+                                []([[maybe_unused]] const qvx::fuzz::DecoderSettings& s) {
+                                  return std::make_unique<qvx::TThunderDecoder>(s.width);
+                                });
 }

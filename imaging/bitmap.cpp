@@ -61,9 +61,7 @@ uint8_t* TBitmap::ScanLine(int y) {
   return pixels_.data() + static_cast<size_t>(stored_row) * row_bytes_;
 }
 
-const uint8_t* TBitmap::ScanLine(int y) const {
-  return const_cast<TBitmap*>(this)->ScanLine(y);
-}
+const uint8_t* TBitmap::ScanLine(int y) const { return const_cast<TBitmap*>(this)->ScanLine(y); }
 
 uint32_t TBitmap::RawPixel(int x, int y) const {
   const uint8_t* row = ScanLine(y);

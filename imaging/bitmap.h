@@ -43,12 +43,12 @@ class TBitmap {
   TBitmap() = default;
   // Zero-filled pixels; an indexed format gets a gray ramp palette of
   // 2^bits entries. Throws EInvalidGraphic when the size breaks `limits`.
-  TBitmap(int width, int height, TPixelFormat format,
-          RowOrder order = RowOrder::kTopDown, const ImageLimits& limits = {});
+  TBitmap(int width, int height, TPixelFormat format, RowOrder order = RowOrder::kTopDown,
+          const ImageLimits& limits = {});
 
   // Reallocates; pixel contents are zero afterwards. A 0 × 0 bitmap is empty.
-  void Reset(int width, int height, TPixelFormat format,
-             RowOrder order = RowOrder::kTopDown, const ImageLimits& limits = {});
+  void Reset(int width, int height, TPixelFormat format, RowOrder order = RowOrder::kTopDown,
+             const ImageLimits& limits = {});
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -8,13 +8,13 @@ namespace qvx {
 namespace {
 
 TEST(TBitmapTest, BottomUpAndTopDownHoldTheSamePixels) {
-  for (auto format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
-                      TPixelFormat::pf15bit, TPixelFormat::pf16bit, TPixelFormat::pf24bit,
-                      TPixelFormat::pf32bit}) {
+  for (auto format :
+       {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf15bit,
+        TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
     TBitmap up(7, 5, format, RowOrder::kBottomUp);
     TBitmap down(7, 5, format, RowOrder::kTopDown);
-    uint32_t mask = (BitsPerPixelOf(format) >= 32) ? 0xFFFFFFFFu
-                                                    : (1u << BitsPerPixelOf(format)) - 1;
+    uint32_t mask =
+        (BitsPerPixelOf(format) >= 32) ? 0xFFFFFFFFu : (1u << BitsPerPixelOf(format)) - 1;
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 7; ++x) {
         up.SetRawPixel(x, y, (x * 37 + y * 101) & mask);
@@ -92,8 +92,7 @@ TEST(TBitmapTest, RefusesAbsurdSizes) {
   EXPECT_THROW(TBitmap(20000, 20000, TPixelFormat::pf24bit), EInvalidGraphic);
   ImageLimits small;
   small.max_pixels = 100;
-  EXPECT_THROW(TBitmap(11, 10, TPixelFormat::pf8bit, RowOrder::kBottomUp, small),
-               EInvalidGraphic);
+  EXPECT_THROW(TBitmap(11, 10, TPixelFormat::pf8bit, RowOrder::kBottomUp, small), EInvalidGraphic);
   EXPECT_TRUE(TBitmap(0, 0, TPixelFormat::pf24bit).Empty());
 }
 

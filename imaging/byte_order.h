@@ -76,14 +76,30 @@ inline uint64_t U64(std::span<const uint8_t> d, size_t at, Order order) {
   return detail::Assemble(detail::At(d, at, 8), 8, order);
 }
 
-inline uint16_t U16LE(std::span<const uint8_t> d, size_t at) { return U16(d, at, Order::kLittleEndian); }
-inline uint16_t U16BE(std::span<const uint8_t> d, size_t at) { return U16(d, at, Order::kBigEndian); }
-inline uint32_t U32LE(std::span<const uint8_t> d, size_t at) { return U32(d, at, Order::kLittleEndian); }
-inline uint32_t U32BE(std::span<const uint8_t> d, size_t at) { return U32(d, at, Order::kBigEndian); }
-inline int16_t S16LE(std::span<const uint8_t> d, size_t at) { return static_cast<int16_t>(U16LE(d, at)); }
-inline int16_t S16BE(std::span<const uint8_t> d, size_t at) { return static_cast<int16_t>(U16BE(d, at)); }
-inline int32_t S32LE(std::span<const uint8_t> d, size_t at) { return static_cast<int32_t>(U32LE(d, at)); }
-inline int32_t S32BE(std::span<const uint8_t> d, size_t at) { return static_cast<int32_t>(U32BE(d, at)); }
+inline uint16_t U16LE(std::span<const uint8_t> d, size_t at) {
+  return U16(d, at, Order::kLittleEndian);
+}
+inline uint16_t U16BE(std::span<const uint8_t> d, size_t at) {
+  return U16(d, at, Order::kBigEndian);
+}
+inline uint32_t U32LE(std::span<const uint8_t> d, size_t at) {
+  return U32(d, at, Order::kLittleEndian);
+}
+inline uint32_t U32BE(std::span<const uint8_t> d, size_t at) {
+  return U32(d, at, Order::kBigEndian);
+}
+inline int16_t S16LE(std::span<const uint8_t> d, size_t at) {
+  return static_cast<int16_t>(U16LE(d, at));
+}
+inline int16_t S16BE(std::span<const uint8_t> d, size_t at) {
+  return static_cast<int16_t>(U16BE(d, at));
+}
+inline int32_t S32LE(std::span<const uint8_t> d, size_t at) {
+  return static_cast<int32_t>(U32LE(d, at));
+}
+inline int32_t S32BE(std::span<const uint8_t> d, size_t at) {
+  return static_cast<int32_t>(U32BE(d, at));
+}
 
 inline void PutU16(std::span<uint8_t> d, size_t at, uint16_t v, Order order) {
   StoreU16(detail::At(d, at, 2), v, order);

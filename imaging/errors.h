@@ -31,8 +31,7 @@ enum class GraphicFault { kCorrupt, kTruncated, kUnsupported, kTooLarge };
 
 class EInvalidGraphic : public EQvxError {
  public:
-  explicit EInvalidGraphic(const std::string& message,
-                           GraphicFault fault = GraphicFault::kCorrupt)
+  explicit EInvalidGraphic(const std::string& message, GraphicFault fault = GraphicFault::kCorrupt)
       : EQvxError(message), fault_(fault) {}
   GraphicFault fault() const { return fault_; }
 

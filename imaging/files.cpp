@@ -113,8 +113,7 @@ std::vector<uint8_t> ReadFileStart(const std::filesystem::path& path, uint64_t m
   return bytes;
 }
 
-void WriteFileAtomically(const std::filesystem::path& requested,
-                         std::span<const uint8_t> bytes) {
+void WriteFileAtomically(const std::filesystem::path& requested, std::span<const uint8_t> bytes) {
   const std::filesystem::path path = FollowSymbolicLinks(requested);
   // A file being replaced keeps its permission bits; a new one gets the
   // usual 0666 less the umask.
@@ -133,8 +132,10 @@ void WriteFileAtomically(const std::filesystem::path& requested,
     while (ok && done < bytes.size()) {
       ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
-      else done += static_cast<size_t>(n);
+      if (n <= 0)
+        ok = false;
+      else
+        done += static_cast<size_t>(n);
     }
     if (ok) ok = ::fsync(fd) == 0;
   }

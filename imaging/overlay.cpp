@@ -158,10 +158,10 @@ void RenderPicture(TOverlay& o) {
   CopyTransparency(o.TransparencyMask, o.Mask, o.X, o.Y);
 }
 
-std::string DescribePicture(const std::string& file_name, const std::string& format,
-                            int width, int height) {
-  return "File Name: " + file_name + " \r\nType: " + format + "\r\nDimensions: " +
-         std::to_string(width) + " x " + std::to_string(height);
+std::string DescribePicture(const std::string& file_name, const std::string& format, int width,
+                            int height) {
+  return "File Name: " + file_name + " \r\nType: " + format +
+         "\r\nDimensions: " + std::to_string(width) + " x " + std::to_string(height);
 }
 
 // Takes the borrowed picture or loads the file. On failure the watermark is
@@ -202,8 +202,7 @@ void PrepareOverlay(TOverlay& o, int image_width, int image_height,
     o.ImageHeight = image_height;
     o.DirtyFlags |= TOverlay::kDirtyPosition;
   }
-  if ((o.DirtyFlags & TOverlay::kDirtyPicture) && !o.ImageFileName.empty())
-    LoadPicture(o, context);
+  if ((o.DirtyFlags & TOverlay::kDirtyPicture) && !o.ImageFileName.empty()) LoadPicture(o, context);
   if (o.Type == kOverlayGraphic)
     RenderPicture(o);
   else
@@ -211,8 +210,7 @@ void PrepareOverlay(TOverlay& o, int image_width, int image_height,
   o.DirtyFlags = 0;
 }
 
-void BuildTransparencyMask(const TBitmap& picture, TBitmap& mask, TColor color,
-                           int32_t tolerance) {
+void BuildTransparencyMask(const TBitmap& picture, TBitmap& mask, TColor color, int32_t tolerance) {
   if (!picture.Empty() && picture.PixelFormat() != TPixelFormat::pf24bit) {
     BuildTransparencyMask(picture.To24Bit(), mask, color, tolerance);
     return;

@@ -110,14 +110,12 @@ void PrepareOverlay(TOverlay& overlay, int image_width, int image_height,
 // green, red): writes the whole of `dst` and returns true, or returns false
 // and leaves `dst` untouched when the watermark does not touch the row.
 // `dst` and `src` are the same row or do not overlap.
-bool BlendOverlayRow(const TOverlay& overlay, uint8_t* dst, const uint8_t* src, int row,
-                     int width);
+bool BlendOverlayRow(const TOverlay& overlay, uint8_t* dst, const uint8_t* src, int row, int width);
 
 // Sizes the 1-bit `mask` to the 24-bit `picture` and sets bit 1 where the
 // pixel lies within `tolerance` of `color` (summed per-channel distance
 // below it); bits past the row's last pixel stay 1.
-void BuildTransparencyMask(const TBitmap& picture, TBitmap& mask, TColor color,
-                           int32_t tolerance);
+void BuildTransparencyMask(const TBitmap& picture, TBitmap& mask, TColor color, int32_t tolerance);
 
 // Splits a watermark text into lines at CR LF, CR or LF; a break at the end
 // does not start another line.

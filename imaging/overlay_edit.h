@@ -17,13 +17,13 @@ namespace qvx {
 // Items of the position box; item h + 3 × v places the content at
 // (50 × h, 50 × v) percent. The last item, "Defined", stands for any other pair.
 inline constexpr std::array<std::string_view, 10> kOverlayPositionNames = {
-    "Top Left",    "Top Center",    "Top Right",    "Center Left", "Center ",
+    "Top Left",     "Top Center",  "Top Right",     "Center Left",  "Center ",
     "Center Right", "Bottom Left", "Bottom Center", "Bottom Right", "Defined"};
 inline constexpr int kOverlayPositionDefined = 9;
 
 // Items of the alignment menu in order, and the alignment each one sets.
 inline constexpr std::array<std::string_view, 3> kOverlayAlignmentNames = {"Left", "Center",
-                                                                         "Right"};
+                                                                           "Right"};
 inline constexpr std::array<uint8_t, 3> kOverlayAlignmentOfItem = {kAlignLeft, kAlignCenter,
                                                                    kAlignRight};
 
@@ -33,8 +33,8 @@ struct TOverlaySpecialCharacter {
   uint8_t AnsiCode;
   std::string_view Text;
 };
-inline constexpr std::array<TOverlaySpecialCharacter, 5> kOverlaySpecialCharacters = {{
-    {169, "\u00A9"}, {174, "\u00AE"}, {153, "\u2122"}, {128, "\u20AC"}, {167, "\u00A7"}}};
+inline constexpr std::array<TOverlaySpecialCharacter, 5> kOverlaySpecialCharacters = {
+    {{169, "\u00A9"}, {174, "\u00AE"}, {153, "\u2122"}, {128, "\u20AC"}, {167, "\u00A7"}}};
 
 // Position box item for a pair of positions.
 int OverlayPositionItem(uint8_t hpos, uint8_t vpos);
@@ -50,10 +50,10 @@ int SliderFromTolerance(int32_t tolerance);
 // The alignment button's cycle: left → centre → right → left.
 uint8_t NextOverlayAlignment(uint8_t alignment);
 
-void SetOverlayType(TOverlay& overlay, uint8_t type);                    // content
-void SetOverlayText(TOverlay& overlay, std::string_view text);           // content
-void SetOverlayFont(TOverlay& overlay, std::string face, int32_t points,
-                    uint8_t style, uint8_t charset);                     // content
+void SetOverlayType(TOverlay& overlay, uint8_t type);           // content
+void SetOverlayText(TOverlay& overlay, std::string_view text);  // content
+void SetOverlayFont(TOverlay& overlay, std::string face, int32_t points, uint8_t style,
+                    uint8_t charset);                                    // content
 void SetOverlayFontSize(TOverlay& overlay, int32_t points);              // content
 void SetOverlayFontColor(TOverlay& overlay, TColor color);               // content
 void SetOverlayAlignment(TOverlay& overlay, uint8_t alignment);          // content
@@ -67,7 +67,6 @@ void SetOverlayToleranceSlider(TOverlay& overlay, int slider);           // cont
 // already holds (taken over by the next PrepareOverlay). Marks picture; the
 // caller prepares the watermark at once so the preview can show its
 // PictureDescription.
-void SetOverlayPicture(TOverlay& overlay, std::string file_name,
-                       TOverlayPictureSource loaded = {});
+void SetOverlayPicture(TOverlay& overlay, std::string file_name, TOverlayPictureSource loaded = {});
 
 }  // namespace qvx

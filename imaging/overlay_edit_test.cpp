@@ -9,8 +9,7 @@ namespace qvx {
 namespace {
 
 TEST(OverlayEditTest, ToleranceSliderMapsPiecewiseAndBack) {
-  const int cases[][2] = {{0, 0},    {50, 50},   {51, 52},   {80, 110},
-                          {81, 117}, {90, 180},  {100, 250}};
+  const int cases[][2] = {{0, 0}, {50, 50}, {51, 52}, {80, 110}, {81, 117}, {90, 180}, {100, 250}};
   for (const auto& c : cases) {
     EXPECT_EQ(ToleranceFromSlider(c[0]), c[1]) << c[0];
     EXPECT_EQ(SliderFromTolerance(c[1]), c[0]) << c[1];
@@ -72,8 +71,7 @@ TEST(OverlayEditTest, EachEditMarksWhatMustBeRedone) {
       {"transparent", [](TOverlay& o) { SetOverlayTransparentColor(o, 0); },
        TOverlay::kDirtyContent},
       {"use", [](TOverlay& o) { SetOverlayUseTransparency(o, true); }, TOverlay::kDirtyContent},
-      {"tolerance", [](TOverlay& o) { SetOverlayToleranceSlider(o, 81); },
-       TOverlay::kDirtyContent},
+      {"tolerance", [](TOverlay& o) { SetOverlayToleranceSlider(o, 81); }, TOverlay::kDirtyContent},
   };
   for (const auto& c : cases) {
     TOverlay o(10, 10);

@@ -66,8 +66,8 @@ struct Placement {
 TEST(OverlayTest, PlacesThePictureInTheFreeSpace) {
   // Picture 10 × 6; free space 30 × 14 in a 40 × 20 image. Halves round to even.
   const Placement cases[] = {
-      {40, 20, 0, 0, 0, 0},     {40, 20, 50, 50, 15, 7},   {40, 20, 100, 100, 30, 14},
-      {41, 21, 50, 50, 16, 8},  {43, 23, 50, 50, 16, 8},   {4, 3, 50, 50, -3, -2},
+      {40, 20, 0, 0, 0, 0},    {40, 20, 50, 50, 15, 7}, {40, 20, 100, 100, 30, 14},
+      {41, 21, 50, 50, 16, 8}, {43, 23, 50, 50, 16, 8}, {4, 3, 50, 50, -3, -2},
       {4, 3, 100, 0, -6, 0},
   };
   for (const Placement& c : cases) {
@@ -311,7 +311,8 @@ TEST(TransparencyMaskTest, ToleranceZeroKeepsEverythingAndOneOnlyNearlyExactPixe
   const int offsets[][3] = {{0, 0, 0}, {8, 8, 8}, {9, 0, 0}, {0, 9, 0}, {0, 0, 9}, {8, 0, 9}};
   TBitmap picture(6, 1, TPixelFormat::pf24bit);
   for (int x = 0; x < 6; ++x)
-    picture.SetRawPixel(x, 0, RGBColor(255 - offsets[x][2], 255 - offsets[x][1], 255 - offsets[x][0]));
+    picture.SetRawPixel(x, 0,
+                        RGBColor(255 - offsets[x][2], 255 - offsets[x][1], 255 - offsets[x][0]));
   TBitmap mask;
   BuildTransparencyMask(picture, mask, 0xFFFFFF, 0);
   ASSERT_EQ(mask.Width(), 6);
@@ -362,7 +363,7 @@ TEST(OverlayTest, MoveRendersAgainButKeepsTheTransparencyMask) {
   PrepareOverlay(o, 20, 10, {});
   ASSERT_EQ(o.X, 16);
   ASSERT_EQ(o.Y, 7);
-  EXPECT_EQ(o.Mask.RawPixel(0, 1), 1u);       // the old place is clear
+  EXPECT_EQ(o.Mask.RawPixel(0, 1), 1u);           // the old place is clear
   EXPECT_EQ(o.Mask.RawPixel(16 + 1, 7 + 1), 1u);  // old transparency, new place
   SetOverlayTransparentColor(o, 0xFFFFFF);
   PrepareOverlay(o, 20, 10, {});

@@ -78,12 +78,14 @@ void FillTopLeft(uint8_t* buf, const PaddedGeometry& g) {
   float ratio = SingleRatio(g.T, g.L);
   for (int m = 0; m < g.L; ++m) {
     int from = std::min(g.L + m, g.IR - 1);
-    for (int y = 0; y < g.T - ScaledStep(m, ratio); ++y) CopyPixel(buf, g.W, g.L - 1 - m, y, from, y);
+    for (int y = 0; y < g.T - ScaledStep(m, ratio); ++y)
+      CopyPixel(buf, g.W, g.L - 1 - m, y, from, y);
   }
   float inverse = SingleReciprocal(ratio);
   for (int o = 0; o < g.T; ++o) {
     int from = std::min(g.T + o, g.IB - 1);
-    for (int x = 0; x < g.L - ScaledStep(o, inverse); ++x) CopyPixel(buf, g.W, x, g.T - 1 - o, x, from);
+    for (int x = 0; x < g.L - ScaledStep(o, inverse); ++x)
+      CopyPixel(buf, g.W, x, g.T - 1 - o, x, from);
   }
 }
 
@@ -96,7 +98,8 @@ void FillTopRight(uint8_t* buf, const PaddedGeometry& g) {
   float inverse = SingleReciprocal(ratio);
   for (int o = 0; o < g.T; ++o) {
     int from = std::min(g.T + o, g.IB - 1);
-    for (int x = g.IR + ScaledStep(o, inverse); x < g.W; ++x) CopyPixel(buf, g.W, x, g.T - 1 - o, x, from);
+    for (int x = g.IR + ScaledStep(o, inverse); x < g.W; ++x)
+      CopyPixel(buf, g.W, x, g.T - 1 - o, x, from);
   }
 }
 
@@ -104,12 +107,14 @@ void FillBottomLeft(uint8_t* buf, const PaddedGeometry& g) {
   float ratio = SingleRatio(g.Bm, g.L);
   for (int m = 0; m < g.L; ++m) {
     int from = std::min(g.L + m, g.IR - 1);
-    for (int y = g.IB + ScaledStep(m, ratio); y < g.H; ++y) CopyPixel(buf, g.W, g.L - 1 - m, y, from, y);
+    for (int y = g.IB + ScaledStep(m, ratio); y < g.H; ++y)
+      CopyPixel(buf, g.W, g.L - 1 - m, y, from, y);
   }
   float inverse = SingleReciprocal(ratio);
   for (int o = 0; o < g.Bm; ++o) {
     int from = std::max(g.IB - 1 - o, g.T);
-    for (int x = 0; x < g.L - ScaledStep(o, inverse); ++x) CopyPixel(buf, g.W, x, g.IB + o, x, from);
+    for (int x = 0; x < g.L - ScaledStep(o, inverse); ++x)
+      CopyPixel(buf, g.W, x, g.IB + o, x, from);
   }
 }
 
@@ -117,12 +122,14 @@ void FillBottomRight(uint8_t* buf, const PaddedGeometry& g) {
   float ratio = SingleRatio(g.Bm, g.Rm);
   for (int m = 0; m < g.Rm; ++m) {
     int from = std::max(g.IR - 1 - m, g.L);
-    for (int y = g.IB + ScaledStep(m, ratio); y < g.H; ++y) CopyPixel(buf, g.W, g.IR + m, y, from, y);
+    for (int y = g.IB + ScaledStep(m, ratio); y < g.H; ++y)
+      CopyPixel(buf, g.W, g.IR + m, y, from, y);
   }
   float inverse = SingleReciprocal(ratio);
   for (int o = 0; o < g.Bm; ++o) {
     int from = std::max(g.IB - 1 - o, g.T);
-    for (int x = g.IR + ScaledStep(o, inverse); x < g.W; ++x) CopyPixel(buf, g.W, x, g.IB + o, x, from);
+    for (int x = g.IR + ScaledStep(o, inverse); x < g.W; ++x)
+      CopyPixel(buf, g.W, x, g.IB + o, x, from);
   }
 }
 
@@ -134,7 +141,8 @@ void FillMargins(uint8_t* buf, const PaddedGeometry& g) {
     std::memcpy(At(buf, g.W, g.L, g.T - 1 - i), At(buf, g.W, g.L, std::min(g.T + i, g.IB - 1)),
                 inside_bytes);
   for (int y = g.T; y < g.IB; ++y) {
-    for (int i = 0; i < g.L; ++i) CopyPixel(buf, g.W, g.L - 1 - i, y, std::min(g.L + i, g.IR - 1), y);
+    for (int i = 0; i < g.L; ++i)
+      CopyPixel(buf, g.W, g.L - 1 - i, y, std::min(g.L + i, g.IR - 1), y);
     for (int i = 0; i < g.Rm; ++i) CopyPixel(buf, g.W, g.IR + i, y, std::max(g.IR - 1 - i, g.L), y);
   }
   for (int i = 0; i < g.Bm; ++i)
@@ -144,8 +152,7 @@ void FillMargins(uint8_t* buf, const PaddedGeometry& g) {
 
 }  // namespace
 
-int FillPaddedBand(const TBitmap& source, const TRect& band, int radius,
-                   TDynRGBArray& work) {
+int FillPaddedBand(const TBitmap& source, const TRect& band, int radius, TDynRGBArray& work) {
   PaddedGeometry g;
   g.W = band.right - band.left + 2 * radius;
   g.H = band.bottom - band.top + 2 * radius;
@@ -180,7 +187,8 @@ std::vector<ptrdiff_t> BuildDiscOffsets(int radius, ptrdiff_t stride) {
   walk.reserve(static_cast<size_t>(disc.size));
   int at_x = 0, at_y = 0;
   auto step_to = [&](int x, int y) {
-    walk.push_back(static_cast<ptrdiff_t>(x - at_x) * 3 + static_cast<ptrdiff_t>(y - at_y) * stride);
+    walk.push_back(static_cast<ptrdiff_t>(x - at_x) * 3 +
+                   static_cast<ptrdiff_t>(y - at_y) * stride);
     at_x = x;
     at_y = y;
   };
@@ -220,9 +228,8 @@ void CheckArguments(const TBitmap& source, const TRect& rect, const TBitmap& res
   if (result.PixelFormat() != TPixelFormat::pf24bit || result.Width() < rect.right ||
       result.Height() < rect.bottom - rect.top)
     throw EInvalidGraphicOperation("Prefilter result bitmap too small");
-  if (mask != nullptr &&
-      (mask->PixelFormat() != TPixelFormat::pf1bit || mask->Width() < source.Width() ||
-       mask->Height() < source.Height()))
+  if (mask != nullptr && (mask->PixelFormat() != TPixelFormat::pf1bit ||
+                          mask->Width() < source.Width() || mask->Height() < source.Height()))
     throw EInvalidGraphicOperation("Prefilter mask does not cover the picture");
 }
 
@@ -234,8 +241,7 @@ std::unique_ptr<PrefilterKernel> MakeKernel(TPrefilterKind kind, const DiscShape
     case TPrefilterKind::pkSmoothing: return MakeSmoothingKernel(disc, level);
     case TPrefilterKind::pkUnsharpMasking: return MakeUnsharpMaskingKernel(disc, level);
     case TPrefilterKind::pkNoiseRemoving: return MakeNoiseRemovingKernel(disc, level);
-    case TPrefilterKind::pkLumaEqualizing:
-      return MakeLumaEqualizingKernel(disc, level, percentile);
+    case TPrefilterKind::pkLumaEqualizing: return MakeLumaEqualizingKernel(disc, level, percentile);
     case TPrefilterKind::pkRangeEqualizing: return MakeRangeEqualizingKernel(disc, level);
     case TPrefilterKind::pkNone: break;
   }
@@ -247,9 +253,15 @@ class RegionRunner {
  public:
   RegionRunner(const TBitmap& source, const TPrefilterRequest& request, const DiscShape& disc,
                TDynRGBArray& work, TBitmap& result)
-      : source_(source), rect_(request.rect), disc_(disc), work_(work), result_(result),
-        mask_(request.mask), selector_(request.mask_selector),
-        copy_unselected_(request.copy_unselected), kind_(request.kind),
+      : source_(source),
+        rect_(request.rect),
+        disc_(disc),
+        work_(work),
+        result_(result),
+        mask_(request.mask),
+        selector_(request.mask_selector),
+        copy_unselected_(request.copy_unselected),
+        kind_(request.kind),
         level_(std::min(request.level, 100)),
         percentile_(std::clamp(request.luma_percentile, 0, 100)) {
     kernel_ = MakeKernel(kind_, disc, level_, percentile_);
@@ -297,7 +309,8 @@ class RegionRunner {
   }
 
   void FillSelection(const TRect& region) {
-    selection_.resize(static_cast<size_t>(region.right - region.left) * (region.bottom - region.top));
+    selection_.resize(static_cast<size_t>(region.right - region.left) *
+                      (region.bottom - region.top));
     uint8_t* flag = selection_.data();
     for (int y = region.top; y < region.bottom; ++y)
       for (int x = region.left; x < region.right; ++x) *flag++ = MaskSelects(x, y) ? 1 : 0;
@@ -399,8 +412,8 @@ void ApplyPrefilter(const TBitmap& source, const TPrefilterRequest& request, TDy
   // The interior's discs lie wholly inside the picture; the bands around it
   // read a mirrored copy.
   const TRect interior{std::max(r, rect.left), std::max(r, rect.top),
-                                std::min(source.Width() - r, rect.right),
-                                std::min(source.Height() - r, rect.bottom)};
+                       std::min(source.Width() - r, rect.right),
+                       std::min(source.Height() - r, rect.bottom)};
   if (interior.Empty()) {
     runner.RunBand(rect);
     return;
@@ -442,8 +455,8 @@ TBitmap PrefilterBitmap(const TBitmap& source, TPrefilterKind kind, int level, i
 namespace {
 
 bool SameLayout(const TBitmap& a, const TBitmap& b) {
-  return a.Width() == b.Width() && a.Height() == b.Height() &&
-         a.PixelFormat() == b.PixelFormat() && a.Order() == b.Order();
+  return a.Width() == b.Width() && a.Height() == b.Height() && a.PixelFormat() == b.PixelFormat() &&
+         a.Order() == b.Order();
 }
 
 }  // namespace

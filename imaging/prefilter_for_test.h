@@ -93,9 +93,10 @@ inline void FilterPixel(const Settings& s, int n, const uint8_t* centre,
       const double inverse = static_cast<float>(1.0L / n);
       for (int c = 0; c < 3; ++c) {
         const double m = sums[c] * inverse, pixel = centre[c];
-        const double v = s.kind == TPrefilterKind::pkSmoothing
-                             ? m + (pixel - m) * static_cast<double>(SmoothingWeight(s.level, s.radius))
-                             : pixel + (m - pixel) * static_cast<double>(UnsharpStrength(s.level));
+        const double v =
+            s.kind == TPrefilterKind::pkSmoothing
+                ? m + (pixel - m) * static_cast<double>(SmoothingWeight(s.level, s.radius))
+                : pixel + (m - pixel) * static_cast<double>(UnsharpStrength(s.level));
         out[c] = static_cast<uint8_t>(RoundToInt(v));
       }
       return;

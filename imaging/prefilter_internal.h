@@ -15,7 +15,7 @@ namespace qvx::prefilter_internal {
 // The disc as row spans: row dy (−R..R) holds columns −HalfWidth(dy)..HalfWidth(dy).
 struct DiscShape {
   int radius = 1;
-  int size = 0;  // N
+  int size = 0;                 // N
   std::vector<int> half_width;  // indexed by dy + radius
   int HalfWidth(int dy) const { return half_width[static_cast<size_t>(dy + radius)]; }
 };
@@ -71,7 +71,6 @@ int LumaRank(int disc_size, int percentile);   // max(1, round(N × P / 100))
 // mirroring: margins first (top, left, right, bottom, each from the picture
 // part of the copy, indices clamped to it), then the corners split along
 // their diagonals. Returns the buffer's width in pixels.
-int FillPaddedBand(const TBitmap& source, const TRect& band, int radius,
-                   TDynRGBArray& work);
+int FillPaddedBand(const TBitmap& source, const TRect& band, int radius, TDynRGBArray& work);
 
 }  // namespace qvx::prefilter_internal

@@ -20,10 +20,9 @@ using prefilter_for_test::MirrorIndex;
 using prefilter_for_test::ReferencePrefilter;
 using prefilter_for_test::Settings;
 
-constexpr TPrefilterKind kKinds[] = {TPrefilterKind::pkSmoothing, TPrefilterKind::pkUnsharpMasking,
-                                     TPrefilterKind::pkNoiseRemoving,
-                                     TPrefilterKind::pkLumaEqualizing,
-                                     TPrefilterKind::pkRangeEqualizing};
+constexpr TPrefilterKind kKinds[] = {
+    TPrefilterKind::pkSmoothing, TPrefilterKind::pkUnsharpMasking, TPrefilterKind::pkNoiseRemoving,
+    TPrefilterKind::pkLumaEqualizing, TPrefilterKind::pkRangeEqualizing};
 
 std::string Describe(TPrefilterKind kind, int level, int radius) {
   return "kind " + std::to_string(static_cast<int>(kind)) + " level " + std::to_string(level) +
@@ -130,12 +129,12 @@ TEST(PrefilterConstantsTest, TellingValues) {
   EXPECT_EQ(SmoothingWeight(100, 1), 0.0f);
   EXPECT_EQ(SmoothingWeight(1, 2), static_cast<float>(0.198L));
   EXPECT_EQ(SmoothingWeight(100, 5), 0.0f);
-  const std::pair<int, float> strengths[] = {{1, 0.03f},   {10, 0.30f}, {11, 0.305f},
-                                             {50, 0.50f},  {51, 0.506f}, {100, 0.80f}};
+  const std::pair<int, float> strengths[] = {{1, 0.03f},  {10, 0.30f},  {11, 0.305f},
+                                             {50, 0.50f}, {51, 0.506f}, {100, 0.80f}};
   for (auto [level, k] : strengths) EXPECT_FLOAT_EQ(UnsharpStrength(level), k) << level;
-  const std::pair<int, int> thresholds[] = {{1, 1},     {50, 50},   {51, 55},   {60, 100},
-                                            {70, 150},  {71, 173},  {80, 383},  {90, 617},
-                                            {100, 850}, {56, 80},   {57, 85}};
+  const std::pair<int, int> thresholds[] = {{1, 1},     {50, 50},  {51, 55},  {60, 100},
+                                            {70, 150},  {71, 173}, {80, 383}, {90, 617},
+                                            {100, 850}, {56, 80},  {57, 85}};
   for (auto [level, t] : thresholds) EXPECT_EQ(NoiseThreshold(level), t) << level;
   EXPECT_EQ(NoiseWeight(0), 0.0f);
   EXPECT_EQ(NoiseWeight(22), static_cast<float>(300.0L / 22));
@@ -149,9 +148,9 @@ TEST(PrefilterTest, EqualsTheDiscWalkEverywhere) {
     RowOrder order;
     int spread;
   };
-  const Picture pictures[] = {{23, 17, RowOrder::kTopDown, 255},  {21, 19, RowOrder::kBottomUp, 12},
-                              {5, 3, RowOrder::kTopDown, 255},    {1, 1, RowOrder::kBottomUp, 255},
-                              {2, 11, RowOrder::kBottomUp, 20},   {13, 2, RowOrder::kTopDown, 255}};
+  const Picture pictures[] = {{23, 17, RowOrder::kTopDown, 255}, {21, 19, RowOrder::kBottomUp, 12},
+                              {5, 3, RowOrder::kTopDown, 255},   {1, 1, RowOrder::kBottomUp, 255},
+                              {2, 11, RowOrder::kBottomUp, 20},  {13, 2, RowOrder::kTopDown, 255}};
   uint32_t seed = 1;
   for (const Picture& p : pictures) {
     TBitmap source = RandomPicture(p.width, p.height, p.order, ++seed, p.spread);
@@ -167,9 +166,10 @@ TEST(PrefilterTest, EqualsTheDiscWalkEverywhere) {
                     "");
           const uint8_t selector = level == 50 ? 0xFF : 0x00;
           const bool copy = level != 100;
-          EXPECT_EQ(FirstDifference(PrefilterBitmap(source, kind, level, radius, &mask, selector, copy),
-                                    ReferencePrefilter(source, s, &mask, selector, copy)),
-                    "")
+          EXPECT_EQ(
+              FirstDifference(PrefilterBitmap(source, kind, level, radius, &mask, selector, copy),
+                              ReferencePrefilter(source, s, &mask, selector, copy)),
+              "")
               << "with a mask";
         }
   }
@@ -233,8 +233,8 @@ TEST(PrefilterTest, StripsOfAnyHeightGiveTheSamePicture) {
       ApplyPrefilter(source, {kind, 70, radius, {3, 0, 12, 26}}, work, part);
       for (int y = 0; y < 26; ++y)
         for (int x = 0; x < 31; ++x)
-          EXPECT_EQ(PixelAt(part, x, y), (x >= 3 && x < 12 ? PixelAt(bands, x, y)
-                                                           : std::vector<uint8_t>(3, 0)));
+          EXPECT_EQ(PixelAt(part, x, y),
+                    (x >= 3 && x < 12 ? PixelAt(bands, x, y) : std::vector<uint8_t>(3, 0)));
     }
 }
 
@@ -251,8 +251,8 @@ TEST(PrefilterTest, BottomUpSourceGivesTheSameAsTopDown) {
 TEST(ApplyPrefilterTest, MaskAndCopyRules) {
   TBitmap source = RandomPicture(9, 6, RowOrder::kTopDown, 3, 255);
   TBitmap mask(9, 6, TPixelFormat::pf1bit, RowOrder::kBottomUp);
-  mask.Fill(1);                // base area everywhere …
-  mask.SetRawPixel(4, 2, 0);   // … but one selected pixel
+  mask.Fill(1);               // base area everywhere …
+  mask.SetRawPixel(4, 2, 0);  // … but one selected pixel
   TBitmap filtered = PrefilterBitmap(source, TPrefilterKind::pkSmoothing, 100, 1);
   for (bool copy : {false, true}) {
     TBitmap result(9, 3, TPixelFormat::pf24bit);
@@ -279,8 +279,9 @@ TEST(ApplyPrefilterTest, MakesTheResultAndRefusesBadArguments) {
   EXPECT_EQ(result.Width(), 6);
   EXPECT_EQ(result.Height(), 5);
   EXPECT_EQ(result.PixelFormat(), TPixelFormat::pf24bit);
-  EXPECT_EQ(FirstDifference(result, PrefilterBitmap(source, TPrefilterKind::pkRangeEqualizing, 40, 2)),
-            "");
+  EXPECT_EQ(
+      FirstDifference(result, PrefilterBitmap(source, TPrefilterKind::pkRangeEqualizing, 40, 2)),
+      "");
 
   TBitmap band(6, 3, TPixelFormat::pf24bit);
   TBitmap small_mask(5, 5, TPixelFormat::pf1bit);
@@ -304,10 +305,11 @@ TEST(FillPaddedBandTest, MirrorsWithoutRepeatingPastThePicture) {
     TBitmap source(width, height, TPixelFormat::pf24bit,
                    trial % 2 ? RowOrder::kTopDown : RowOrder::kBottomUp);
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) SetPixel(source, x, y, static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7);
+      for (int x = 0; x < width; ++x)
+        SetPixel(source, x, y, static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7);
     const int left = random() % width, top = random() % height;
     const TRect band{left, top, left + 1 + static_cast<int>(random() % (width - left)),
-                              top + 1 + static_cast<int>(random() % (height - top))};
+                     top + 1 + static_cast<int>(random() % (height - top))};
     TDynRGBArray work;
     const int buffer_width = prefilter_internal::FillPaddedBand(source, band, radius, work);
     ASSERT_EQ(buffer_width, band.right - band.left + 2 * radius);
@@ -334,10 +336,10 @@ TEST(PrefilterValuesTest, MeanFilters) {
     TPrefilterKind kind;
     int level, out;
   };
-  for (const Case& c : {Case{TPrefilterKind::pkSmoothing, 50, 150},
-                        Case{TPrefilterKind::pkUnsharpMasking, 50, 150},
-                        Case{TPrefilterKind::pkUnsharpMasking, 100, 126},
-                        Case{TPrefilterKind::pkSmoothing, 100, 110}}) {
+  for (const Case& c :
+       {Case{TPrefilterKind::pkSmoothing, 50, 150}, Case{TPrefilterKind::pkUnsharpMasking, 50, 150},
+        Case{TPrefilterKind::pkUnsharpMasking, 100, 126},
+        Case{TPrefilterKind::pkSmoothing, 100, 110}}) {
     TBitmap out = PrefilterBitmap(source, c.kind, c.level, 1);
     EXPECT_EQ(PixelAt(out, 2, 2), (std::vector<uint8_t>{static_cast<uint8_t>(c.out), 100, 100}))
         << Describe(c.kind, c.level, 1);
@@ -416,7 +418,8 @@ TEST(PrefilterValuesTest, RangeAndLumaEqualizing) {
 }
 
 TEST(BitmapBitsTest, CrossFadeAndCopy) {
-  TBitmap a = Uniform(3, 2, 200, 101, 0), b = Uniform(3, 2, 100, 100, 255), out = Uniform(3, 2, 1, 1, 1);
+  TBitmap a = Uniform(3, 2, 200, 101, 0), b = Uniform(3, 2, 100, 100, 255),
+          out = Uniform(3, 2, 1, 1, 1);
   CrossFadeBitmaps(out, &a, b, 0);
   EXPECT_EQ(PixelAt(out, 2, 1), (std::vector<uint8_t>{100, 100, 255}));
   CrossFadeBitmaps(out, &a, b, -150);

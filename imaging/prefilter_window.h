@@ -70,7 +70,8 @@ class DiscMeanKernel final : public PrefilterKernel {
       const size_t n = static_cast<size_t>(job.columns) * 3;
       uint8_t* values = values_.Get(n);
       for (size_t j = 0; j < n; ++j)
-        values[j] = static_cast<uint8_t>(RoundNonNegativeToInt(blend_(sums[j] * inverse_, centre[j])));
+        values[j] =
+            static_cast<uint8_t>(RoundNonNegativeToInt(blend_(sums[j] * inverse_, centre[j])));
       WriteSelected(values, job, row, out);
     }
   }

@@ -63,12 +63,13 @@ TLumaMetrics CompareLuma(const TBitmap& source, const TBitmap& result) {
   for (size_t i = 0; i < a.size(); ++i) squared_error += (a[i] - b[i]) * (a[i] - b[i]);
   const double mse = squared_error / static_cast<double>(a.size());
   TLumaMetrics metrics;
-  metrics.psnr = mse == 0 ? std::numeric_limits<double>::infinity()
-                          : 10 * std::log10(255.0 * 255.0 / mse);
+  metrics.psnr =
+      mse == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(255.0 * 255.0 / mse);
   double ssim_sum = 0;
   int blocks = 0;
   for (int y = 0; y < height; y += kBlock)
-    for (int x = 0; x < width; x += kBlock, ++blocks) ssim_sum += BlockSsim(a, b, width, height, x, y);
+    for (int x = 0; x < width; x += kBlock, ++blocks)
+      ssim_sum += BlockSsim(a, b, width, height, x, y);
   metrics.ssim = ssim_sum / blocks;
   return metrics;
 }

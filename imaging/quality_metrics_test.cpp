@@ -34,7 +34,8 @@ TEST(QualityMetrics, AnEvenErrorGivesItsPsnr) {
   EXPECT_GT(m.ssim, 0.9);  // a small shift of brightness keeps the structure
   // Structure lost: a flat picture against a checkerboard.
   TBitmap flat = Gray(16, 16, [](int, int) { return uint8_t{128}; });
-  TBitmap checks = Gray(16, 16, [](int x, int y) { return static_cast<uint8_t>((x + y) % 2 ? 0 : 255); });
+  TBitmap checks =
+      Gray(16, 16, [](int x, int y) { return static_cast<uint8_t>((x + y) % 2 ? 0 : 255); });
   EXPECT_LT(CompareLuma(checks, flat).ssim, 0.1);
 }
 

@@ -11,7 +11,8 @@ TResampleEngine::TResampleEngine(const TBitmap& source, int fidelity, int method
       destination_(destination),
       fidelity_(fidelity),
       method_(method),
-      thread_(owner, [this] { Run(); }, EndCallOf(*this, OnEnd)) {}
+      thread_(
+          owner, [this] { Run(); }, EndCallOf(*this, OnEnd)) {}
 
 void TResampleEngine::Run() {
   last_report_.reset();

@@ -7,10 +7,10 @@
 namespace qvx {
 
 struct ResampleSettings {
-  int32_t Purpose = 0;   // 0 resized image, 1 thumbnail (fit inside, never enlarge)
-  int32_t Width = 0;     // in WUnits; 0 derives it from Height and the aspect
-  int32_t Height = 0;    // in HUnits; 0 derives it from Width
-  int32_t WUnits = 0;    // 0 pixels, 1 percent, 2 thousandths of an inch
+  int32_t Purpose = 0;  // 0 resized image, 1 thumbnail (fit inside, never enlarge)
+  int32_t Width = 0;    // in WUnits; 0 derives it from Height and the aspect
+  int32_t Height = 0;   // in HUnits; 0 derives it from Width
+  int32_t WUnits = 0;   // 0 pixels, 1 percent, 2 thousandths of an inch
   int32_t HUnits = 0;
   bool KeepAspect = false;
   int32_t HorzDPI = 0;

@@ -185,9 +185,16 @@ TEST(ResampleTest, ConstantPictureStaysConstantForEveryMethodAndFidelity) {
   struct Size {
     int sw, sh, dw, dh;
   };
-  const Size sizes[] = {{5, 4, 5, 4},  {10, 7, 7, 5},  {40, 30, 30, 21}, {12, 9, 6, 3},
-                        {3, 2, 8, 9},  {1, 1, 4, 3},   {6, 4, 1, 1},     {9, 2, 1, 5},
-                        {2, 7, 11, 1},   {17, 13, 16, 3},
+  const Size sizes[] = {{5, 4, 5, 4},
+                        {10, 7, 7, 5},
+                        {40, 30, 30, 21},
+                        {12, 9, 6, 3},
+                        {3, 2, 8, 9},
+                        {1, 1, 4, 3},
+                        {6, 4, 1, 1},
+                        {9, 2, 1, 5},
+                        {2, 7, 11, 1},
+                        {17, 13, 16, 3},
                         // Ratios so close to 1 that the reducer corrects its drift.
                         {30000, 2, 29999, 1}};
   for (const Size& s : sizes)

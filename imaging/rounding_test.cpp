@@ -12,9 +12,9 @@ TEST(RoundTest, NearestWithTiesToEven) {
     double in;
     int64_t out;
   };
-  for (const Case& c : {Case{0.5, 0}, Case{1.5, 2}, Case{2.5, 2}, Case{3.5, 4}, Case{-0.5, 0},
-                        Case{-1.5, -2}, Case{-2.5, -2}, Case{2.4999, 2}, Case{2.5001, 3},
-                        Case{-2.6, -3}, Case{7.0, 7}}) {
+  for (const Case& c :
+       {Case{0.5, 0}, Case{1.5, 2}, Case{2.5, 2}, Case{3.5, 4}, Case{-0.5, 0}, Case{-1.5, -2},
+        Case{-2.5, -2}, Case{2.4999, 2}, Case{2.5001, 3}, Case{-2.6, -3}, Case{7.0, 7}}) {
     EXPECT_EQ(Round(c.in), c.out) << c.in;
     EXPECT_EQ(Round(static_cast<long double>(c.in)), c.out) << c.in;
   }

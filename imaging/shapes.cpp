@@ -62,15 +62,9 @@ enum class BitOp { kClear, kSet, kInvert };
 
 void ApplyToByte(uint8_t& byte, uint8_t mask, BitOp op) {
   switch (op) {
-    case BitOp::kClear:
-      byte &= static_cast<uint8_t>(~mask);
-      break;
-    case BitOp::kSet:
-      byte |= mask;
-      break;
-    case BitOp::kInvert:
-      byte ^= mask;
-      break;
+    case BitOp::kClear: byte &= static_cast<uint8_t>(~mask); break;
+    case BitOp::kSet: byte |= mask; break;
+    case BitOp::kInvert: byte ^= mask; break;
   }
 }
 
@@ -114,12 +108,8 @@ void InvertSpan(TBitmap& bitmap, int64_t y, Span span) {
   if (!ClipSpan(span, bitmap.Width(), begin, end)) return;
   uint8_t* row = bitmap.ScanLine(static_cast<int>(y));
   switch (bitmap.PixelFormat()) {
-    case TPixelFormat::pf1bit:
-      ApplyToBits(row, begin, end, BitOp::kInvert);
-      break;
-    case TPixelFormat::pf4bit:
-      ApplyToBits(row, 4 * begin, 4 * end, BitOp::kInvert);
-      break;
+    case TPixelFormat::pf1bit: ApplyToBits(row, begin, end, BitOp::kInvert); break;
+    case TPixelFormat::pf4bit: ApplyToBits(row, 4 * begin, 4 * end, BitOp::kInvert); break;
     case TPixelFormat::pf15bit:
       for (int x = begin; x < end; ++x) {
         row[2 * x] ^= 0xFF;

@@ -354,12 +354,9 @@ TEST(FillPolygon, ClipsLikeTheSamePolygonDrawnWhole) {
 
 uint32_t AllBitsOf(TPixelFormat format) {
   switch (format) {
-    case TPixelFormat::pf15bit:
-      return 0x7FFF;
-    case TPixelFormat::pf32bit:
-      return 0xFFFFFFFF;
-    default:
-      return (1u << BitsPerPixelOf(format)) - 1;
+    case TPixelFormat::pf15bit: return 0x7FFF;
+    case TPixelFormat::pf32bit: return 0xFFFFFFFF;
+    default: return (1u << BitsPerPixelOf(format)) - 1;
   }
 }
 

@@ -129,8 +129,9 @@ TTextFace TFontRenderer::Open(const TFontRequest& request) {
   bool has_matrix = FcPatternGetMatrix(match, FC_MATRIX, 0, &slant) == FcResultMatch && slant;
   FT_Matrix transform{};
   if (has_matrix)
-    transform = {static_cast<FT_Fixed>(slant->xx * 0x10000), static_cast<FT_Fixed>(slant->xy * 0x10000),
-                 static_cast<FT_Fixed>(slant->yx * 0x10000), static_cast<FT_Fixed>(slant->yy * 0x10000)};
+    transform = {
+        static_cast<FT_Fixed>(slant->xx * 0x10000), static_cast<FT_Fixed>(slant->xy * 0x10000),
+        static_cast<FT_Fixed>(slant->yx * 0x10000), static_cast<FT_Fixed>(slant->yy * 0x10000)};
   FcPatternDestroy(match);
 
   FT_Face face = nullptr;
@@ -148,7 +149,10 @@ TTextFace TFontRenderer::Open(const TFontRequest& request) {
 
 TTextFace::TTextFace(std::mutex& library_mutex, FT_FaceRec_* face, std::string matched,
                      bool embolden, uint8_t style)
-    : library_mutex_(&library_mutex), face_(face), matched_(std::move(matched)), embolden_(embolden),
+    : library_mutex_(&library_mutex),
+      face_(face),
+      matched_(std::move(matched)),
+      embolden_(embolden),
       style_(style) {
   // A line's cell is the font's Windows ascent plus descent when the font
   // has them (what desktop text layout measures lines by), else the
@@ -164,9 +168,14 @@ TTextFace::TTextFace(std::mutex& library_mutex, FT_FaceRec_* face, std::string m
 }
 
 TTextFace::TTextFace(TTextFace&& other) noexcept
-    : library_mutex_(other.library_mutex_), face_(std::exchange(other.face_, nullptr)),
-      matched_(std::move(other.matched_)), embolden_(other.embolden_), style_(other.style_),
-      ascent_(other.ascent_), descent_(other.descent_), advances_(std::move(other.advances_)) {}
+    : library_mutex_(other.library_mutex_),
+      face_(std::exchange(other.face_, nullptr)),
+      matched_(std::move(other.matched_)),
+      embolden_(other.embolden_),
+      style_(other.style_),
+      ascent_(other.ascent_),
+      descent_(other.descent_),
+      advances_(std::move(other.advances_)) {}
 
 TTextFace::~TTextFace() {
   if (!face_) return;

@@ -32,9 +32,9 @@ enum TFontStyle : uint8_t {
 };
 
 struct TFontRequest {
-  std::string Face;   // family name, UTF-8
-  int32_t Points = 0; // size in points; by magnitude, limited to 1..kMaxPoints
-  uint8_t Style = 0;  // TFontStyle bits
+  std::string Face;    // family name, UTF-8
+  int32_t Points = 0;  // size in points; by magnitude, limited to 1..kMaxPoints
+  uint8_t Style = 0;   // TFontStyle bits
 };
 
 class TTextFace;

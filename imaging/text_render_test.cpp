@@ -98,8 +98,7 @@ TEST_F(TextRenderTest, ClipsAtEveryEdgeLikeAShiftedDrawing) {
     for (int y = 0; y < 80; ++y)
       for (int x = 0; x < 300; ++x) {
         int sx = x - dx, sy = y - dy;
-        uint32_t expected =
-            sx >= 0 && sx < 300 && sy >= 0 && sy < 80 ? whole.RawPixel(sx, sy) : 1;
+        uint32_t expected = sx >= 0 && sx < 300 && sy >= 0 && sy < 80 ? whole.RawPixel(sx, sy) : 1;
         ASSERT_EQ(shifted.RawPixel(x, y), expected) << dx << "," << dy << " at " << x << "," << y;
       }
   }

@@ -158,7 +158,7 @@ class TWorkerThread {
 // field with it.
 template <class Worker>
 std::function<void(const TWorkerOutcome&)> EndCallOf(Worker& worker,
-                                                      const TWorkerEnd<Worker>& handler) {
+                                                     const TWorkerEnd<Worker>& handler) {
   return [&worker, &handler](const TWorkerOutcome& outcome) {
     TWorkerEnd<Worker> run = handler;
     if (run) run(worker, outcome);

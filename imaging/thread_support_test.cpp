@@ -20,7 +20,9 @@ using testing::TCallQueue;
 class CountingWorker {
  public:
   CountingWorker(TOwnerThread& owner, int reports)
-      : reports_(reports), thread_(owner, [this] { Run(); }, EndCallOf(*this, OnEnd)) {}
+      : reports_(reports),
+        thread_(
+            owner, [this] { Run(); }, EndCallOf(*this, OnEnd)) {}
 
   TWorkerProgress<CountingWorker> OnProgress;
   TWorkerEnd<CountingWorker> OnEnd;

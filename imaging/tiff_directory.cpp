@@ -16,10 +16,14 @@ uint32_t TypeSize(uint16_t type) {
 uint32_t Entry::Unsigned(size_t i) const {
   if (i >= count) return 0;
   switch (type) {
-    case kByte: case kSByte: case kUndefined: return bytes::Holds(value, i, 1) ? value[i] : 0;
-    case kShort: case kSShort: return bytes::Holds(value, i * 2, 2) ? bytes::U16(value, i * 2, order) : 0;
-    case kLong: case kSLong: case kIfd:
-      return bytes::Holds(value, i * 4, 4) ? bytes::U32(value, i * 4, order) : 0;
+    case kByte:
+    case kSByte:
+    case kUndefined: return bytes::Holds(value, i, 1) ? value[i] : 0;
+    case kShort:
+    case kSShort: return bytes::Holds(value, i * 2, 2) ? bytes::U16(value, i * 2, order) : 0;
+    case kLong:
+    case kSLong:
+    case kIfd: return bytes::Holds(value, i * 4, 4) ? bytes::U32(value, i * 4, order) : 0;
     default: return 0;
   }
 }
@@ -40,7 +44,8 @@ double Entry::Number(size_t i) const {
     case kDouble: return std::bit_cast<double>(bytes::U64(value, at, order));
     case kRational: {
       const uint32_t denominator = bytes::U32(value, at + 4, order);
-      return denominator == 0 ? 0.0 : static_cast<double>(bytes::U32(value, at, order)) / denominator;
+      return denominator == 0 ? 0.0
+                              : static_cast<double>(bytes::U32(value, at, order)) / denominator;
     }
     case kSRational: {
       const auto denominator = static_cast<int32_t>(bytes::U32(value, at + 4, order));
@@ -83,7 +88,8 @@ std::optional<Directory> ReadDirectory(std::span<const uint8_t> data, bytes::Ord
   if (!bytes::Holds(data, offset, 2)) return std::nullopt;
   const uint64_t count = bytes::U16(data, offset, order);
   const uint64_t first = offset + 2;
-  if (count > ImageLimits::kMaxTiffDirectoryEntries || !bytes::Holds(data, first, count * kEntryBytes))
+  if (count > ImageLimits::kMaxTiffDirectoryEntries ||
+      !bytes::Holds(data, first, count * kEntryBytes))
     return std::nullopt;
   Directory directory;
   directory.entries.reserve(count);

@@ -19,8 +19,19 @@ namespace qvx::tiff {
 
 // TIFF 6.0 field types (section 2), plus IFD from the TIFF technical notes.
 enum FieldType : uint16_t {
-  kByte = 1, kAscii, kShort, kLong, kRational, kSByte, kUndefined, kSShort, kSLong,
-  kSRational, kFloat, kDouble, kIfd
+  kByte = 1,
+  kAscii,
+  kShort,
+  kLong,
+  kRational,
+  kSByte,
+  kUndefined,
+  kSShort,
+  kSLong,
+  kSRational,
+  kFloat,
+  kDouble,
+  kIfd
 };
 
 // Bytes of one value of `type`; 0 for a type TIFF does not define.

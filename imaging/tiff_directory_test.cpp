@@ -17,8 +17,14 @@ class TiffBytes {
  public:
   TiffBytes() : d_{'I', 'I', 42, 0, 8, 0, 0, 0} {}
   size_t Size() const { return d_.size(); }
-  void U16(uint16_t v) { d_.push_back(static_cast<uint8_t>(v)); d_.push_back(static_cast<uint8_t>(v >> 8)); }
-  void U32(uint32_t v) { U16(static_cast<uint16_t>(v)); U16(static_cast<uint16_t>(v >> 16)); }
+  void U16(uint16_t v) {
+    d_.push_back(static_cast<uint8_t>(v));
+    d_.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void U32(uint32_t v) {
+    U16(static_cast<uint16_t>(v));
+    U16(static_cast<uint16_t>(v >> 16));
+  }
   void Field(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
     U16(tag);
     U16(type);
@@ -36,14 +42,14 @@ constexpr auto kLittle = bytes::Order::kLittleEndian;
 TEST(TiffDirectoryTest, EntriesLocateTheirValues) {
   TiffBytes t;
   t.U16(5);
-  t.Field(256, tiff::kShort, 2, 0x00070003);                // two SHORTs inside the entry
-  t.Field(282, tiff::kRational, 1, 8 + 2 + 5 * 12 + 4);     // one RATIONAL after the link
+  t.Field(256, tiff::kShort, 2, 0x00070003);             // two SHORTs inside the entry
+  t.Field(282, tiff::kRational, 1, 8 + 2 + 5 * 12 + 4);  // one RATIONAL after the link
   t.Field(283, tiff::kSRational, 1, 8 + 2 + 5 * 12 + 12);
-  t.Field(300, tiff::kLong, 4, 100000);                     // outside the data
-  t.Field(301, 99, 1, 0);                                   // a type TIFF does not define
-  t.U32(0x1234);                                            // the next directory
-  t.U32(300), t.U32(4);                                     // 75.0
-  t.U32(static_cast<uint32_t>(-9)), t.U32(2);               // -4.5
+  t.Field(300, tiff::kLong, 4, 100000);        // outside the data
+  t.Field(301, 99, 1, 0);                      // a type TIFF does not define
+  t.U32(0x1234);                               // the next directory
+  t.U32(300), t.U32(4);                        // 75.0
+  t.U32(static_cast<uint32_t>(-9)), t.U32(2);  // -4.5
   const std::optional<tiff::Directory> dir = tiff::ReadDirectory(t.Data(), kLittle, 8);
   ASSERT_TRUE(dir);
   ASSERT_EQ(dir->entries.size(), 5u);

@@ -22,13 +22,13 @@ TEST(Windows1252Test, UnmappableAndInvalidBecomeQuestionMarks) {
     std::string utf8, expected;
   };
   for (const Case& c : {
-           Case{"日本", "??"},                 // no 1252 byte
-           Case{"\xF0\x9F\x98\x80!", "?!"},   // outside the BMP
-           Case{"\xC2\x85", "?"},             // a C1 control that 1252 does not keep
-           Case{"a\xC3", "a?"},               // truncated sequence
-           Case{"\xC0\xAF", "??"},            // overlong '/'
-           Case{"\xED\xA0\x80", "???"},       // surrogate
-           Case{"\xFF\x80x", "??x"},          // stray bytes
+           Case{"日本", "??"},               // no 1252 byte
+           Case{"\xF0\x9F\x98\x80!", "?!"},  // outside the BMP
+           Case{"\xC2\x85", "?"},            // a C1 control that 1252 does not keep
+           Case{"a\xC3", "a?"},              // truncated sequence
+           Case{"\xC0\xAF", "??"},           // overlong '/'
+           Case{"\xED\xA0\x80", "???"},      // surrogate
+           Case{"\xFF\x80x", "??x"},         // stray bytes
        })
     EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.expected) << c.utf8;
 }

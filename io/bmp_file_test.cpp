@@ -227,7 +227,8 @@ TEST(BmpFileTest, ThirtyTwoBitLayouts) {
     EXPECT_EQ(b.RawPixel(0, 0), 10u | (20u << 8) | (30u << 16) | (40u << 24));
   }
   // R, G, B, A byte order with alpha (v5): converted to B, G, R, A.
-  BmpLayout rgba{.header_size = 124, .width = 1, .height = 1, .bits = 32, .compression = kBitFields};
+  BmpLayout rgba{
+      .header_size = 124, .width = 1, .height = 1, .bits = 32, .compression = kBitFields};
   rgba.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
   rgba.pixels = {10, 20, 30, 40};
   EXPECT_EQ(ReadBmp(MakeBmp(rgba)).RawPixel(0, 0), 30u | (20u << 8) | (10u << 16) | (40u << 24));
@@ -252,10 +253,10 @@ TEST(BmpFileTest, Rle8) {
   layout.palette = {kBlack, kRed, kGreen, kBlue};
   // Bottom row: 3 red, absolute (green, blue, green), end of line.
   layout.pixels = {3, 1, 0, 3, 2, 3, 2, 0, 0, 0,
-                 // Middle row: delta (2, 1) skips to the top row, column 2.
-                 0, 2, 2, 1,
-                 // Top row from column 2: 4 blue, then end of bitmap.
-                 4, 3, 0, 1};
+                   // Middle row: delta (2, 1) skips to the top row, column 2.
+                   0, 2, 2, 1,
+                   // Top row from column 2: 4 blue, then end of bitmap.
+                   4, 3, 0, 1};
   TBitmap b = ReadBmp(MakeBmp(layout));
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf8bit);
   ExpectColors(b, {{kBlack, kBlack, kBlue, kBlue, kBlue, kBlue},
@@ -272,8 +273,7 @@ TEST(BmpFileTest, Rle4) {
   layout.pixels = {3, 0x12, 2, 0x31, 0, 0, 0, 3, 0x22, 0x30, 0, 1};
   TBitmap b = ReadBmp(MakeBmp(layout));
   EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf4bit);
-  ExpectColors(b, {{kGreen, kGreen, kBlue, kBlack, kBlack},
-                   {kRed, kGreen, kRed, kBlue, kRed}});
+  ExpectColors(b, {{kGreen, kGreen, kBlue, kBlack, kBlack}, {kRed, kGreen, kRed, kBlue, kRed}});
 }
 
 TEST(BmpFileTest, RleWithoutEndOfBitmapIsCompleteAfterTheLastRow) {
@@ -302,10 +302,9 @@ TBitmap Pattern(TPixelFormat format, RowOrder order) {
 }
 
 TEST(BmpFileTest, WriteThenReadGivesTheSamePixelsInEveryFormat) {
-  const TPixelFormat formats[] = {TPixelFormat::pf1bit,  TPixelFormat::pf4bit,
-                                  TPixelFormat::pf8bit,  TPixelFormat::pf15bit,
-                                  TPixelFormat::pf16bit, TPixelFormat::pf24bit,
-                                  TPixelFormat::pf32bit};
+  const TPixelFormat formats[] = {
+      TPixelFormat::pf1bit,  TPixelFormat::pf4bit,  TPixelFormat::pf8bit, TPixelFormat::pf15bit,
+      TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit};
   for (TPixelFormat format : formats)
     for (RowOrder order : {RowOrder::kBottomUp, RowOrder::kTopDown}) {
       SCOPED_TRACE(BitsPerPixelOf(format));
@@ -354,8 +353,12 @@ std::vector<uint8_t> With(BmpLayout layout, void (*change)(BmpLayout&)) {
 
 std::vector<BadCase> BadCases() {
   const BmpLayout rgb{.width = 2, .height = 2, .pixels = std::vector<uint8_t>(16, 0)};
-  const BmpLayout rle{.width = 4, .height = 2, .bits = 8, .compression = kRle8, .colors_used = 1,
-                    .palette = {kWhite}};
+  const BmpLayout rle{.width = 4,
+                      .height = 2,
+                      .bits = 8,
+                      .compression = kRle8,
+                      .colors_used = 1,
+                      .palette = {kWhite}};
   std::vector<uint8_t> cut_header = MakeBmp(rgb);
   cut_header.resize(30);
   std::vector<uint8_t> cut_v5_header = With(rgb, [](BmpLayout& s) { s.header_size = 124; });
@@ -393,40 +396,89 @@ std::vector<BadCase> BadCases() {
        GraphicFault::kUnsupported},
       {"bit fields at 24 bits", With(rgb, [](BmpLayout& s) { s.compression = kBitFields; }),
        GraphicFault::kCorrupt},
-      {"masks missing", With(rgb, [](BmpLayout& s) {
-         s.bits = 16; s.compression = kBitFields; s.pixels.clear(); }),
+      {"masks missing",
+       With(rgb,
+            [](BmpLayout& s) {
+              s.bits = 16;
+              s.compression = kBitFields;
+              s.pixels.clear();
+            }),
        GraphicFault::kTruncated},
-      {"split mask", With(rgb, [](BmpLayout& s) {
-         s.bits = 16; s.compression = kBitFields; s.masks = {0xF00F, 0x0F0, 0xF00}; }),
+      {"split mask",
+       With(rgb,
+            [](BmpLayout& s) {
+              s.bits = 16;
+              s.compression = kBitFields;
+              s.masks = {0xF00F, 0x0F0, 0xF00};
+            }),
        GraphicFault::kCorrupt},
-      {"mask beyond 16 bits", With(rgb, [](BmpLayout& s) {
-         s.bits = 16; s.compression = kBitFields; s.masks = {0xFF0000, 0xFF00, 0xFF}; }),
+      {"mask beyond 16 bits",
+       With(rgb,
+            [](BmpLayout& s) {
+              s.bits = 16;
+              s.compression = kBitFields;
+              s.masks = {0xFF0000, 0xFF00, 0xFF};
+            }),
        GraphicFault::kCorrupt},
-      {"OS/2 with 16 bits", With(rgb, [](BmpLayout& s) { s.header_size = 12; s.bits = 16; }),
+      {"OS/2 with 16 bits",
+       With(rgb,
+            [](BmpLayout& s) {
+              s.header_size = 12;
+              s.bits = 16;
+            }),
        GraphicFault::kUnsupported},
       {"RLE8 at 4 bits", With(rle, [](BmpLayout& s) { s.bits = 4; }), GraphicFault::kCorrupt},
-      {"top-down RLE", With(rle, [](BmpLayout& s) { s.height = -2; s.pixels = {0, 1}; }),
+      {"top-down RLE",
+       With(rle,
+            [](BmpLayout& s) {
+              s.height = -2;
+              s.pixels = {0, 1};
+            }),
        GraphicFault::kCorrupt},
-      {"RLE run past the row", With(rle, [](BmpLayout& s) { s.pixels = {5, 0}; }),
+      {"RLE run past the row",
+       With(rle,
+            [](BmpLayout& s) {
+              s.pixels = {5, 0};
+            }),
        GraphicFault::kCorrupt},
-      {"RLE absolute run past the row", With(rle, [](BmpLayout& s) {
-         s.pixels = {1, 0, 0, 4, 1, 1, 1, 1}; }),
+      {"RLE absolute run past the row",
+       With(rle, [](BmpLayout& s) { s.pixels = {1, 0, 0, 4, 1, 1, 1, 1}; }),
        GraphicFault::kCorrupt},
-      {"RLE4 run past the row", With(rle, [](BmpLayout& s) {
-         s.bits = 4; s.compression = kRle4; s.pixels = {5, 0x11}; }),
+      {"RLE4 run past the row",
+       With(rle,
+            [](BmpLayout& s) {
+              s.bits = 4;
+              s.compression = kRle4;
+              s.pixels = {5, 0x11};
+            }),
        GraphicFault::kCorrupt},
-      {"RLE delta past the row", With(rle, [](BmpLayout& s) { s.pixels = {0, 2, 5, 0}; }),
+      {"RLE delta past the row",
+       With(rle,
+            [](BmpLayout& s) {
+              s.pixels = {0, 2, 5, 0};
+            }),
        GraphicFault::kCorrupt},
-      {"RLE delta past the top", With(rle, [](BmpLayout& s) { s.pixels = {0, 2, 0, 3}; }),
+      {"RLE delta past the top",
+       With(rle,
+            [](BmpLayout& s) {
+              s.pixels = {0, 2, 0, 3};
+            }),
        GraphicFault::kCorrupt},
-      {"RLE run past the top", With(rle, [](BmpLayout& s) {
-         s.pixels = {0, 0, 0, 0, 1, 0}; }),
+      {"RLE run past the top", With(rle, [](BmpLayout& s) { s.pixels = {0, 0, 0, 0, 1, 0}; }),
        GraphicFault::kCorrupt},
       {"RLE data ends early", With(rle, [](BmpLayout& s) { s.pixels = {4, 0, 0, 0, 2, 0}; }),
        GraphicFault::kTruncated},
-      {"RLE absolute run cut", With(rle, [](BmpLayout& s) { s.pixels = {0, 4, 1, 1}; }),
+      {"RLE absolute run cut",
+       With(rle,
+            [](BmpLayout& s) {
+              s.pixels = {0, 4, 1, 1};
+            }),
        GraphicFault::kTruncated},
-      {"RLE delta cut", With(rle, [](BmpLayout& s) { s.pixels = {0, 2, 1}; }),
+      {"RLE delta cut",
+       With(rle,
+            [](BmpLayout& s) {
+              s.pixels = {0, 2, 1};
+            }),
        GraphicFault::kTruncated},
   };
 }

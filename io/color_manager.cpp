@@ -57,12 +57,9 @@ int ColorSampleCount(ColorScheme s) {
     case ColorScheme::kCMY:
     case ColorScheme::kCIELab:
     case ColorScheme::kYCbCr:
-    case ColorScheme::kPhotoYCC:
-      return 3;
-    case ColorScheme::kCMYK:
-      return 4;
-    default:
-      return 1;
+    case ColorScheme::kPhotoYCC: return 3;
+    case ColorScheme::kCMYK: return 4;
+    default: return 1;
   }
 }
 int RequiredSamples(ColorScheme s) { return ColorSampleCount(s) + (HasAlphaSample(s) ? 1 : 0); }
@@ -383,13 +380,11 @@ std::optional<TPixelFormat> TColorManager::PixelFormatOf(ColorSide side) const {
       if (l.bits >= 2 && l.bits <= 4) return TPixelFormat::pf4bit;
       if (l.bits >= 8) return TPixelFormat::pf8bit;
       return std::nullopt;
-    case 3:
-      return l.bits <= 5 ? TPixelFormat::pf15bit : TPixelFormat::pf24bit;
+    case 3: return l.bits <= 5 ? TPixelFormat::pf15bit : TPixelFormat::pf24bit;
     case 4:
       if (l.bits >= 8) return TPixelFormat::pf32bit;
       return std::nullopt;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -422,7 +417,8 @@ std::vector<TColor> TColorManager::PaletteFromColorMap(
     const uint8_t* p = interleaved ? planes[0].data() + (3 * e + k) * bytes_per_value
                                    : planes[k].data() + e * bytes_per_value;
     if (bytes_per_value == 1) return *p;
-    return static_cast<uint8_t>(ScaleSample(bytes::LoadU16(p, SourceOrder(options_.big_endian)), 16, 8));
+    return static_cast<uint8_t>(
+        ScaleSample(bytes::LoadU16(p, SourceOrder(options_.big_endian)), 16, 8));
   };
   std::vector<TColor> palette(static_cast<size_t>(entry_count));
   for (size_t e = 0; e < palette.size(); ++e) {
@@ -462,7 +458,8 @@ void TColorManager::SelectIndexedMethod() {
   int s = source_.bits, t = target_.bits;
   if (source_.scheme == ColorScheme::kGrayAlpha) {
     // Only the gray sample is kept; the bitmap has no room for alpha.
-    if ((s != 8 && s != 16) || (t != 8 && t != 16)) throw EColorConversionError(std::string(kNoMethod));
+    if ((s != 8 && s != 16) || (t != 8 && t != 16))
+      throw EColorConversionError(std::string(kNoMethod));
   } else if ((s > 8 && s != 16) || (t > 8 && t != 16)) {
     throw EColorConversionError(std::string(kNoMethod));
   }
@@ -506,8 +503,7 @@ void TColorManager::SelectMethod() {
     case ColorScheme::kPhotoYCC:
       if (s == 8) method_ = Method::kYCbCr;
       break;
-    default:
-      break;
+    default: break;
   }
   if (method_ == Method::kNone) throw EColorConversionError(std::string(kNoMethod));
 }
@@ -522,7 +518,8 @@ void TColorManager::CheckBuffers(std::span<const std::span<const uint8_t>> plane
   for (const auto& plane : planes) {
     if (plane.size() < need) throw EColorConversionError(std::string(kShortBuffer));
   }
-  if (target.size() < TargetRowBytes(pixel_count)) throw EColorConversionError(std::string(kShortBuffer));
+  if (target.size() < TargetRowBytes(pixel_count))
+    throw EColorConversionError(std::string(kShortBuffer));
 }
 
 // ---------------------------------------------------------------------------
@@ -617,8 +614,8 @@ void ConvertColorRow(const ColorJob& job) {
       ForEachMaskedPixel(row.mask, row.count, [&](size_t x, size_t j) {
         uint32_t k = to_byte(sample(j, 3));
         out.WriteByteColor(x, InkToByte(to_byte(sample(j, 0)), k),
-                            InkToByte(to_byte(sample(j, 1)), k),
-                            InkToByte(to_byte(sample(j, 2)), k));
+                           InkToByte(to_byte(sample(j, 1)), k),
+                           InkToByte(to_byte(sample(j, 2)), k));
       });
       break;
     case ColorRule::kLab: {
@@ -640,8 +637,8 @@ void ConvertColorRow(const ColorJob& job) {
       auto write = [&](size_t x, uint32_t y, uint32_t cb, uint32_t cr) {
         int luma = static_cast<int>(y);
         out.WriteByteColor(x, ClampByte(luma + job.cr_to_red[cr]),
-                            ClampByte(luma - job.cr_to_green[cr] - job.cb_to_green[cb]),
-                            ClampByte(luma + job.cb_to_blue[cb]));
+                           ClampByte(luma - job.cr_to_green[cr] - job.cb_to_green[cb]),
+                           ClampByte(luma + job.cb_to_blue[cb]));
       };
       if (job.data_units) {
         // TIFF 6.0 section 21: each data unit holds h × v luma samples, row by
@@ -668,15 +665,11 @@ void ConvertColorRow(const ColorJob& job) {
 
 ColorRule RuleOf(ColorScheme source) {
   switch (source) {
-    case ColorScheme::kCMYK:
-      return ColorRule::kCMYK;
-    case ColorScheme::kCIELab:
-      return ColorRule::kLab;
+    case ColorScheme::kCMYK: return ColorRule::kCMYK;
+    case ColorScheme::kCIELab: return ColorRule::kLab;
     case ColorScheme::kYCbCr:
-    case ColorScheme::kPhotoYCC:
-      return ColorRule::kYCbCr;
-    default:
-      return ColorRule::kRGB;
+    case ColorScheme::kPhotoYCC: return ColorRule::kYCbCr;
+    default: return ColorRule::kRGB;
   }
 }
 
@@ -693,21 +686,21 @@ void TColorManager::ConvertRow(std::span<const std::span<const uint8_t>> planes,
     return;
   }
   const ColorJob job{row,
-                      RuleOf(source_.scheme),
-                      source_.scheme,
-                      source_.samples,
-                      target_.scheme,
-                      target_.samples,
-                      options_,
-                      gamma_table_.data(),
-                      cr_to_red_,
-                      cb_to_blue_,
-                      cr_to_green_,
-                      cb_to_green_,
-                      UsesDataUnits(planes.size()),
-                      subsampling_h_,
-                      subsampling_v_,
-                      unit_line};
+                     RuleOf(source_.scheme),
+                     source_.scheme,
+                     source_.samples,
+                     target_.scheme,
+                     target_.samples,
+                     options_,
+                     gamma_table_.data(),
+                     cr_to_red_,
+                     cb_to_blue_,
+                     cr_to_green_,
+                     cb_to_green_,
+                     UsesDataUnits(planes.size()),
+                     subsampling_h_,
+                     subsampling_v_,
+                     unit_line};
   const bool wide_source = source_.bits == 16;
   const bool wide_target = target_.bits == 16;
   if (wide_source) {

@@ -37,22 +37,10 @@ std::string LowerCase(std::string_view text) {
 // The graphic classes built into this program. Adding a reader is one line
 // here: its rows in kFormatRows below are then registered.
 const TGraphicClass* const kBuiltInClasses[] = {
-    &BitmapGraphicClass(),
-    &JpegGraphicClass(),
-    &TargaGraphicClass(),
-    &RLAGraphicClass(),
-    &SGIGraphicClass(),
-    &PPMGraphicClass(),
-    &AutodeskGraphicClass(),
-    &PCDGraphicClass(),
-    &CUTGraphicClass(),
-    &TIFFGraphicClass(),
-    &EPSGraphicClass(),
-    &PCXGraphicClass(),
-    &PSDGraphicClass(),
-    &GIFGraphicClass(),
-    &PSPGraphicClass(),
-    &PNGGraphicClass(),
+    &BitmapGraphicClass(), &JpegGraphicClass(), &TargaGraphicClass(),    &RLAGraphicClass(),
+    &SGIGraphicClass(),    &PPMGraphicClass(),  &AutodeskGraphicClass(), &PCDGraphicClass(),
+    &CUTGraphicClass(),    &TIFFGraphicClass(), &EPSGraphicClass(),      &PCXGraphicClass(),
+    &PSDGraphicClass(),    &GIFGraphicClass(),  &PSPGraphicClass(),      &PNGGraphicClass(),
 };
 
 struct FormatRow {
@@ -105,7 +93,7 @@ constexpr std::array<FormatRow, 36> kFormatRows{{
 }};
 
 const TGraphicClass* FindClass(std::span<const TGraphicClass* const> classes,
-                              std::string_view name) {
+                               std::string_view name) {
   for (const TGraphicClass* c : classes)
     if (c->name == name) return c;
   return nullptr;
@@ -127,8 +115,7 @@ void TFileFormatList::RegisterFormat(std::string_view extension,
   auto known = std::find_if(extensions_.begin(), extensions_.end(),
                             [&](const TExtensionEntry& e) { return e.extension == key; });
   if (known != extensions_.end() && !replace)
-    throw EInvalidGraphicOperation(
-        messages::FormatMessage(messages::kRegisteredTwice, extension));
+    throw EInvalidGraphicOperation(messages::FormatMessage(messages::kRegisteredTwice, extension));
 
   TClassEntry& entry = FindOrAddClass(graphic_class);
   if (!common_description.empty()) entry.description = common_description;
@@ -203,8 +190,9 @@ TFileFormatList::TClassEntry& TFileFormatList::FindOrAddClass(const TGraphicClas
 }
 
 void TFileFormatList::DropClassReference(const TGraphicClass& graphic_class) {
-  auto entry = std::find_if(classes_.begin(), classes_.end(),
-                            [&](const TClassEntry& c) { return *c.graphic_class == graphic_class; });
+  auto entry = std::find_if(classes_.begin(), classes_.end(), [&](const TClassEntry& c) {
+    return *c.graphic_class == graphic_class;
+  });
   if (entry == classes_.end()) return;
   if (--entry->count <= 0) {
     classes_.erase(entry);
@@ -216,8 +204,7 @@ void RegisterStandardFormats(TFileFormatList& list) {
   RegisterStandardFormats(list, kBuiltInClasses);
 }
 
-void RegisterStandardFormats(TFileFormatList& list,
-                             std::span<const TGraphicClass* const> classes) {
+void RegisterStandardFormats(TFileFormatList& list, std::span<const TGraphicClass* const> classes) {
   for (const FormatRow& row : kFormatRows) {
     const TGraphicClass* graphic_class = FindClass(classes, row.class_name);
     if (graphic_class == nullptr) continue;

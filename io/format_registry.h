@@ -84,8 +84,7 @@ class TFileFormatList {
 void RegisterStandardFormats(TFileFormatList& list);
 // The same with the given classes (matched by name) in place of the built-in
 // ones; rows of classes not given are left out.
-void RegisterStandardFormats(TFileFormatList& list,
-                             std::span<const TGraphicClass* const> classes);
+void RegisterStandardFormats(TFileFormatList& list, std::span<const TGraphicClass* const> classes);
 
 // A registry with the standard formats.
 TFileFormatList MakeStandardFormatList();

@@ -13,7 +13,9 @@ namespace qvx {
 namespace {
 
 bool StartsWithA(std::span<const uint8_t> d) { return !d.empty() && d[0] == 'A'; }
-bool StartsWithAB(std::span<const uint8_t> d) { return d.size() >= 2 && d[0] == 'A' && d[1] == 'B'; }
+bool StartsWithAB(std::span<const uint8_t> d) {
+  return d.size() >= 2 && d[0] == 'A' && d[1] == 'B';
+}
 std::unique_ptr<TGraphic> CreateNothing() { return nullptr; }
 
 constexpr TGraphicClass kClassA{"TClassA", &CreateNothing, &StartsWithA};
@@ -23,10 +25,10 @@ constexpr TGraphicClass kNoTest{"TNoTest", &CreateNothing, nullptr};
 // Stand-ins for every class the standard table names, so its whole order
 // can be checked before the readers exist.
 constexpr const char* kStandardClassOrder[] = {
-    "TBitmap",     "TJPEGImage",       "TTargaGraphic", "TTIFFGraphic", "TEPSGraphic",
-    "TPCXGraphic", "TRLAGraphic",      "TSGIGraphic",   "TPSDGraphic",  "TPPMGraphic",
-    "TAutodeskGraphic", "TPCDGraphic", "TGIFGraphic",   "TCUTGraphic",  "TPSPGraphic",
-    "TPNGGraphic"};
+    "TBitmap",     "TJPEGImage",  "TTargaGraphic",    "TTIFFGraphic",
+    "TEPSGraphic", "TPCXGraphic", "TRLAGraphic",      "TSGIGraphic",
+    "TPSDGraphic", "TPPMGraphic", "TAutodeskGraphic", "TPCDGraphic",
+    "TGIFGraphic", "TCUTGraphic", "TPSPGraphic",      "TPNGGraphic"};
 
 std::vector<TGraphicClass> StandInClasses() {
   std::vector<TGraphicClass> classes;

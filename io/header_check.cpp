@@ -11,7 +11,8 @@ namespace {
 // Bytes of the stored pixel data: whole bytes per row, no padding.
 uint64_t UnpackedBytes(const PictureHeaderFacts& f) {
   // CheckPictureSize has bounded width and height, so this cannot overflow.
-  uint64_t row_bits = static_cast<uint64_t>(f.width) * static_cast<uint64_t>(f.stored_bits_per_pixel);
+  uint64_t row_bits =
+      static_cast<uint64_t>(f.width) * static_cast<uint64_t>(f.stored_bits_per_pixel);
   return (row_bits + 7) / 8 * static_cast<uint64_t>(f.height);
 }
 
@@ -20,8 +21,8 @@ uint64_t UnpackedBytes(const PictureHeaderFacts& f) {
 void CheckPictureHeader(const PictureHeaderFacts& facts, const ImageLimits& limits) {
   CheckPictureSize(facts.width, facts.height, facts.bitmap_bits_per_pixel, limits);
   if (facts.stored_bits_per_pixel <= 0 || facts.stored_bits_per_pixel > 128)
-    throw EInvalidGraphic("Invalid picture depth of " + std::to_string(facts.stored_bits_per_pixel) +
-                          " bits per pixel");
+    throw EInvalidGraphic("Invalid picture depth of " +
+                          std::to_string(facts.stored_bits_per_pixel) + " bits per pixel");
   if (facts.max_compression_ratio <= 0) return;
   const double needed = static_cast<double>(UnpackedBytes(facts));
   const double possible = static_cast<double>(facts.available_bytes) * facts.max_compression_ratio;

@@ -10,7 +10,8 @@ namespace qvx {
 namespace {
 
 // The fault CheckPictureHeader raises, or nullopt when it accepts.
-std::optional<GraphicFault> FaultOf(const PictureHeaderFacts& facts, const ImageLimits& limits = {}) {
+std::optional<GraphicFault> FaultOf(const PictureHeaderFacts& facts,
+                                    const ImageLimits& limits = {}) {
   try {
     CheckPictureHeader(facts, limits);
     return std::nullopt;

@@ -26,7 +26,9 @@ bool IsProgressiveFrame(uint8_t marker) {
 }
 
 // Markers without a length field that may stand between segments: TEM, RST0..7.
-bool IsStandaloneMarker(uint8_t marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
+bool IsStandaloneMarker(uint8_t marker) {
+  return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
 
 // The frame header's parameters: P, Y, X, Nf and Nf component specifications.
 JpegHeaderFacts ParseFrameHeader(std::span<const uint8_t> segment, uint8_t marker) {

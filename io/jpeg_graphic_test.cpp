@@ -20,7 +20,8 @@ TEST(JpegGraphicTest, HeaderFactsComeFromTheFrameHeader) {
   };
   for (const Case& c : {Case{17, 9, 3, false}, Case{8, 33, 1, false}, Case{40, 30, 3, true}}) {
     SCOPED_TRACE(c.width);
-    JpegHeaderFacts facts = ReadJpegHeaderFacts(test::MakeJpeg(c.width, c.height, c.components, c.progressive));
+    JpegHeaderFacts facts =
+        ReadJpegHeaderFacts(test::MakeJpeg(c.width, c.height, c.components, c.progressive));
     EXPECT_EQ(facts.width, c.width);
     EXPECT_EQ(facts.height, c.height);
     EXPECT_EQ(facts.components, c.components);
@@ -54,8 +55,8 @@ TEST(JpegGraphicTest, BrokenHeadersAreRefusedWithTheirFault) {
       {"length below 2", Jpeg({0xFF, 0xE0, 0x00, 0x01}), GraphicFault::kCorrupt},
       {"scan before frame", Jpeg({0xFF, 0xDA, 0x00, 0x02}), GraphicFault::kCorrupt},
       {"frame too short", Jpeg({0xFF, 0xC0, 0x00, 0x05, 8, 0, 1}), GraphicFault::kCorrupt},
-      {"components missing",
-       Jpeg({0xFF, 0xC0, 0x00, 0x0B, 8, 0, 1, 0, 1, 3, 1, 0x11, 0}), GraphicFault::kCorrupt},
+      {"components missing", Jpeg({0xFF, 0xC0, 0x00, 0x0B, 8, 0, 1, 0, 1, 3, 1, 0x11, 0}),
+       GraphicFault::kCorrupt},
       {"zero width", Jpeg({0xFF, 0xC0, 0x00, 0x0B, 8, 0, 1, 0, 0, 1, 1, 0x11, 0}),
        GraphicFault::kCorrupt},
       {"height from DNL", Jpeg({0xFF, 0xC0, 0x00, 0x0B, 8, 0, 0, 0, 1, 1, 1, 0x11, 0}),
@@ -71,8 +72,8 @@ TEST(JpegGraphicTest, BrokenHeadersAreRefusedWithTheirFault) {
     }
   }
   // Restart markers and fill bytes between segments are stepped over.
-  JpegHeaderFacts facts =
-      ReadJpegHeaderFacts(Jpeg({0xFF, 0xD0, 0xFF, 0xFF, 0xC2, 0x00, 0x0B, 8, 0, 2, 0, 3, 1, 1, 0x11, 0}));
+  JpegHeaderFacts facts = ReadJpegHeaderFacts(
+      Jpeg({0xFF, 0xD0, 0xFF, 0xFF, 0xC2, 0x00, 0x0B, 8, 0, 2, 0, 3, 1, 1, 0x11, 0}));
   EXPECT_EQ(facts.width, 3);
   EXPECT_EQ(facts.height, 2);
   EXPECT_TRUE(facts.progressive);

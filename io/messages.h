@@ -21,14 +21,16 @@ inline constexpr std::string_view kInvalidFormat =
 inline constexpr std::string_view kInvalidColorFormat = "Invalid color format in %s file.";
 inline constexpr std::string_view kStreamReadError = "Stream read error in %s file.";
 // Two arguments: "The compression scheme is" and the format name.
-inline constexpr std::string_view kNotSupported = "Cannot load image. %s not supported for %s files.";
+inline constexpr std::string_view kNotSupported =
+    "Cannot load image. %s not supported for %s files.";
 inline constexpr std::string_view kCompressionScheme = "The compression scheme is";
 inline constexpr std::string_view kCrcError = "Cannot load image. CRC error found in %s file.";
 inline constexpr std::string_view kCompressionError =
     "Cannot load image. Compression error found in %s file.";
 inline constexpr std::string_view kExtraCompressedData =
     "Cannot load image. Extra compressed data found in %s file.";
-inline constexpr std::string_view kInvalidPalette = "Cannot load image. Palette in %s file is invalid.";
+inline constexpr std::string_view kInvalidPalette =
+    "Cannot load image. Palette in %s file is invalid.";
 inline constexpr std::string_view kUnexpectedCriticalChunk =
     "Cannot load PNG image. Unexpected but critical chunk detected.";
 inline constexpr std::string_view kLz77Error = "LZ77 decompression error.";
@@ -36,15 +38,18 @@ inline constexpr std::string_view kLz77Error = "LZ77 decompression error.";
 // The color manager (io/color_manager.h).
 inline constexpr std::string_view kIndexedMismatch =
     "Conversion between indexed and non-indexed pixel formats is not supported.";
-inline constexpr std::string_view kNoMethod = "Color conversion failed. Could not find a proper method.";
-inline constexpr std::string_view kBadSubsampling = "Subsampling value is invalid. Allowed are 1, 2 and 4.";
+inline constexpr std::string_view kNoMethod =
+    "Color conversion failed. Could not find a proper method.";
+inline constexpr std::string_view kBadSubsampling =
+    "Subsampling value is invalid. Allowed are 1, 2 and 4.";
 inline constexpr std::string_view kVerticalAboveHorizontal =
     "Vertical subsampling value must be <= horizontal subsampling value.";
 inline constexpr std::string_view kBadDepth =
     "Color depth is invalid. Bits per sample must be 1, 2, 4, 8 or 16.";
 inline constexpr std::string_view kBadSampleCount =
     "Sample count per pixel does not correspond to the given color scheme.";
-inline constexpr std::string_view kShortBuffer = "Color conversion failed. A row buffer is too short.";
+inline constexpr std::string_view kShortBuffer =
+    "Color conversion failed. A row buffer is too short.";
 
 // Progress stage texts of the readers.
 inline constexpr std::string_view kStagePreparing = "Preparing...";

@@ -23,10 +23,9 @@ namespace qvx {
 namespace {
 
 constexpr std::array<std::string_view, 16> kFormatClassNames{
-    "TBitmap",     "TJPEGImage",   "TTIFFGraphic", "TEPSGraphic",      "TPCXGraphic",
-    "TPSDGraphic", "TGIFGraphic",  "TPNGGraphic",  "TPCDGraphic",      "TTargaGraphic",
-    "TPSPGraphic", "TCUTGraphic",  "TPPMGraphic",  "TSGIGraphic",      "TRLAGraphic",
-    "TAutodeskGraphic"};
+    "TBitmap",     "TJPEGImage",  "TTIFFGraphic", "TEPSGraphic",     "TPCXGraphic", "TPSDGraphic",
+    "TGIFGraphic", "TPNGGraphic", "TPCDGraphic",  "TTargaGraphic",   "TPSPGraphic", "TCUTGraphic",
+    "TPPMGraphic", "TSGIGraphic", "TRLAGraphic",  "TAutodeskGraphic"};
 
 LocalDateTime ToLocal(const struct statx_timestamp& stamp) {
   const time_t seconds = static_cast<time_t>(stamp.tv_sec);
@@ -41,8 +40,8 @@ void ReadFileFacts(const std::filesystem::path& file, TImageFileInfo& info) {
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   struct statx st {};
-  const int rc = statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME,
-                       &st);
+  const int rc =
+      statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME, &st);
   close(fd);
   if (rc != 0) return;
   info.file_size = static_cast<int64_t>(st.stx_size);
@@ -128,8 +127,7 @@ constexpr uint64_t kFileStartBytes = 64 * 1024;
 
 // One way of the content fallback: a graphic of `graphic_class` loaded from
 // the bytes, or nullptr when it refuses them. A user stop is passed on.
-std::unique_ptr<TGraphic> TryLoad(const TGraphicClass& graphic_class,
-                                  std::span<const uint8_t> data,
+std::unique_ptr<TGraphic> TryLoad(const TGraphicClass& graphic_class, std::span<const uint8_t> data,
                                   const GraphicLoadOptions& options) {
   try {
     std::unique_ptr<TGraphic> graphic = graphic_class.create();
@@ -200,8 +198,7 @@ void LoadPictureFile(const TFileFormatList& formats, TPicture& picture,
 
   TGraphic& graphic = *picture.Graphic();
   FillPictureFacts(graphic.ClassName(),
-                   {graphic.Width(), graphic.Height(), graphic.ImageBitsPerPixel()}, formats,
-                   info);
+                   {graphic.Width(), graphic.Height(), graphic.ImageBitsPerPixel()}, formats, info);
   if (preview)
     if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture.Graphic()))
       info.jpeg_preview_scaled = jpeg->PrepareReducedDecode(preview->width, preview->height);

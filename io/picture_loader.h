@@ -38,10 +38,10 @@ struct TImageFileInfo {
   int64_t raw_size = 0;
   int64_t raw_size_24 = 0;
   int32_t bits_per_pixel = 0;
-  double ratio = 0;           // raw_size ÷ file_size, when file_size > 0
-  double ratio_24 = 0;        // raw_size_24 ÷ file_size, when file_size > 0
+  double ratio = 0;                // raw_size ÷ file_size, when file_size > 0
+  double ratio_24 = 0;             // raw_size_24 ÷ file_size, when file_size > 0
   double file_bits_per_pixel = 0;  // file_size × 8 ÷ (width × height), when positive
-  LocalDateTime created;      // birth time where the file system keeps one, else status change
+  LocalDateTime created;           // birth time where the file system keeps one, else status change
   LocalDateTime modified;
   uint8_t format_number = 0;  // 0 none; see FormatNumberOf
   std::string format_description;

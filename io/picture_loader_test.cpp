@@ -124,7 +124,8 @@ TEST_F(PictureLoaderTest, WrongExtensionsLoadByContent) {
       {"jpeg_named.bmp", test::MakeJpeg(8, 8, 3), 2, "JPEG/JFIF compliant"},
       {"bitmap_named.jpg", test::MakeBmp(4, 4), 1, "Windows Bitmap"},
       {"tiff_named.bmp",
-       test::BuildTiff({false, test::BasicFields(3, 3, 8, 1, 1, 1, 3), {std::vector<uint8_t>(9, 7)}}),
+       test::BuildTiff(
+           {false, test::BasicFields(3, 3, 8, 1, 1, 1, 3), {std::vector<uint8_t>(9, 7)}}),
        3, "Tagged Image File Format (TIFF)"},
   };
   for (const Case& c : cases) {
@@ -175,7 +176,8 @@ TEST_F(PictureLoaderTest, NothingLoadsRaisesTheFirstFailure) {
   EXPECT_EQ(FailureOf("cut.bmp", cut), expected);
 
   // A missing file: the container's read failure, and no file facts.
-  EXPECT_THROW(LoadPictureFile(formats_, picture_, folder_.Path() / "gone.jpg", info_), EFOpenError);
+  EXPECT_THROW(LoadPictureFile(formats_, picture_, folder_.Path() / "gone.jpg", info_),
+               EFOpenError);
   EXPECT_FALSE(info_.file_facts_read);
 }
 
@@ -262,8 +264,8 @@ TEST_F(FactsOnlyTest, HeadersBeyondTheFileStartAndFailures) {
   const std::vector<uint8_t> large_bmp = test::MakeBmp(300, 100);
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
   const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
-      {"commented.jpg", jpeg},     {"commented.bmp", jpeg}, {"large.bmp", large_bmp},
-      {"large.tif", large_bmp},    {"notes.xyz", text},     {"notes.tif", text},
+      {"commented.jpg", jpeg},  {"commented.bmp", jpeg}, {"large.bmp", large_bmp},
+      {"large.tif", large_bmp}, {"notes.xyz", text},     {"notes.tif", text},
       {"empty.png", {}},
   };
   for (const auto& [name, bytes] : files) {
@@ -288,10 +290,10 @@ TEST_F(FactsOnlyTest, ASoundHeaderGivesFactsWhereThePixelsFail) {
 }
 
 TEST(FormatNumberTest, ClassNamesGiveTheirRows) {
-  const char* names[] = {"TBitmap",     "TJPEGImage",   "TTIFFGraphic", "TEPSGraphic",
-                         "TPCXGraphic", "TPSDGraphic",  "TGIFGraphic",  "TPNGGraphic",
-                         "TPCDGraphic", "TTargaGraphic", "TPSPGraphic", "TCUTGraphic",
-                         "TPPMGraphic", "TSGIGraphic",  "TRLAGraphic",  "TAutodeskGraphic"};
+  const char* names[] = {"TBitmap",     "TJPEGImage",    "TTIFFGraphic", "TEPSGraphic",
+                         "TPCXGraphic", "TPSDGraphic",   "TGIFGraphic",  "TPNGGraphic",
+                         "TPCDGraphic", "TTargaGraphic", "TPSPGraphic",  "TCUTGraphic",
+                         "TPPMGraphic", "TSGIGraphic",   "TRLAGraphic",  "TAutodeskGraphic"};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(FormatNumberOf(names[i]), i + 1) << names[i];
   EXPECT_EQ(FormatNumberOf("TGraphic"), 0);
   EXPECT_EQ(FormatNumberOf("tbitmap"), 0);

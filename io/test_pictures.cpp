@@ -62,7 +62,8 @@ std::vector<uint8_t> Compress(int width, int height, int components, bool progre
   while (cinfo.next_scanline < cinfo.image_height) {
     for (int x = 0; x < width; ++x)
       for (int c = 0; c < components; ++c)
-        row[static_cast<size_t>(x) * components + c] = static_cast<uint8_t>(x * 255 / std::max(width - 1, 1));
+        row[static_cast<size_t>(x) * components + c] =
+            static_cast<uint8_t>(x * 255 / std::max(width - 1, 1));
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
@@ -107,7 +108,8 @@ std::filesystem::path ScratchFolder::Write(const std::string& name,
                                            std::span<const uint8_t> bytes) const {
   std::filesystem::path file = path_ / name;
   std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return file;
 }
 

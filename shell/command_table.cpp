@@ -7,11 +7,13 @@
 
 namespace qvx {
 
-static_assert([] {
-  for (size_t i = 0; i < kCommandTable.size(); ++i)
-    if (static_cast<size_t>(kCommandTable[i].id) != i) return false;
-  return true;
-}(), "the command table is indexed by TCommand");
+static_assert(
+    [] {
+      for (size_t i = 0; i < kCommandTable.size(); ++i)
+        if (static_cast<size_t>(kCommandTable[i].id) != i) return false;
+      return true;
+    }(),
+    "the command table is indexed by TCommand");
 
 QIcon CommandIcon(const char* name) {
   if (name == nullptr || *name == '\0') return {};

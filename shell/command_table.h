@@ -19,8 +19,16 @@ namespace qvx {
 
 // Radio sets: exactly one command of a set is checked.
 enum class TCommandGroup : int {
-  kNone, kArrangement, kShape, kCompressionMode, kEncoding, kColour, kEqualizer, kPrecision,
-  kCompressOn, kTool,
+  kNone,
+  kArrangement,
+  kShape,
+  kCompressionMode,
+  kEncoding,
+  kColour,
+  kEqualizer,
+  kPrecision,
+  kCompressOn,
+  kTool,
 };
 inline constexpr int kCommandGroupCount = 10;
 
@@ -36,7 +44,6 @@ struct TCommandSpec {
   TCommandGroup group;
   TCheck check;  // whether it is checkable, and its initial check
 };
-
 
 namespace command_table_detail {
 using enum TCommandGroup;
@@ -85,16 +92,16 @@ inline constexpr std::array kCommandTable = std::to_array<TCommandSpec>({
      "Tile Horizontally|Arranges windows as non-overlapping tiles", "qvx-tile-horizontally",
      kNoGroup, kPlainCmd},
     {TCommand::WindowTileVerticalAction, "WindowTileVerticalAction", "Tile &Vertically", "",
-     "Tile Vertically|Arranges windows as non-overlapping tiles", "qvx-tile-vertically",
-     kNoGroup, kPlainCmd},
+     "Tile Vertically|Arranges windows as non-overlapping tiles", "qvx-tile-vertically", kNoGroup,
+     kPlainCmd},
     {TCommand::WindowMinimizeAllAction, "WindowMinimizeAllAction", "&Minimize All", "",
      "Minimize All|Minimizes all of the windows on the screen", "qvx-minimize-all", kNoGroup,
      kPlainCmd},
     {TCommand::WindowArrangeAllAction, "WindowArrangeAllAction", "&Arrange All", "",
      "Arrange All|Arranges all of minimized windows on the screen", "", kNoGroup, kPlainCmd},
     {TCommand::HelpAboutAction, "HelpAboutAction", "&About...", "",
-     "About|Displays program information, version number, and copyright", "help-about",
-     kNoGroup, kPlainCmd},
+     "About|Displays program information, version number, and copyright", "help-about", kNoGroup,
+     kPlainCmd},
     {TCommand::FileSelSourceAction, "FileSelSourceAction", "Select So&urce...", "",
      "Select Source|Select TWAIN source to acquire images", "", kNoGroup, kPlainCmd},
     {TCommand::FileAcquireAction, "FileAcquireAction", "&Acquire...", "",
@@ -157,13 +164,12 @@ inline constexpr std::array kCommandTable = std::to_array<TCommandSpec>({
      "Low Precision|Use sampling factors that produce the smallest file size, but blurred image",
      "qvx-precision-low", kPrecision, kOff},
     {TCommand::OptCompAutAction, "OptCompAutAction", "&Options change (automatically)", "",
-     "Compress image automatically when options changed", "qvx-compress-automatically",
-     kCompressOn, kOn},
+     "Compress image automatically when options changed", "qvx-compress-automatically", kCompressOn,
+     kOn},
     {TCommand::OptCompCmdAction, "OptCompCmdAction", "&Command", "", "Compress image by command",
      "qvx-compress-by-command", kCompressOn, kOff},
     {TCommand::OptResetAction, "OptResetAction", "Reset", "",
-     "Resets all compression options to their default values", "qvx-reset", kNoGroup,
-     kPlainCmd},
+     "Resets all compression options to their default values", "qvx-reset", kNoGroup, kPlainCmd},
     {TCommand::OptToolMoveAction, "OptToolMoveAction", "&Move", "", "Tool to move on the image",
      "qvx-tool-move", kTool, kOn},
     {TCommand::OptToolSelAction, "OptToolSelAction", "&Selection", "",
@@ -171,8 +177,8 @@ inline constexpr std::array kCommandTable = std::to_array<TCommandSpec>({
      "qvx-tool-selection", kTool, kOff},
     {TCommand::OptToolZoomAction, "OptToolZoomAction", "&Zoom", "",
      "Tool to zoom in/out and move on the image simultaneously", "qvx-tool-zoom", kTool, kOff},
-    {TCommand::ViewCenterAction, "ViewCenterAction", "&Center", "Ctrl+Home", "Displays image center",
-     "qvx-center", kNoGroup, kPlainCmd},
+    {TCommand::ViewCenterAction, "ViewCenterAction", "&Center", "Ctrl+Home",
+     "Displays image center", "qvx-center", kNoGroup, kPlainCmd},
     {TCommand::HelpContentsAction, "HelpContentsAction", "&Contents...", "F1",
      "Displays help contents", "help-contents", kNoGroup, kPlainCmd},
     {TCommand::OptIntMarksAction, "OptIntMarksAction", "&Integrity marks...", "",
@@ -199,14 +205,14 @@ inline constexpr std::array kCommandTable = std::to_array<TCommandSpec>({
      kNoGroup, kOn},
     {TCommand::OptDPIAction, "OptDPIAction", "Resolution...", "",
      "Set / change image resolution (in DPI)", "", kNoGroup, kPlainCmd},
-    {TCommand::OptKeepEXIFAction, "OptKeepEXIFAction", "Keep E&XIF data", "", "Keep / remove EXIF data",
-     "", kNoGroup, kOn},
+    {TCommand::OptKeepEXIFAction, "OptKeepEXIFAction", "Keep E&XIF data", "",
+     "Keep / remove EXIF data", "", kNoGroup, kOn},
     {TCommand::OptKeepCommAction, "OptKeepCommAction", "Keep &text comments", "",
      "Keep / remove text comments embedded in JPEG file", "", kNoGroup, kOn},
     {TCommand::EditNewWtrmkAction, "EditNewWtrmkAction", "New", "", "Creates a new watermark", "",
      kNoGroup, kPlainCmd},
-    {TCommand::EditDelWtrmkAction, "EditDelWtrmkAction", "Delete", "", "Deletes the current watermark",
-     "", kNoGroup, kPlainCmd},
+    {TCommand::EditDelWtrmkAction, "EditDelWtrmkAction", "Delete", "",
+     "Deletes the current watermark", "", kNoGroup, kPlainCmd},
     {TCommand::ViewQuickCompareAction, "ViewQuickCompareAction", "Quick Compare", "",
      "Quick Compare|Displays the source image instead of the result image (while pressed)",
      "qvx-quick-compare", kNoGroup, kPlainCmd},

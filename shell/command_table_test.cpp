@@ -38,15 +38,15 @@ class CommandTableTest : public QObject {
     QToolBar* edit = form.ToolBarNamed(QStringLiteral("Edit"));
     QVERIFY(edit);
     QVERIFY(edit->actions().contains(form.Commands().Action(TCommand::EditCopyAction)));
-    for (const char* bar : {"File", "Selection", "Edit", "Tools", "Window", "Options", "Controls",
-                            "Zoom", "View"})
+    for (const char* bar :
+         {"File", "Selection", "Edit", "Tools", "Window", "Options", "Controls", "Zoom", "View"})
       QVERIFY2(form.ToolBarNamed(QString::fromLatin1(bar)), bar);
   }
 
   void TheTableAgreesWithTheModelsCommandList() {
     for (const TCommandSpec& spec : kCommandTable) {
-      QCOMPARE(QLatin1String(spec.object_name), QLatin1String(CommandName(spec.id).data(),
-                                                               CommandName(spec.id).size()));
+      QCOMPARE(QLatin1String(spec.object_name),
+               QLatin1String(CommandName(spec.id).data(), CommandName(spec.id).size()));
       QCOMPARE(spec.group != TCommandGroup::kNone, RadioGroupOf(spec.id) != TRadioGroup::kNone);
       if (spec.id != TCommand::ViewQuickCompareAction)
         QCOMPARE(spec.check != TCheck::kNotCheckable, IsCheckable(spec.id));
@@ -123,11 +123,12 @@ class CommandTableTest : public QObject {
     TAppSettings settings;
     TFileFormatList formats = MakeStandardFormatList();
     TMainForm form(settings, store, formats);
-    for (TCommand id : {TCommand::FileOpenAction, TCommand::FileExitAction, TCommand::WindowCascadeAction,
-                        TCommand::HelpAboutAction})
+    for (TCommand id : {TCommand::FileOpenAction, TCommand::FileExitAction,
+                        TCommand::WindowCascadeAction, TCommand::HelpAboutAction})
       QVERIFY(form.Commands().Action(id)->isEnabled());
-    for (TCommand id : {TCommand::FileCloseAction, TCommand::ViewZoomInAction, TCommand::ViewArrHorzAction,
-                        TCommand::FileSaveAction, TCommand::EditCompressAction, TCommand::WindowFitAction})
+    for (TCommand id :
+         {TCommand::FileCloseAction, TCommand::ViewZoomInAction, TCommand::ViewArrHorzAction,
+          TCommand::FileSaveAction, TCommand::EditCompressAction, TCommand::WindowFitAction})
       QVERIFY(!form.Commands().Action(id)->isEnabled());
   }
 };

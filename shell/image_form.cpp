@@ -100,10 +100,12 @@ void DocumentStatusBar::PaintPanel(QPainter& painter, const QRect& rect,
                                    const DocumentPanel& panel) const {
   qDrawShadePanel(&painter, rect, palette(), panel.bevel == TBevel::kLowered, 1);
   const int icon_size = std::min(16, rect.height() - 2);
-  PanelIcon(panel.icon).paint(&painter, rect.left() + 2, rect.top() + (rect.height() - icon_size) / 2,
-                              icon_size, icon_size);
+  PanelIcon(panel.icon)
+      .paint(&painter, rect.left() + 2, rect.top() + (rect.height() - icon_size) / 2, icon_size,
+             icon_size);
   int x = rect.left() + kPanelTextLeft;
-  const int baseline = rect.top() + (rect.height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;
+  const int baseline =
+      rect.top() + (rect.height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;
   auto draw = [&](const std::string& text, bool bold, TColor colour) {
     QFont f = font();
     f.setBold(bold);
@@ -262,8 +264,8 @@ void TImageForm::ApplyInitialZoom() {
   if (layout()) layout()->activate();
   pane_->LayOut();
   ViewMetrics view = pane_->source->Metrics();
-  if (std::optional<int> zoom =
-          InitialZoom({source_->Width(), source_->Height()}, view.client_width, view.client_height)) {
+  if (std::optional<int> zoom = InitialZoom({source_->Width(), source_->Height()},
+                                            view.client_width, view.client_height)) {
     SetZoomKeepCentre(*zoom);
   }
   CentreViews();
@@ -285,13 +287,12 @@ void TImageForm::FitWindow(QSize area) {
   auto logical = [ratio](ViewMetrics m) {
     auto l = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
     return ViewMetrics{l(m.client_width), l(m.client_height), l(m.image_width),
-                       l(m.image_height), l(m.scroll_x), l(m.scroll_y)};
+                       l(m.image_height), l(m.scroll_x),      l(m.scroll_y)};
   };
   QRect frame = geometry();
-  ViewRect bounds = FitWindowBounds(arrangement_, logical(pane_->source->Metrics()),
-                                    logical(pane_->result->Metrics()),
-                                    {frame.x(), frame.y(), frame.width(), frame.height()},
-                                    {area.width(), area.height()});
+  ViewRect bounds = FitWindowBounds(
+      arrangement_, logical(pane_->source->Metrics()), logical(pane_->result->Metrics()),
+      {frame.x(), frame.y(), frame.width(), frame.height()}, {area.width(), area.height()});
   setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
 }
 
@@ -301,7 +302,9 @@ void TImageForm::SetQuickCompare(bool on) {
   SetImageInfoOptions(-1);
 }
 
-void TImageForm::UpdateTitle() { setWindowTitle(QString::fromStdString(DocumentTitle(path_, zoom_))); }
+void TImageForm::UpdateTitle() {
+  setWindowTitle(QString::fromStdString(DocumentTitle(path_, zoom_)));
+}
 
 void TImageForm::SetImageInfoOptions(int options) {
   if (options >= 0) setProperty("imageInfoOptions", options);
@@ -366,8 +369,8 @@ void TImageForm::ReleaseView(TEnhScrollBox*, QMouseEvent* event) {
 
 void TImageForm::ZoomToolTick() {
   if (!ZoomToolActive()) return;
-  std::optional<qvx::ZoomToolTick> tick =
-      qvx::ZoomToolStep(zoom_, zoom_tool_step_, CentreOf(pane_->source->Metrics()), zoom_tool_target_);
+  std::optional<qvx::ZoomToolTick> tick = qvx::ZoomToolStep(
+      zoom_, zoom_tool_step_, CentreOf(pane_->source->Metrics()), zoom_tool_target_);
   if (!tick) return;
   SetZoom(tick->zoom);
   ScrollBothTo(tick->scroll_to);
@@ -385,8 +388,9 @@ void TImageForm::WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_poin
   const double ratio = view->PixelRatio();
   SetZoom(zoom);
   PixelSize size = view->ImageSize();
-  ScrollPosition to{static_cast<int>(std::lround(point.x * size.width - viewport_point.x() * ratio)),
-                    static_cast<int>(std::lround(point.y * size.height - viewport_point.y() * ratio))};
+  ScrollPosition to{
+      static_cast<int>(std::lround(point.x * size.width - viewport_point.x() * ratio)),
+      static_cast<int>(std::lround(point.y * size.height - viewport_point.y() * ratio))};
   synchronising_ = true;
   pane_->source->ScrollTo({std::max(0, to.x), std::max(0, to.y)});
   pane_->result->ScrollTo({std::max(0, to.x), std::max(0, to.y)});

@@ -16,7 +16,6 @@
 #include "documents/view_geometry.h"
 #include "io/picture_loader.h"
 
-
 namespace qvx {
 
 class TEnhScrollBox;

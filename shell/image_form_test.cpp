@@ -79,8 +79,10 @@ class ImageFormTest : public QObject {
     for (int y = 0; y < part->dest.height; ++y) {
       for (int x = 0; x < part->dest.width; ++x) {
         // Nearest sample: the source pixel under the destination pixel's centre.
-        int sx = part->source.x + static_cast<int>(std::floor((x + 0.5) * part->source.width / part->dest.width));
-        int sy = part->source.y + static_cast<int>(std::floor((y + 0.5) * part->source.height / part->dest.height));
+        int sx = part->source.x +
+                 static_cast<int>(std::floor((x + 0.5) * part->source.width / part->dest.width));
+        int sy = part->source.y +
+                 static_cast<int>(std::floor((y + 0.5) * part->source.height / part->dest.height));
         sx = std::min(sx, bitmap.Width() - 1);
         sy = std::min(sy, bitmap.Height() - 1);
         if (zoom == 100) {
@@ -89,7 +91,9 @@ class ImageFormTest : public QObject {
         }
         if (shot.pixel(x, y) != BitmapPixel(bitmap, sx, sy)) {
           QFAIL(qPrintable(QStringLiteral("pixel %1,%2 shows %3, expected %4")
-                               .arg(x).arg(y).arg(shot.pixel(x, y), 0, 16)
+                               .arg(x)
+                               .arg(y)
+                               .arg(shot.pixel(x, y), 0, 16)
                                .arg(BitmapPixel(bitmap, sx, sy), 0, 16)));
         }
       }
@@ -105,7 +109,8 @@ class ImageFormTest : public QObject {
     form_->ResultView()->ScrollTo({10, 5});
     QCOMPARE(form_->SourceView()->Position(), (ScrollPosition{10, 5}));
     // Both show scroll bars at once, so both have the same client area.
-    QCOMPARE(form_->ResultView()->Metrics().client_height, form_->SourceView()->Metrics().client_height);
+    QCOMPARE(form_->ResultView()->Metrics().client_height,
+             form_->SourceView()->Metrics().client_height);
   }
 
   void TheResultViewStaysEmptyWithoutAResult() {
@@ -181,7 +186,8 @@ class ImageFormTest : public QObject {
 
   void TheTitleNamesThePathAndZoom() {
     form_->SetZoomKeepCentre(50);
-    QCOMPARE(form_->windowTitle(), QString::fromStdString(form_->Path()) + QStringLiteral("  [zoom:50%]"));
+    QCOMPARE(form_->windowTitle(),
+             QString::fromStdString(form_->Path()) + QStringLiteral("  [zoom:50%]"));
   }
 };
 

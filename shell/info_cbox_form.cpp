@@ -12,7 +12,7 @@ namespace qvx {
 namespace {
 
 constexpr int kMargin = 12;
-constexpr int kTextLeft = 60;        // right of the 32 × 32 icon
+constexpr int kTextLeft = 60;  // right of the 32 × 32 icon
 constexpr int kTextRightMargin = 78 - kTextLeft;
 constexpr int kButtonGap = 5;
 constexpr int kTextToButtons = 3;
@@ -32,15 +32,14 @@ TInfoCBoxForm::TInfoCBoxForm(QWidget* owner, const TInfoBoxCall& call) : QDialog
   setObjectName(QStringLiteral("InfoCBoxForm"));
   icon_ = new QLabel(this);
   icon_->setPixmap(style()->standardIcon(IconOf(call.icon)).pixmap(32, 32));
-  text_ = new QLabel(QString::fromUtf8(call.text).replace(QLatin1String("\r\n"), QLatin1String("\n")), this);
+  text_ = new QLabel(
+      QString::fromUtf8(call.text).replace(QLatin1String("\r\n"), QLatin1String("\n")), this);
   text_->setWordWrap(true);
   text_->setMinimumWidth(360);
   dont_show_ = new QCheckBox(QStringLiteral("  Don't show this message again"), this);
   dont_show_->setObjectName(QStringLiteral("DontShowCheck"));
   switch (call.buttons) {
-    case TBoxButtons::kOk:
-      AddButton("Button1", "&OK", TBoxAnswer::kOk);
-      break;
+    case TBoxButtons::kOk: AddButton("Button1", "&OK", TBoxAnswer::kOk); break;
     case TBoxButtons::kOkCancel:
       AddButton("Button1", "&OK", TBoxAnswer::kOk);
       AddButton("Button2", "&Cancel", TBoxAnswer::kCancel);

@@ -27,7 +27,8 @@ int main(int argc, char* argv[]) {
   QApplication::setDesktopFileName(QStringLiteral("quorvex"));
 
   std::vector<std::string> command_line;
-  for (const QString& argument : app.arguments().mid(1)) command_line.push_back(argument.toStdString());
+  for (const QString& argument : app.arguments().mid(1))
+    command_line.push_back(argument.toStdString());
   qvx::SingleInstance instance;
   const std::vector<std::string> handed =
       qvx::HandOverEntries(command_line, QDir::currentPath().toStdString());

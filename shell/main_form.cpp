@@ -155,7 +155,8 @@ void TMainForm::FillMenuSlot(TMenuSlot slot, QMenu* menu) {
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, unit] {
           settings_.ImageInfoOptions = ChooseFileSizeUnits(settings_.ImageInfoOptions, unit.item);
-          for (TImageForm* form : Documents()) form->SetImageInfoOptions(settings_.ImageInfoOptions);
+          for (TImageForm* form : Documents())
+            form->SetImageInfoOptions(settings_.ImageInfoOptions);
         });
         connect(menu, &QMenu::aboutToShow, item, [this, item, unit] {
           item->setChecked(IsChecked(settings_.ImageInfoOptions, unit.item));
@@ -309,8 +310,9 @@ void TMainForm::PlaceNewWindow(QMdiSubWindow* window) {
   const int room_x = std::max(0, area.width() - size.width());
   const int room_y = std::max(0, area.height() - size.height());
   const int offset = step * index;
-  window->setGeometry(room_x > 0 ? offset % (room_x + 1) : 0, room_y > 0 ? offset % (room_y + 1) : 0,
-                      std::min(size.width(), area.width()), std::min(size.height(), area.height()));
+  window->setGeometry(room_x > 0 ? offset % (room_x + 1) : 0,
+                      room_y > 0 ? offset % (room_y + 1) : 0, std::min(size.width(), area.width()),
+                      std::min(size.height(), area.height()));
 }
 
 void TMainForm::ActiveDocumentChanged() {
@@ -353,7 +355,8 @@ void TMainForm::UpdateCommands() {
     const TCommandState& state = states[spec.id];
     commands_->SetAllowed(spec.id, state.enabled);
     QAction* action = commands_->Action(spec.id);
-    if (action->isCheckable() && action->isChecked() != state.checked) action->setChecked(state.checked);
+    if (action->isCheckable() && action->isChecked() != state.checked)
+      action->setChecked(state.checked);
   }
   if (zoom_slider_) zoom_slider_->setEnabled(states.zoom_slider);
 }

@@ -14,7 +14,8 @@ namespace qvx {
 
 // "description|patterns|…" as Qt filters: "description (*.a *.b)", one per line.
 QString OpenDialogFilters(std::string_view filter) {
-  QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size())).split('|');
+  QStringList parts =
+      QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size())).split('|');
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
@@ -78,8 +79,8 @@ void TMainForm::BindCommands() {
 
   // Quick Compare acts while its button is held, not on a click.
   if (QToolBar* bar = ToolBarNamed(QStringLiteral("View"))) {
-    if (auto* button = qobject_cast<QToolButton*>(
-            bar->widgetForAction(c.Action(C::ViewQuickCompareAction)))) {
+    if (auto* button =
+            qobject_cast<QToolButton*>(bar->widgetForAction(c.Action(C::ViewQuickCompareAction)))) {
       connect(button, &QToolButton::pressed, this, [this] { QuickComparePressed(true); });
       connect(button, &QToolButton::released, this, [this] { QuickComparePressed(false); });
     }
@@ -91,7 +92,8 @@ void TMainForm::WithDocument(void (TImageForm::*action)()) {
 }
 
 void TMainForm::SetArrangement(int arrangement) {
-  if (TImageForm* form = ActiveDocument()) form->SetArrangement(static_cast<TArrangement>(arrangement));
+  if (TImageForm* form = ActiveDocument())
+    form->SetArrangement(static_cast<TArrangement>(arrangement));
   UpdateCommands();
 }
 
@@ -101,7 +103,8 @@ void TMainForm::QuickComparePressed(bool down) {
 
 void TMainForm::FileOpen() {
   QFileDialog dialog(this, QString::fromUtf8(kOpenDialogTitle.data(), kOpenDialogTitle.size()),
-                     QString::fromStdString(settings_.OpenDir), OpenDialogFilters(kOpenDialogFilter));
+                     QString::fromStdString(settings_.OpenDir),
+                     OpenDialogFilters(kOpenDialogFilter));
   dialog.setObjectName(QStringLiteral("OpenDialog"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -76,12 +76,14 @@ class MainFormTest : public QObject {
     });
     form_->OpenFileList({QStringLiteral("http://example.org/picture.jpg")});
     QTRY_VERIFY(!text.isEmpty());
-    QVERIFY(text.startsWith(QStringLiteral("Cannot open an image: it is not cached or fully loaded.")));
+    QVERIFY(
+        text.startsWith(QStringLiteral("Cannot open an image: it is not cached or fully loaded.")));
     QVERIFY(form_->Documents().empty());
   }
 
   void ANewDocumentOpensCentred() {
-    TImageForm* doc = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("wide.bmp"), 1600, 900));
+    TImageForm* doc =
+        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("wide.bmp"), 1600, 900));
     QVERIFY(doc);
     // Painting both views (the empty result view first) must not move the source view.
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -141,7 +143,8 @@ class MainFormTest : public QObject {
   void ArrangementKeysWinOverTheMenuMnemonics() {
     // Alt+H and Alt+V are also the mnemonics of the Help and View menus; with a
     // document the commands win, as the keyboard shortcuts of the commands do.
-    TImageForm* doc = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("keys.bmp"), 40, 30));
+    TImageForm* doc =
+        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("keys.bmp"), 40, 30));
     QVERIFY(doc);
     QTest::keyClick(form_.get(), Qt::Key_V, Qt::AltModifier);
     QCOMPARE(doc->Arrangement(), kStacked);
@@ -154,8 +157,8 @@ class MainFormTest : public QObject {
   void DroppedFilesOpenInTheOrderOfTheDrop() {
     QList<QUrl> urls;
     for (const char* name : {"c.bmp", "a.bmp", "b.bmp"})
-      urls << QUrl::fromLocalFile(QString::fromStdString(
-          WritePatternBmp(folder_, QString::fromLatin1(name), 20, 10)));
+      urls << QUrl::fromLocalFile(
+          QString::fromStdString(WritePatternBmp(folder_, QString::fromLatin1(name), 20, 10)));
     QMimeData data;
     data.setUrls(urls);
     QPoint at = form_->rect().center();
@@ -170,8 +173,10 @@ class MainFormTest : public QObject {
   }
 
   void TheWindowMenuListsTheOpenDocuments() {
-    TImageForm* first = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("one.bmp"), 20, 10));
-    TImageForm* second = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("two.bmp"), 20, 10));
+    TImageForm* first =
+        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("one.bmp"), 20, 10));
+    TImageForm* second =
+        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("two.bmp"), 20, 10));
     QVERIFY(first && second);
     QMenu* window_menu = nullptr;
     for (QAction* item : form_->menuBar()->actions())
@@ -189,7 +194,8 @@ class MainFormTest : public QObject {
       if (item->objectName() == QStringLiteral("WindowListStart")) after_start = true;
     }
     QCOMPARE(listed.size(), 2);
-    QVERIFY(listed[0].startsWith(QStringLiteral("&1 ")) && listed[0].endsWith(first->windowTitle()));
+    QVERIFY(listed[0].startsWith(QStringLiteral("&1 ")) &&
+            listed[0].endsWith(first->windowTitle()));
     QVERIFY(checked && checked->text().endsWith(second->windowTitle()));
     // Choosing the first item makes its document the active one.
     window_menu->actions()[window_menu->actions().indexOf(checked) - 1]->trigger();

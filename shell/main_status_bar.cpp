@@ -68,8 +68,9 @@ void MainStatusBar::paintEvent(QPaintEvent*) {
   const std::array<QRect, 4> panels = PanelRects();
   for (int i = 0; i < 3; ++i) qDrawShadePanel(&painter, panels[i], palette(), true, 1);
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(panels[0].adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(currentMessage(), Qt::ElideRight, panels[0].width() - 6));
+  painter.drawText(
+      panels[0].adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+      fontMetrics().elidedText(currentMessage(), Qt::ElideRight, panels[0].width() - 6));
   if (state_.has_document) {
     painter.drawText(panels[1], Qt::AlignCenter,
                      fontMetrics().elidedText(QString::fromStdString(state_.source_description),

@@ -30,8 +30,8 @@ struct TMenuItem {
   enum Kind { kCommand, kSeparator, kSubmenu, kSlot, kText, kAlias };
   Kind kind = kSeparator;
   TCommand command = TCommand::FileOpenAction;  // kCommand, kAlias (the command it runs)
-  const char* caption = "";               // kSubmenu, kText, kAlias
-  std::span<const TMenuItem> items;       // kSubmenu
+  const char* caption = "";                     // kSubmenu, kText, kAlias
+  std::span<const TMenuItem> items;             // kSubmenu
   TMenuSlot slot = TMenuSlot::kProfileItems;
 };
 

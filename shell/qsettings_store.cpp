@@ -28,7 +28,8 @@ std::optional<std::string> QSettingsStore::Value(std::string_view group,
   QVariant value = settings_->value(KeyPath(group, key));
   if (!value.isValid()) return std::nullopt;
   // A hand-edited line with an unquoted comma reads back as a list.
-  if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(", ").toStdString();
+  if (value.typeId() == QMetaType::QStringList)
+    return value.toStringList().join(", ").toStdString();
   return value.toString().toStdString();
 }
 

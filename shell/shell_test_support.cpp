@@ -12,13 +12,16 @@ TBitmap PatternBitmap(int width, int height) {
   TBitmap bitmap(width, height, TPixelFormat::pf24bit, RowOrder::kTopDown);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      bitmap.SetRawPixel(x, y, PackColor(TPixelFormat::pf24bit,
-                                         RGBColor(static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
-                                                  static_cast<uint8_t>((x * 3 + y * 5) & 0xFF))));
+      bitmap.SetRawPixel(
+          x, y,
+          PackColor(TPixelFormat::pf24bit,
+                    RGBColor(static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
+                             static_cast<uint8_t>((x * 3 + y * 5) & 0xFF))));
   return bitmap;
 }
 
-std::string WritePatternBmp(const QTemporaryDir& folder, const QString& name, int width, int height) {
+std::string WritePatternBmp(const QTemporaryDir& folder, const QString& name, int width,
+                            int height) {
   std::string path = folder.filePath(name).toStdString();
   SaveBmpFile(PatternBitmap(width, height), path);
   return path;

@@ -29,7 +29,8 @@ std::unique_ptr<QObject> MakeControlsTest();
 // sample taken one pixel off shows.
 TBitmap PatternBitmap(int width, int height);
 // Writes it as a BMP file into `folder`; returns the path.
-std::string WritePatternBmp(const QTemporaryDir& folder, const QString& name, int width, int height);
+std::string WritePatternBmp(const QTemporaryDir& folder, const QString& name, int width,
+                            int height);
 
 // Runs `act` on the modal dialog that the code under test opens next (from
 // inside its event loop); `act` must close it.

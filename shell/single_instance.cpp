@@ -39,7 +39,8 @@ bool SingleInstance::HandOver(const std::vector<std::string>& entries, int timeo
   QLocalSocket socket;
   socket.connectToServer(name_);
   if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return false;
-  socket.write(reinterpret_cast<const char*>(message->data()), static_cast<qint64>(message->size()));
+  socket.write(reinterpret_cast<const char*>(message->data()),
+               static_cast<qint64>(message->size()));
   while (socket.bytesToWrite() > 0) {
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
   }

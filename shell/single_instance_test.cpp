@@ -67,7 +67,6 @@ class SingleInstanceTest : public QObject {
     sender.join();
     QCOMPARE(received.count(), 0);
   }
-
 };
 
 }  // namespace

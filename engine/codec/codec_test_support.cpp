@@ -119,8 +119,8 @@ TDecodedCoefficients ReadCoefficients(const std::vector<uint8_t>& jpeg) {
       plane.width_in_blocks = static_cast<int>(comp.width_in_blocks);
       plane.height_in_blocks = static_cast<int>(comp.height_in_blocks);
       for (JDIMENSION row = 0; row < comp.height_in_blocks; ++row) {
-        JBLOCKARRAY rows = (*dinfo.mem->access_virt_barray)(
-            reinterpret_cast<j_common_ptr>(&dinfo), arrays[c], row, 1, FALSE);
+        JBLOCKARRAY rows = (*dinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&dinfo),
+                                                            arrays[c], row, 1, FALSE);
         for (JDIMENSION col = 0; col < comp.width_in_blocks; ++col)
           plane.blocks.insert(plane.blocks.end(), rows[0][col], rows[0][col] + 64);
       }
@@ -147,8 +147,8 @@ TDecodedImage Decode(const std::vector<uint8_t>& jpeg) {
     image.components = dinfo.output_components;
     image.samples.resize(static_cast<size_t>(image.width) * image.height * image.components);
     while (dinfo.output_scanline < dinfo.output_height) {
-      JSAMPROW row = image.samples.data() + static_cast<size_t>(dinfo.output_scanline) *
-                                                image.width * image.components;
+      JSAMPROW row = image.samples.data() +
+                     static_cast<size_t>(dinfo.output_scanline) * image.width * image.components;
       jpeg_read_scanlines(&dinfo, &row, 1);
     }
     jpeg_finish_decompress(&dinfo);

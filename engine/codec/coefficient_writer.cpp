@@ -194,9 +194,9 @@ std::vector<JBLOCKARRAY> TCoefficientWriter::AccessBlocks() {
   std::vector<JBLOCKARRAY> rows(components_.size());
   Guarded(errors_, [&] {
     for (size_t c = 0; c < components_.size(); ++c) {
-      const auto height = static_cast<JDIMENSION>(
-          (components_[c].height_in_blocks + components_[c].v - 1) / components_[c].v *
-          components_[c].v);
+      const auto height =
+          static_cast<JDIMENSION>((components_[c].height_in_blocks + components_[c].v - 1) /
+                                  components_[c].v * components_[c].v);
       rows[c] = (*cinfo_.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo_),
                                                   arrays_[c], 0, height, TRUE);
     }

@@ -21,8 +21,7 @@ class TCoefficientWriter {
   using LibraryProgressFn = std::function<void(const TCodecProgress&)>;
 
   TCoefficientWriter(const TCompressParams& params,
-                     const std::vector<TComponentGeometry>& components,
-                     LibraryProgressFn progress);
+                     const std::vector<TComponentGeometry>& components, LibraryProgressFn progress);
   ~TCoefficientWriter();
   TCoefficientWriter(const TCoefficientWriter&) = delete;
   TCoefficientWriter& operator=(const TCoefficientWriter&) = delete;

@@ -24,8 +24,7 @@ std::string ErrorText(const std::function<void()>& f) {
 TEST(CompressParamsTest, SlotsOutsideZeroToFiveAreBogus) {
   TCompressParams p;
   EXPECT_EQ(ErrorText([&] { p.AddQuantTable(6, Filled(10), 100, true); }), "Bogus DQT index 6");
-  EXPECT_EQ(ErrorText([&] { p.AddQuantTable(-1, Filled(10), 100, true); }),
-            "Bogus DQT index -1");
+  EXPECT_EQ(ErrorText([&] { p.AddQuantTable(-1, Filled(10), 100, true); }), "Bogus DQT index -1");
   EXPECT_EQ(ErrorText([&] { p.QuantTable(7); }), "Bogus DQT index 7");
   p.AddQuantTable(5, Filled(10), 100, true);
   EXPECT_EQ((*p.QuantTable(5))[63], 10);
@@ -53,13 +52,13 @@ TEST(CompressParamsTest, AddQuantTableScalesRoundsAndLimits) {
 
 TEST(CompressParamsTest, QualityUsesAnnexKTablesAndBothCurves) {
   TCompressParams p;
-  p.SetQuality(50, 10, true);  // luma scale 125, chroma scale 4800 / 15 = 320
-  EXPECT_EQ((*p.QuantTable(0))[0], 20);   // 16 × 1.25
-  EXPECT_EQ((*p.QuantTable(0))[1], 14);   // 11 × 1.25 = 13.75, (1375 + 50) div 100
+  p.SetQuality(50, 10, true);              // luma scale 125, chroma scale 4800 / 15 = 320
+  EXPECT_EQ((*p.QuantTable(0))[0], 20);    // 16 × 1.25
+  EXPECT_EQ((*p.QuantTable(0))[1], 14);    // 11 × 1.25 = 13.75, (1375 + 50) div 100
   EXPECT_EQ((*p.QuantTable(0))[63], 124);  // 99 × 1.25 = 123.75
-  EXPECT_EQ((*p.QuantTable(1))[0], 54);   // 17 × 3.2 = 54.4
+  EXPECT_EQ((*p.QuantTable(1))[0], 54);    // 17 × 3.2 = 54.4
   EXPECT_EQ((*p.QuantTable(1))[63], 255);  // 99 × 3.2, limited for baseline
-  p.SetDefaults();  // quality 75: scale 62
+  p.SetDefaults();                         // quality 75: scale 62
   EXPECT_EQ((*p.QuantTable(0))[0], 10);
   EXPECT_EQ((*p.QuantTable(1))[0], 11);  // (17 × 62 + 50) div 100
 }

@@ -49,9 +49,9 @@ using TCoefficientPlane = std::vector<int16_t, TUninitializedAllocator<int16_t>>
 // One component of the frame and its block grid, as libjpeg computes them
 // (T.81 A.1.1: the component's dimensions rounded up to whole blocks).
 struct TComponentGeometry {
-  int h, v;                                // sampling factors
-  int width_in_blocks, height_in_blocks;   // blocks holding image samples
-  int quant_slot;                          // 0 luma, 1 chroma
+  int h, v;                               // sampling factors
+  int width_in_blocks, height_in_blocks;  // blocks holding image samples
+  int quant_slot;                         // 0 luma, 1 chroma
 };
 
 inline bool operator==(const TComponentGeometry& a, const TComponentGeometry& b) {

@@ -96,8 +96,7 @@ TEST_P(DifferentialTest, OurRoundingDiffersOnlyAtHalves) {
   const std::shared_ptr<const TDctCoefficients> dct = compressor.Coefficients();
   ASSERT_TRUE(dct);
   const testing::TDecodedCoefficients ours = ReadCoefficients(compressor.Finish());
-  const testing::TDecodedCoefficients theirs =
-      ReadCoefficients(CompressWithLibrary(params, image));
+  const testing::TDecodedCoefficients theirs = ReadCoefficients(CompressWithLibrary(params, image));
   ASSERT_EQ(ours.planes.size(), theirs.planes.size());
   int ties = 0;
   for (size_t ci = 0; ci < ours.planes.size(); ++ci) {

@@ -25,8 +25,8 @@ int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 // Work buffers of one thread.
 struct TFrontEnd::TScratch {
   int plane_width = 0;
-  std::vector<std::vector<uint8_t>> planes;    // full-resolution samples per component
-  std::vector<std::vector<uint8_t>> samples;   // downsampled samples per component
+  std::vector<std::vector<uint8_t>> planes;   // full-resolution samples per component
+  std::vector<std::vector<uint8_t>> samples;  // downsampled samples per component
   std::vector<const uint8_t*> input_rows;
   std::vector<std::vector<const uint8_t*>> component_rows;
 };
@@ -48,8 +48,8 @@ TFrontEnd::TFrontEnd(int image_width, int image_height,
   coefficients_->image_height = height_;
   coefficients_->components = components;
   for (const TComponentGeometry& g : components)
-    coefficients_->planes.emplace_back(
-        static_cast<size_t>(g.width_in_blocks) * g.height_in_blocks * 64);
+    coefficients_->planes.emplace_back(static_cast<size_t>(g.width_in_blocks) * g.height_in_blocks *
+                                       64);
 }
 
 TFrontEnd::~TFrontEnd() = default;
@@ -59,8 +59,8 @@ std::shared_ptr<TDctCoefficients> TFrontEnd::Take() { return coefficients_; }
 namespace {
 
 // Makes the per-thread buffers for one iMCU row.
-void InitScratch(const std::vector<TComponentGeometry>& components, int max_h, int max_v,
-                 int width, auto& scratch) {
+void InitScratch(const std::vector<TComponentGeometry>& components, int max_h, int max_v, int width,
+                 auto& scratch) {
   int plane_width = width;
   for (const TComponentGeometry& g : components)
     plane_width = std::max(plane_width, g.width_in_blocks * 8 * (max_h / g.h));
@@ -76,8 +76,7 @@ void InitScratch(const std::vector<TComponentGeometry>& components, int max_h, i
 
 }  // namespace
 
-void TFrontEnd::ProcessImcuRow(const uint8_t* const* rows, int imcu_row,
-                               TScratch& scratch) const {
+void TFrontEnd::ProcessImcuRow(const uint8_t* const* rows, int imcu_row, TScratch& scratch) const {
   const auto& components = coefficients_->components;
   const int y0 = imcu_row * rows_per_imcu_;
   const int real = std::min(rows_per_imcu_, height_ - y0);
@@ -121,8 +120,7 @@ void TFrontEnd::ProcessImcuRow(const uint8_t* const* rows, int imcu_row,
         continue;
       }
       const uint8_t* in[16];
-      for (int k = 0; k < v_expand; ++k)
-        in[k] = plane + static_cast<size_t>(r * v_expand + k) * pw;
+      for (int k = 0; k < v_expand; ++k) in[k] = plane + static_cast<size_t>(r * v_expand + k) * pw;
       uint8_t* out = scratch.samples[c].data() + static_cast<size_t>(r) * out_width;
       DownsampleRow(in, h_expand, v_expand, out_width, out);
       row_ptrs[r] = out;
@@ -145,8 +143,8 @@ void TFrontEnd::ProcessImcuRow(const uint8_t* const* rows, int imcu_row,
   }
 }
 
-void TFrontEnd::ProcessInParallel(const uint8_t* first_row, ptrdiff_t row_distance,
-                                  int first_imcu, int imcu_count, int threads) {
+void TFrontEnd::ProcessInParallel(const uint8_t* first_row, ptrdiff_t row_distance, int first_imcu,
+                                  int imcu_count, int threads) {
   auto run = [&](int begin, int end, TScratch& scratch) {
     for (int m = begin; m < end; ++m) {
       const int offset = (m - first_imcu) * rows_per_imcu_;
@@ -182,8 +180,8 @@ void TFrontEnd::ProcessInParallel(const uint8_t* first_row, ptrdiff_t row_distan
     if (f) std::rethrow_exception(f);
 }
 
-void TFrontEnd::ProcessImcuRows(const uint8_t* first_row, ptrdiff_t row_distance,
-                                int first_imcu, int imcu_count) {
+void TFrontEnd::ProcessImcuRows(const uint8_t* first_row, ptrdiff_t row_distance, int first_imcu,
+                                int imcu_count) {
   const int threads = std::min(threads_, imcu_count);
   while (static_cast<int>(scratch_.size()) < threads) {
     scratch_.emplace_back();
@@ -195,8 +193,7 @@ void TFrontEnd::ProcessImcuRows(const uint8_t* first_row, ptrdiff_t row_distance
     const int n = std::min(group, imcu_count - done);
     ProcessInParallel(first_row + static_cast<ptrdiff_t>(done) * rows_per_imcu_ * row_distance,
                       row_distance, first_imcu + done, n, std::min(threads, n));
-    if (progress_)
-      progress_(std::min(height_, (first_imcu + done + n) * rows_per_imcu_));
+    if (progress_) progress_(std::min(height_, (first_imcu + done + n) * rows_per_imcu_));
   }
 }
 
@@ -227,8 +224,7 @@ int TFrontEnd::WriteRows(const uint8_t* first_row, ptrdiff_t row_distance, int c
     if (pending_.empty()) pending_.resize(row_bytes * rows_per_imcu_);
     const int copy = std::min(count - taken, rows_in_imcu - buffered);
     for (int i = 0; i < copy; ++i)
-      std::memcpy(pending_.data() + (buffered + i) * row_bytes, row + i * row_distance,
-                  row_bytes);
+      std::memcpy(pending_.data() + (buffered + i) * row_bytes, row + i * row_distance, row_bytes);
     taken += copy;
     next_row_ += copy;
     if (buffered + copy == rows_in_imcu) {

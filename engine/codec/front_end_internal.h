@@ -69,7 +69,7 @@ class TFrontEnd {
   bool fast_;
   int threads_;
   int next_row_ = 0;
-  std::vector<uint8_t> pending_;  // rows of an incomplete iMCU row
+  std::vector<uint8_t> pending_;   // rows of an incomplete iMCU row
   std::vector<TScratch> scratch_;  // one per thread
   std::function<void(int)> progress_;
   std::shared_ptr<TDctCoefficients> coefficients_;

@@ -20,8 +20,7 @@ constexpr int kMaxSamplingFactor = 4;
 constexpr int kMaxBlocksInMcu = 10;
 
 // The library's own checks, made before anything is sized from the values.
-void CheckFrame(const TCompressParams& params,
-                const std::vector<TComponentGeometry>& components) {
+void CheckFrame(const TCompressParams& params, const std::vector<TComponentGeometry>& components) {
   if (params.image_width <= 0 || params.image_height <= 0) ThrowLibraryError(JERR_EMPTY_IMAGE);
   if (params.image_width > JPEG_MAX_DIMENSION || params.image_height > JPEG_MAX_DIMENSION)
     ThrowLibraryError(JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
@@ -89,15 +88,13 @@ void TJPEGCompressor::Start() {
 
   auto library_progress = [this](const TCodecProgress& p) {
     if (state_->progress)
-      state_->progress({p.pass_counter, p.pass_limit, p.completed_passes + 1,
-                        p.total_passes + 1});
+      state_->progress({p.pass_counter, p.pass_limit, p.completed_passes + 1, p.total_passes + 1});
   };
   s.writer = std::make_unique<TCoefficientWriter>(s.params, s.components, library_progress);
   s.writer->Start();
   s.front_end = std::make_unique<TFrontEnd>(s.params.image_width, s.params.image_height,
                                             s.components, true, FrontEndThreads(s.params));
-  s.front_end->SetProgress(
-      [this](int rows) { state_->Report(rows, state_->params.image_height); });
+  s.front_end->SetProgress([this](int rows) { state_->Report(rows, state_->params.image_height); });
   s.started = true;
 }
 
@@ -108,8 +105,7 @@ void TJPEGCompressor::WriteMarker(int marker, std::span<const uint8_t> data) {
   s.writer->WriteMarker(marker, data);
 }
 
-int TJPEGCompressor::WriteScanlines(const uint8_t* first_row, ptrdiff_t row_distance,
-                                    int count) {
+int TJPEGCompressor::WriteScanlines(const uint8_t* first_row, ptrdiff_t row_distance, int count) {
   TState& s = *state_;
   s.RequireRowsPhase();
   if (s.front_end->Complete()) {
@@ -162,8 +158,8 @@ std::vector<uint8_t> TJPEGCompressor::Finish() {
       const int middle = g.height_in_blocks / 2;
       for (int row = lower_half ? middle : 0; row < (lower_half ? g.height_in_blocks : middle);
            ++row) {
-        quantizer.QuantizeRow(coefficients->Block(static_cast<int>(c), row, 0),
-                              blocks[c][row][0], g.width_in_blocks, g.quant_slot,
+        quantizer.QuantizeRow(coefficients->Block(static_cast<int>(c), row, 0), blocks[c][row][0],
+                              g.width_in_blocks, g.quant_slot,
                               map ? map + static_cast<size_t>(row) * g.width_in_blocks : nullptr);
       }
     }

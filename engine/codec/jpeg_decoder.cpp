@@ -69,8 +69,8 @@ void CollectHeader(jpeg_decompress_struct& cinfo, TJPEGHeaderInfo& h) {
   h.y_density = cinfo.Y_density;
   h.markers.clear();
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
-    h.markers.push_back({m->marker, std::string(reinterpret_cast<const char*>(m->data),
-                                                m->data_length)});
+    h.markers.push_back(
+        {m->marker, std::string(reinterpret_cast<const char*>(m->data), m->data_length)});
 }
 
 // One decoded row of C, M, Y, K samples as B, G, R bytes.

@@ -28,8 +28,8 @@ struct TJPEGHeaderInfo {
   int components = 0;
   // Each component's sampling factors in frame order (T.81 B.2.2 Hi, Vi).
   std::vector<TComponentSampling> sampling;
-  bool progressive = false;      // SOF2
-  bool multiple_scans = false;   // progressive, or sequential with several scans
+  bool progressive = false;       // SOF2
+  bool multiple_scans = false;    // progressive, or sequential with several scans
   unsigned restart_interval = 0;  // in MCUs
   bool saw_jfif = false;
   uint8_t density_unit = 0;
@@ -45,8 +45,8 @@ struct TDecodeProgress {
 };
 
 struct TDecodeOptions {
-  int scale_shift = 0;      // 0 full size, 1 half, 2 quarter, 3 eighth
-  bool eight_bit = false;   // colour-quantized (or gray) 8-bit output
+  int scale_shift = 0;                                   // 0 full size, 1 half, 2 quarter, 3 eighth
+  bool eight_bit = false;                                // colour-quantized (or gray) 8-bit output
   std::function<void(const TDecodeProgress&)> progress;  // may throw EAbort
   ImageLimits limits;
 };

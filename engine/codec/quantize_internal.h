@@ -13,8 +13,8 @@ namespace qvx {
 // What one slot quantizes with, prepared once per compression.
 struct TSlotDivisors {
   bool defined = false;
-  std::array<float, 64> divisor{};    // 1 / (8 × step), or 0 for a removed chroma table
-  std::array<int32_t, 64> step8{};    // 8 × step, for the library's integer rounding
+  std::array<float, 64> divisor{};  // 1 / (8 × step), or 0 for a removed chroma table
+  std::array<int32_t, 64> step8{};  // 8 × step, for the library's integer rounding
 };
 
 class TQuantizer {
@@ -24,11 +24,9 @@ class TQuantizer {
   // Quantizes one block of DCT outputs (natural order) for a component with
   // file slot `slot`; `selected` is the block's map entry, or nullopt when
   // the selective rule does not apply to it.
-  void QuantizeBlock(const int16_t* in, int16_t* out, int slot,
-                     std::optional<bool> selected) const;
+  void QuantizeBlock(const int16_t* in, int16_t* out, int slot, std::optional<bool> selected) const;
   // The same, a whole row of blocks with their map entries (map may be null).
-  void QuantizeRow(const int16_t* in, int16_t* out, int count, int slot,
-                   const uint8_t* map) const;
+  void QuantizeRow(const int16_t* in, int16_t* out, int count, int slot, const uint8_t* map) const;
   // The scalar reference of QuantizeRow, kept as the oracle of the fast path.
   void QuantizeRowReference(const int16_t* in, int16_t* out, int count, int slot,
                             const uint8_t* map) const;

@@ -14,8 +14,8 @@ std::array<unsigned, 64> Filled(unsigned value) {
 }
 
 TEST(QuantizeTest, RoundsToNearestWithTiesToEven) {
-  EXPECT_EQ(QuantizeCoefficient(20, 0.125f), 2);   // 2.5
-  EXPECT_EQ(QuantizeCoefficient(28, 0.125f), 4);   // 3.5
+  EXPECT_EQ(QuantizeCoefficient(20, 0.125f), 2);  // 2.5
+  EXPECT_EQ(QuantizeCoefficient(28, 0.125f), 4);  // 3.5
   EXPECT_EQ(QuantizeCoefficient(-20, 0.125f), -2);
   EXPECT_EQ(QuantizeCoefficient(-28, 0.125f), -4);
   EXPECT_EQ(QuantizeCoefficient(21, 0.125f), 3);
@@ -34,14 +34,14 @@ TEST(QuantizeTest, ChromaTableWithDcStep255RemovesEverything) {
   p.AddQuantTable(3, Filled(1), 100, true);
   const TQuantizer q(p);
   for (int k = 0; k < 64; ++k) EXPECT_EQ(q.Slot(1).divisor[k], 0.0f);
-  EXPECT_EQ(q.Slot(3).divisor[0], 0.125f);  // DC step 1: not removed
+  EXPECT_EQ(q.Slot(3).divisor[0], 0.125f);          // DC step 1: not removed
   EXPECT_EQ(q.Slot(0).divisor[0], 1.0f / 2040.0f);  // luma quantizes normally
   std::array<int16_t, 64> in, out;
   in.fill(5000);
   q.QuantizeBlock(in.data(), out.data(), 1, std::nullopt);
   for (int16_t v : out) EXPECT_EQ(v, 0);
   q.QuantizeBlock(in.data(), out.data(), 0, std::nullopt);
-  EXPECT_EQ(out[0], 2);   // 5000 / 2040
+  EXPECT_EQ(out[0], 2);    // 5000 / 2040
   EXPECT_EQ(out[1], 312);  // 5000 / 16 = 312.5, to even
 }
 

@@ -44,9 +44,9 @@ void TAutodeskGraphic::LoadPixels(std::span<const uint8_t> data,
   palette.resize(256);
   for (size_t i = 0; i < 256; ++i) {
     const uint8_t* rgb = data.data() + kHeaderBytes + 3 * i;
-    palette[i] = RGBColor(static_cast<uint8_t>((rgb[0] & 63) * 4),
-                          static_cast<uint8_t>((rgb[1] & 63) * 4),
-                          static_cast<uint8_t>((rgb[2] & 63) * 4));
+    palette[i] =
+        RGBColor(static_cast<uint8_t>((rgb[0] & 63) * 4), static_cast<uint8_t>((rgb[1] & 63) * 4),
+                 static_cast<uint8_t>((rgb[2] & 63) * 4));
   }
 
   StartStage(LoadStage::kTransferring);

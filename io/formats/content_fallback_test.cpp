@@ -21,8 +21,8 @@ std::vector<uint8_t> Sgi() {
   d[1] = 474 & 0xFF;
   d[0] = 474 >> 8;
   d[3] = 1;
-  d[5] = 2;   // dimension 2: one gray channel
-  d[7] = 2;   // 2 × 1
+  d[5] = 2;  // dimension 2: one gray channel
+  d[7] = 2;  // 2 × 1
   d[9] = 1;
   d.insert(d.end(), {7, 9});
   return d;

@@ -15,9 +15,7 @@ namespace {
 
 // 3 × 2: a run of three 5s; literals 1, 2 then a run of one 3.
 std::vector<uint8_t> MakeCut() {
-  return {3, 0, 2, 0, 0, 0,
-          3, 0, 0x83, 5, 0,
-          6, 0, 0x02, 1, 2, 0x81, 3, 0};
+  return {3, 0, 2, 0, 0, 0, 3, 0, 0x83, 5, 0, 6, 0, 0x02, 1, 2, 0x81, 3, 0};
 }
 
 // A Dr. Halo palette of `count` entries whose entry i is (i, 2i, 3i).

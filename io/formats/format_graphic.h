@@ -83,7 +83,7 @@ struct TImageProperties {
   uint32_t tile_width = 0;
   uint32_t tile_length = 0;
   uint32_t bytes_per_line = 0;
-  std::vector<uint32_t> rows_per_strip;  // TIFF
+  std::vector<uint32_t> rows_per_strip;    // TIFF
   std::vector<uint8_t> ycbcr_subsampling;  // horizontal, vertical
   std::vector<uint8_t> jpeg_tables;        // TIFF tag 347
   uint32_t jpeg_color_mode = 0;

@@ -189,8 +189,8 @@ void TGIFGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   const ColorTable& table = p.local_color_table ? local_table_ : global_table_;
   if (table.entries > 0) {
     const std::span<const uint8_t> planes[1] = {
-        data.subspan(table.offset, std::min(data.size() - table.offset,
-                                            static_cast<size_t>(table.entries) * 3))};
+        data.subspan(table.offset,
+                     std::min(data.size() - table.offset, static_cast<size_t>(table.entries) * 3))};
     Palette() = cm.PaletteFromColorMap(planes, 1, table.entries);
   }
 

@@ -104,8 +104,8 @@ Bytes MakeGif(const std::vector<Frame>& frames, int screen_width, int screen_hei
   const Bytes global = ColorTable(1 << global_table_bits, 0);
   gif.insert(gif.end(), global.begin(), global.end());
   // Application and comment extensions come before the first image.
-  gif.insert(gif.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                         3, 1, 0, 0, 0, 0x21, 0xFE, 2, 'h', 'i', 0});
+  gif.insert(gif.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S',  'C',  'A', 'P', 'E', '2', '.',
+                         '0',  3,    1,  0,   0,   0,   0x21, 0xFE, 2,   'h', 'i', 0});
   for (const Frame& f : frames) {
     gif.insert(gif.end(), {0x21, 0xF9, 4, 0, 10, 0, 0, 0});  // graphic control
     gif.push_back(0x2C);
@@ -135,7 +135,8 @@ Bytes MakeGif(const std::vector<Frame>& frames, int screen_width, int screen_hei
 Bytes Pattern(int width, int height, int modulo, int seed) {
   Bytes p;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) p.push_back(static_cast<uint8_t>((x * x + y * 3 + seed) % modulo));
+    for (int x = 0; x < width; ++x)
+      p.push_back(static_cast<uint8_t>((x * x + y * 3 + seed) % modulo));
   return p;
 }
 

@@ -11,11 +11,11 @@ void TPackbitsRLEDecoder::DecodeBlock(std::span<const uint8_t>& source,
   while (in < source.size() && out < target.size()) {
     const auto n = static_cast<int8_t>(source[in++]);
     if (n >= 0) {
-      size_t count = std::min<size_t>({static_cast<size_t>(n) + 1, source.size() - in,
-                                       target.size() - out});
+      size_t count =
+          std::min<size_t>({static_cast<size_t>(n) + 1, source.size() - in, target.size() - out});
       std::memcpy(target.data() + out, source.data() + in, count);
       in += static_cast<size_t>(n) + 1 > source.size() - in ? source.size() - in
-                                                              : static_cast<size_t>(n) + 1;
+                                                            : static_cast<size_t>(n) + 1;
       out += count;
     } else if (n != -128) {
       if (in >= source.size()) break;

@@ -26,7 +26,8 @@ constexpr int kBaseHeight = 512;
 constexpr YCbCrCoefficients kPhotoYccCoefficients{0.2125, 0.7154, 0.0721};
 
 bool StartsWith(std::span<const uint8_t> d, size_t at, std::string_view text) {
-  return bytes::Holds(d, at, text.size()) && std::memcmp(d.data() + at, text.data(), text.size()) == 0;
+  return bytes::Holds(d, at, text.size()) &&
+         std::memcmp(d.data() + at, text.data(), text.size()) == 0;
 }
 
 bool IsTurned(int orientation) { return orientation == 1 || orientation == 3; }
@@ -144,9 +145,9 @@ void TPCDGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   std::vector<uint8_t> row(static_cast<size_t>(kBaseWidth) * 3);
   for (int y = 0; y < kBaseHeight; ++y) {
     const size_t at = static_cast<size_t>(y) * kBaseWidth;
-    const std::span<const uint8_t> planes[3] = {
-        std::span(luma).subspan(at, kBaseWidth), std::span(full_c1).subspan(at, kBaseWidth),
-        std::span(full_c2).subspan(at, kBaseWidth)};
+    const std::span<const uint8_t> planes[3] = {std::span(luma).subspan(at, kBaseWidth),
+                                                std::span(full_c1).subspan(at, kBaseWidth),
+                                                std::span(full_c2).subspan(at, kBaseWidth)};
     uint8_t* target = turned ? row.data() : ScanLine(y);
     cm.ConvertRow(planes, 0xFF, kBaseWidth, std::span<uint8_t>(target, row.size()));
     if (turned) {

@@ -63,14 +63,14 @@ TEST(PcdReaderTest, TurnedPacksAreTurnedUpright) {
   ccw.LoadFromBytes(MakePack(1), {});
   ASSERT_EQ(ccw.Width(), 512);
   ASSERT_EQ(ccw.Height(), 768);
-  EXPECT_EQ(Luma(ccw, 0, 0), 200);    // the top right came to the top left
+  EXPECT_EQ(Luma(ccw, 0, 0), 200);  // the top right came to the top left
   EXPECT_EQ(Luma(ccw, 0, 767), 50);
 
   TPCDGraphic cw;
   cw.LoadFromBytes(MakePack(3), {});
   ASSERT_EQ(cw.Width(), 512);
   ASSERT_EQ(cw.Height(), 768);
-  EXPECT_EQ(Luma(cw, 511, 0), 50);    // the top left came to the top right
+  EXPECT_EQ(Luma(cw, 511, 0), 50);  // the top left came to the top right
   EXPECT_EQ(Luma(cw, 511, 767), 200);
 }
 

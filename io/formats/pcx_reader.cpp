@@ -187,7 +187,8 @@ void TPCXGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   if (!target.empty()) RaiseStreamReadError(kName);
 
   StartStage(LoadStage::kTransferring);
-  std::vector<uint8_t> merged(bits == 1 && planes == 4 ? (static_cast<size_t>(p.width) + 1) / 2 : 0);
+  std::vector<uint8_t> merged(bits == 1 && planes == 4 ? (static_cast<size_t>(p.width) + 1) / 2
+                                                       : 0);
   for (int y = 0; y < p.height; ++y) {
     const std::span<const uint8_t> row = std::span<const uint8_t>(image).subspan(y * line, line);
     const std::span<uint8_t> scanline(ScanLine(y), RowBytes());

@@ -57,14 +57,16 @@ Bytes MakePcx(int width, int height, int bits, int planes, int bytes_per_line, c
 
 Bytes WithTrailingPalette(Bytes pcx) {
   pcx.push_back(12);
-  for (int i = 0; i < 256; ++i) pcx.insert(pcx.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+  for (int i = 0; i < 256; ++i)
+    pcx.insert(pcx.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
   return pcx;
 }
 
 Bytes EightBitImage(int height, int bytes_per_line) {
   Bytes raw;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < bytes_per_line; ++x) raw.push_back(static_cast<uint8_t>(x < 3 ? 200 : x * 10 + y));
+    for (int x = 0; x < bytes_per_line; ++x)
+      raw.push_back(static_cast<uint8_t>(x < 3 ? 200 : x * 10 + y));
   return raw;
 }
 
@@ -102,7 +104,8 @@ TEST(PcxReaderTest, FourBitPlanesMergeIntoFourBitPixels) {
   Bytes raw(8, 0);
   for (int x = 0; x < 9; ++x)
     for (int p = 0; p < 4; ++p)
-      if ((x >> p) & 1) raw[static_cast<size_t>(p * 2 + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      if ((x >> p) & 1)
+        raw[static_cast<size_t>(p * 2 + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
   TPCXGraphic g;
   g.LoadFromBytes(MakePcx(9, 1, 1, 4, 2, raw, false), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf4bit);

@@ -331,7 +331,8 @@ void TPNGGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
       p.interlaced ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kSinglePass);
   int64_t rows_total = 0, rows_done = 0;
   for (const Pass& pass : passes)
-    if (PassExtent(p.width, pass.x0, pass.dx) > 0) rows_total += PassExtent(p.height, pass.y0, pass.dy);
+    if (PassExtent(p.width, pass.x0, pass.dx) > 0)
+      rows_total += PassExtent(p.height, pass.y0, pass.dy);
   for (const Pass& pass : passes) {
     const int pass_width = PassExtent(p.width, pass.x0, pass.dx);
     const int pass_height = PassExtent(p.height, pass.y0, pass.dy);

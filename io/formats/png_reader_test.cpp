@@ -58,7 +58,7 @@ struct PngLayout {
 };
 
 PngLayout Layout(int width, int height, int depth, int color_type,
-             std::vector<std::pair<std::string, Bytes>> chunks = {}) {
+                 std::vector<std::pair<std::string, Bytes>> chunks = {}) {
   PngLayout layout;
   layout.width = width;
   layout.height = height;
@@ -97,11 +97,13 @@ Bytes PackRow(const PngLayout& layout, const std::vector<int>& xs, int y) {
 Bytes MakePng(const PngLayout& layout) {
   Bytes filtered;
   const size_t bpp = std::max(1, layout.depth * SamplesOf(layout.color_type) / 8);
-  struct P { int x0, y0, dx, dy; };
-  const std::vector<P> passes = layout.interlaced
-      ? std::vector<P>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
-      : std::vector<P>{{0, 0, 1, 1}};
+  struct P {
+    int x0, y0, dx, dy;
+  };
+  const std::vector<P> passes =
+      layout.interlaced ? std::vector<P>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                        : std::vector<P>{{0, 0, 1, 1}};
   int filter = 0;
   for (const P& p : passes) {
     std::vector<int> xs;
@@ -125,8 +127,9 @@ Bytes MakePng(const PngLayout& layout) {
   Bytes ihdr;
   PutU32(ihdr, static_cast<uint32_t>(layout.width));
   PutU32(ihdr, static_cast<uint32_t>(layout.height));
-  ihdr.insert(ihdr.end(), {static_cast<uint8_t>(layout.depth), static_cast<uint8_t>(layout.color_type),
-                           0, 0, static_cast<uint8_t>(layout.interlaced ? 1 : 0)});
+  ihdr.insert(ihdr.end(),
+              {static_cast<uint8_t>(layout.depth), static_cast<uint8_t>(layout.color_type), 0, 0,
+               static_cast<uint8_t>(layout.interlaced ? 1 : 0)});
   PutChunk(png, "IHDR", ihdr);
   for (const auto& [type, body] : layout.chunks_before_data) PutChunk(png, type, body);
   // Two IDAT chunks, to cross a chunk boundary inside the stream.
@@ -139,7 +142,8 @@ Bytes MakePng(const PngLayout& layout) {
 
 Bytes GrayPalette16() {
   Bytes plte;
-  for (int i = 0; i < 16; ++i) plte.insert(plte.end(), {uint8_t(i * 16), uint8_t(i * 8), uint8_t(255 - i)});
+  for (int i = 0; i < 16; ++i)
+    plte.insert(plte.end(), {uint8_t(i * 16), uint8_t(i * 8), uint8_t(255 - i)});
   return plte;
 }
 
@@ -156,7 +160,9 @@ std::string LoadError(const Bytes& png) {
 
 TEST(PngReaderTest, SixteenBitRgbaBecomes32BitBgraWith8BitSamples) {
   PngLayout layout = Layout(3, 2, 16, 6);
-  layout.sample = [](int x, int y, int s) { return static_cast<uint32_t>(x * 20000 + y * 300 + s * 5000); };
+  layout.sample = [](int x, int y, int s) {
+    return static_cast<uint32_t>(x * 20000 + y * 300 + s * 5000);
+  };
   TPNGGraphic g;
   g.LoadFromBytes(MakePng(layout), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf32bit);
@@ -227,13 +233,17 @@ TEST(PngReaderTest, PhysicalPixelChunkStatesTheResolutionOnlyInMetres) {
 }
 
 TEST(PngReaderTest, InterlacedEqualsNonInterlaced) {
-  struct Case { int color_type, depth, width, height; };
+  struct Case {
+    int color_type, depth, width, height;
+  };
   const Case cases[] = {{2, 8, 13, 11}, {0, 1, 9, 10}, {3, 4, 17, 9}, {6, 16, 7, 5},
-                        {4, 8, 3, 2},  {0, 16, 1, 1}, {3, 2, 10, 3}, {2, 16, 8, 8}};
+                        {4, 8, 3, 2},   {0, 16, 1, 1}, {3, 2, 10, 3}, {2, 16, 8, 8}};
   for (const Case& c : cases) {
     PngLayout layout = Layout(c.width, c.height, c.depth, c.color_type);
     if (c.color_type == 3) layout.chunks_before_data = {{"PLTE", GrayPalette16()}};
-    layout.sample = [](int x, int y, int s) { return static_cast<uint32_t>(x * 37 + y * 101 + s * 59); };
+    layout.sample = [](int x, int y, int s) {
+      return static_cast<uint32_t>(x * 37 + y * 101 + s * 59);
+    };
     TPNGGraphic plain, interlaced;
     plain.LoadFromBytes(MakePng(layout), {});
     layout.interlaced = true;

@@ -39,9 +39,9 @@ class TPPMGraphic : public TFormatGraphic {
   void LoadRawSamples(std::span<const uint8_t> data, int samples);
   void ConvertRow(int y, std::span<const uint8_t> row);
 
-  int kind_ = 0;            // the digit after "P"
+  int kind_ = 0;  // the digit after "P"
   uint32_t max_value_ = 0;
-  size_t data_start_ = 0;   // first byte after the header
+  size_t data_start_ = 0;  // first byte after the header
 };
 
 // The class descriptor the format registry lists.

@@ -57,7 +57,8 @@ TEST(PnmReaderTest, SixteenBitPixmapsReadTwoBytesPerSampleMostSignificantFirst) 
 TEST(PnmReaderTest, PlainAndRawPixmapsGiveTheSamePixels) {
   TPPMGraphic plain = Load(Bytes("P3\n2 2\n255\n255 0 0  0 255 0\n0 0 255  10 20 30\n"));
   std::vector<uint8_t> raw = Bytes("P6\n2 2\n255\n");
-  for (int v : {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}) raw.push_back(static_cast<uint8_t>(v));
+  for (int v : {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30})
+    raw.push_back(static_cast<uint8_t>(v));
   TPPMGraphic binary = Load(raw);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) EXPECT_EQ(plain.PixelColor(x, y), binary.PixelColor(x, y));

@@ -80,7 +80,8 @@ class PlaneRows {
 
   // Row `y` of plane `plane`, unpacked into `target` (row_bytes long).
   void Read(int plane, int y, std::span<uint8_t> target) {
-    const size_t i = static_cast<size_t>(plane) * static_cast<size_t>(height_) + static_cast<size_t>(y);
+    const size_t i =
+        static_cast<size_t>(plane) * static_cast<size_t>(height_) + static_cast<size_t>(y);
     if (!packed_) {
       std::memcpy(target.data(), data_.data() + starts_[i], row_bytes_);
       return;
@@ -215,8 +216,8 @@ void TPSDGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
 
   StartStage(LoadStage::kTransferring);
   const size_t row_bytes = (static_cast<size_t>(p.width) * depth + 7) / 8;
-  PlaneRows rows(data, image_data_offset_, p.compression == TCompressionKind::kPackBits,
-                 p.channels, planes, p.height, row_bytes);
+  PlaneRows rows(data, image_data_offset_, p.compression == TCompressionKind::kPackBits, p.channels,
+                 planes, p.height, row_bytes);
   std::vector<uint8_t> buffer(row_bytes * static_cast<size_t>(planes));
   std::vector<std::span<const uint8_t>> plane_spans;
   const size_t width = static_cast<size_t>(p.width);

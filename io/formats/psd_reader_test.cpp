@@ -41,10 +41,16 @@ Bytes PackBits(const Bytes& row) {
 }
 
 struct PsdLayout {
-  PsdLayout(int channels_, int width_, int height_, int depth_, int mode_, std::vector<Bytes> planes_,
-          bool packbits_ = false, Bytes color_data_ = {})
-      : channels(channels_), width(width_), height(height_), depth(depth_), mode(mode_),
-        planes(std::move(planes_)), packbits(packbits_), color_data(std::move(color_data_)) {}
+  PsdLayout(int channels_, int width_, int height_, int depth_, int mode_,
+            std::vector<Bytes> planes_, bool packbits_ = false, Bytes color_data_ = {})
+      : channels(channels_),
+        width(width_),
+        height(height_),
+        depth(depth_),
+        mode(mode_),
+        planes(std::move(planes_)),
+        packbits(packbits_),
+        color_data(std::move(color_data_)) {}
   int channels, width, height, depth, mode;
   std::vector<Bytes> planes;  // each: height rows of row bytes
   bool packbits = false;
@@ -87,9 +93,9 @@ Bytes Wide(const Bytes& plane) {
 
 TEST(PsdReaderTest, CmykChannelsAreStoredInverted) {
   // Inks (C, M, Y, K): none; full cyan; full black; (100, 50, 0, 20).
-  const PsdLayout layout{4, 4, 1, 8, 4,
-                     {{255, 0, 255, 155}, {255, 255, 255, 205}, {255, 255, 255, 255},
-                      {255, 255, 0, 235}}};
+  const PsdLayout layout{
+      4, 4, 1,
+      8, 4, {{255, 0, 255, 155}, {255, 255, 255, 205}, {255, 255, 255, 255}, {255, 255, 0, 235}}};
   for (bool packbits : {false, true})
     for (int depth : {8, 16}) {
       PsdLayout s = layout;
@@ -128,8 +134,14 @@ TEST(PsdReaderTest, LabPixelsConvertFromByteRangeLightness) {
 
 TEST(PsdReaderTest, RgbWithAlphaAndExtraChannels) {
   // Five channels: RGB, alpha and a spot channel that is not read.
-  const PsdLayout s{5, 2, 2, 8, 3, {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120},
-                                  {255, 128, 0, 1}, {9, 9, 9, 9}}, true};
+  const PsdLayout s{
+      5,
+      2,
+      2,
+      8,
+      3,
+      {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}, {255, 128, 0, 1}, {9, 9, 9, 9}},
+      true};
   TPSDGraphic g;
   g.LoadFromBytes(MakePsd(s), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf32bit);
@@ -144,7 +156,8 @@ TEST(PsdReaderTest, RgbWithAlphaAndExtraChannels) {
 
 TEST(PsdReaderTest, IndexedGrayAndBitmapModes) {
   Bytes map(768);
-  for (int i = 0; i < 256; ++i) map[i] = uint8_t(i), map[256 + i] = uint8_t(255 - i), map[512 + i] = 7;
+  for (int i = 0; i < 256; ++i)
+    map[i] = uint8_t(i), map[256 + i] = uint8_t(255 - i), map[512 + i] = 7;
   TPSDGraphic g;
   g.LoadFromBytes(MakePsd(PsdLayout{1, 2, 1, 8, 2, {{3, 200}}, false, map}), {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf8bit);
@@ -175,12 +188,15 @@ TEST(PsdReaderTest, BrokenFilesFailWithTheirMessages) {
   const PsdLayout gray{1, 4, 2, 8, 1, {{1, 2, 3, 4, 5, 6, 7, 8}}, true};
   Bytes zip = MakePsd(gray);
   zip[26 + 4 + 4 + 6 + 4 + 1] = 2;  // compression: ZIP
-  EXPECT_EQ(failure(zip), "Cannot load image. The compression scheme is not supported for PSD or PDD files.");
+  EXPECT_EQ(failure(zip),
+            "Cannot load image. The compression scheme is not supported for PSD or PDD files.");
   Bytes cut = MakePsd(gray);
   cut.resize(cut.size() - 3);
   EXPECT_EQ(failure(cut), "Stream read error in PSD or PDD file.");
-  EXPECT_EQ(failure(MakePsd(PsdLayout{1, 1, 1, 32, 1, {{0, 0, 0, 0}}})), "Invalid color format in PSD or PDD file.");
-  EXPECT_EQ(failure(MakePsd(PsdLayout{1, 1, 1, 8, 2, {{0}}})), "Cannot load image. Palette in PSD or PDD file is invalid.");
+  EXPECT_EQ(failure(MakePsd(PsdLayout{1, 1, 1, 32, 1, {{0, 0, 0, 0}}})),
+            "Invalid color format in PSD or PDD file.");
+  EXPECT_EQ(failure(MakePsd(PsdLayout{1, 1, 1, 8, 2, {{0}}})),
+            "Cannot load image. Palette in PSD or PDD file is invalid.");
   const Bytes whole = MakePsd(gray);
   EXPECT_EQ(failure(Bytes(whole.begin(), whole.begin() + 30)),
             "Cannot load image. Invalid or unexpected PSD or PDD image format.");

@@ -95,8 +95,8 @@ std::optional<TRect> RasterRectOf(std::span<const uint8_t> fields, uint32_t vers
   const bool raster = version <= 3 ? type == 0 : (type == 1 || type == 2);
   if (!raster) return std::nullopt;
   pos += 1 + 16;  // the image rectangle; the saved one holds the pixels
-  return TRect{bytes::S32LE(fields, pos), bytes::S32LE(fields, pos + 4), bytes::S32LE(fields, pos + 8),
-              bytes::S32LE(fields, pos + 12)};
+  return TRect{bytes::S32LE(fields, pos), bytes::S32LE(fields, pos + 4),
+               bytes::S32LE(fields, pos + 8), bytes::S32LE(fields, pos + 12)};
 }
 
 // The channel blocks of a layer.
@@ -130,7 +130,8 @@ std::optional<RasterLayer> FindRasterLayer(std::span<const uint8_t> bank, uint32
     std::span<const uint8_t> channels = split.rest;
     if (version > 3) {
       // The bitmap information chunk: length, bitmap count, channel count.
-      if (channels.size() < 4 || bytes::U32LE(channels, 0) > channels.size()) RaiseInvalidFormat(kName);
+      if (channels.size() < 4 || bytes::U32LE(channels, 0) > channels.size())
+        RaiseInvalidFormat(kName);
       channels = channels.subspan(bytes::U32LE(channels, 0));
     }
     ReadChannels(channels, version, layer);
@@ -235,7 +236,7 @@ std::vector<uint8_t> UnpackChannel(const Channel& channel, TCompressionKind comp
   if (channel.uncompressed == padded_total) row_bytes = padded;
   const uint64_t total = static_cast<uint64_t>(rows) * row_bytes;
   if (channel.uncompressed != total) RaiseInvalidFormat(kName);
-  const double ratio = compression == TCompressionKind::kNone ? 1.0
+  const double ratio = compression == TCompressionKind::kNone      ? 1.0
                        : compression == TCompressionKind::kDeflate ? kRatioDeflate
                                                                    : 128.0;
   if (static_cast<double>(total) > static_cast<double>(channel.packed.size()) * ratio)
@@ -313,7 +314,7 @@ void TPSPGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   std::vector<Plane> planes;
   for (const std::optional<Channel>* channel :
        rgb ? std::vector<const std::optional<Channel>*>{&layer->red, &layer->green, &layer->blue,
-                                                         &layer->alpha}
+                                                        &layer->alpha}
            : std::vector<const std::optional<Channel>*>{&layer->composite}) {
     if (!channel->has_value()) continue;
     size_t row_bytes = (static_cast<size_t>(layer_width) * sample_bits + 7) / 8;

@@ -126,7 +126,8 @@ class PspWriter {
   Bytes Palette(int entries) const {
     Bytes fields, rest;
     Put32(fields, static_cast<uint32_t>(entries));
-    for (int i = 0; i < entries; ++i) rest.insert(rest.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i), 0});
+    for (int i = 0; i < entries; ++i)
+      rest.insert(rest.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i), 0});
     return Block(2, fields, rest);
   }
 
@@ -211,7 +212,9 @@ TEST(PspReaderTest, IndexedAndGrayLayers) {
 
   // 4-bit: two pixels a byte.
   const Bytes nibbles = {0x12, 0x30, 0, 0, 0x45, 0x60, 0, 0};
-  g.LoadFromBytes(w.File(3, 2, 0, 4, false, w.Palette(16), w.Layer(1, 0, 0, 3, 2, w.Channel(0, 0, nibbles, 8), 1)), {});
+  g.LoadFromBytes(w.File(3, 2, 0, 4, false, w.Palette(16),
+                         w.Layer(1, 0, 0, 3, 2, w.Channel(0, 0, nibbles, 8), 1)),
+                  {});
   ASSERT_EQ(g.PixelFormat(), TPixelFormat::pf4bit);
   EXPECT_EQ(g.RawPixel(1, 1), 5u);
 }

@@ -8,15 +8,15 @@
 
 namespace qvx {
 
-[[noreturn]] void RaiseInvalidFormat(std::string_view format);        // corrupt
-[[noreturn]] void RaiseInvalidColorFormat(std::string_view format);   // unsupported
-[[noreturn]] void RaiseStreamReadError(std::string_view format);      // truncated
+[[noreturn]] void RaiseInvalidFormat(std::string_view format);           // corrupt
+[[noreturn]] void RaiseInvalidColorFormat(std::string_view format);      // unsupported
+[[noreturn]] void RaiseStreamReadError(std::string_view format);         // truncated
 [[noreturn]] void RaiseUnsupportedCompression(std::string_view format);  // unsupported
-[[noreturn]] void RaiseCrcError(std::string_view format);             // corrupt
-[[noreturn]] void RaiseCompressionError(std::string_view format);     // corrupt
-[[noreturn]] void RaiseExtraCompressedData(std::string_view format);  // corrupt
-[[noreturn]] void RaiseInvalidPalette(std::string_view format);       // corrupt
-[[noreturn]] void RaiseUnexpectedCriticalChunk();                     // unsupported (PNG)
+[[noreturn]] void RaiseCrcError(std::string_view format);                // corrupt
+[[noreturn]] void RaiseCompressionError(std::string_view format);        // corrupt
+[[noreturn]] void RaiseExtraCompressedData(std::string_view format);     // corrupt
+[[noreturn]] void RaiseInvalidPalette(std::string_view format);          // corrupt
+[[noreturn]] void RaiseUnexpectedCriticalChunk();                        // unsupported (PNG)
 // Decoder failures: EGraphicCompression with the decoder's own text.
 [[noreturn]] void RaiseDecoderError(std::string_view text);
 

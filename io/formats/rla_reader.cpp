@@ -99,8 +99,7 @@ void TRLAGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   const TImageProperties& p = Properties();
   StartStage(LoadStage::kPreparing);
   // Only 8-bit RGB samples, with an 8-bit matte, have a reading here.
-  if (xyz_ || color_channels_ != 3 || p.bits_per_sample != 8 ||
-      (p.has_alpha && matte_bits_ != 8))
+  if (xyz_ || color_channels_ != 3 || p.bits_per_sample != 8 || (p.has_alpha && matte_bits_ != 8))
     RaiseInvalidColorFormat(FormatName());
   const int samples = p.samples_per_pixel;
   TColorManager& cm = ColorManager();

@@ -27,7 +27,8 @@ struct RlaLayout {
 };
 
 // Scanlines in file order; each holds its channels' coded bytes.
-std::vector<uint8_t> MakeRla(const RlaLayout& s, const std::vector<std::vector<std::vector<uint8_t>>>& lines) {
+std::vector<uint8_t> MakeRla(const RlaLayout& s,
+                             const std::vector<std::vector<std::vector<uint8_t>>>& lines) {
   std::vector<uint8_t> d(740, 0);
   Put16(d, 10, s.width - 1);
   Put16(d, 12, s.bottom);

@@ -59,11 +59,10 @@ TSGIGraphic Load(const std::vector<uint8_t>& file) {
 TEST(SgiReaderTest, RunLengthRowsOfTwoByteChannels) {
   // 2 × 2 RGB; bottom row red runs, top row literal values.
   const std::vector<std::vector<uint16_t>> rows = {
-      {0x0002, 0xFFFF, 0},              // red, bottom row: a run
-      {0x0082, 0x0000, 0x8000, 0},      // red, top row: literals
-      {0x0002, 0x0000, 0},              // green
-      {0x0002, 0x0101, 0},
-      {0x0002, 0x1234, 0},              // blue
+      {0x0002, 0xFFFF, 0},                               // red, bottom row: a run
+      {0x0082, 0x0000, 0x8000, 0},                       // red, top row: literals
+      {0x0002, 0x0000, 0},                               // green
+      {0x0002, 0x0101, 0},         {0x0002, 0x1234, 0},  // blue
       {0x0082, 0xFFFF, 0x0000, 0},
   };
   const TSGIGraphic g = Load(SgiRle16(2, 2, 3, rows));

@@ -73,8 +73,7 @@ void TTargaRLEDecoder::DecodeBlock(std::span<const uint8_t>& source, std::span<u
 
 bool TTargaGraphic::MatchesContent(std::span<const uint8_t> data) {
   return data.size() > kHeaderBytes && IsKnownImageType(data[kImageType]) &&
-         data[kColorMapType] <= 1 && IsEntrySize(data[kColorMapEntryBits]) &&
-         IsDepth(data[kDepth]);
+         data[kColorMapType] <= 1 && IsEntrySize(data[kColorMapEntryBits]) && IsDepth(data[kDepth]);
 }
 
 bool TTargaGraphic::ReadHeader(std::span<const uint8_t> data, int) {
@@ -87,10 +86,9 @@ bool TTargaGraphic::ReadHeader(std::span<const uint8_t> data, int) {
     return false;
   depth_ = depth;
   color_map_start_ = kHeaderBytes + data[kIdLength];
-  const size_t map_bytes = data[kColorMapType] == 1
-                               ? bytes::U16LE(data, kColorMapLength) *
-                                     BytesFor(data[kColorMapEntryBits])
-                               : 0;
+  const size_t map_bytes = data[kColorMapType] == 1 ? bytes::U16LE(data, kColorMapLength) *
+                                                          BytesFor(data[kColorMapEntryBits])
+                                                    : 0;
   pixels_start_ = color_map_start_ + map_bytes;
 
   TImageProperties& p = Properties();
@@ -132,15 +130,15 @@ void TTargaGraphic::ReadColorMap(std::span<const uint8_t> data) {
   const size_t length = bytes::U16LE(data, kColorMapLength);
   const size_t entry_bytes = BytesFor(entry_bits);
   if (!IsEntrySize(entry_bits)) RaiseInvalidPalette(FormatName());
-  if (!bytes::Holds(data, color_map_start_, length * entry_bytes)) RaiseStreamReadError(FormatName());
+  if (!bytes::Holds(data, color_map_start_, length * entry_bytes))
+    RaiseStreamReadError(FormatName());
   // Indices the map does not cover show black.
   std::vector<TColor>& palette = Palette();
   palette.assign(256, RGBColor(0, 0, 0));
   for (size_t i = 0; i < length && first + i < palette.size(); ++i) {
     const size_t at = color_map_start_ + i * entry_bytes;
-    palette[first + i] = entry_bytes == 2
-                             ? FromWord555(bytes::U16LE(data, at))
-                             : RGBColor(data[at + 2], data[at + 1], data[at]);
+    palette[first + i] = entry_bytes == 2 ? FromWord555(bytes::U16LE(data, at))
+                                          : RGBColor(data[at + 2], data[at + 1], data[at]);
   }
 }
 

@@ -25,15 +25,24 @@ struct TgaHeader {
 };
 
 std::vector<uint8_t> MakeTga(const TgaHeader& h, const std::vector<uint8_t>& rest) {
-  const uint8_t header[18] = {
-      static_cast<uint8_t>(h.id_length), static_cast<uint8_t>(h.map_type),
-      static_cast<uint8_t>(h.type),      static_cast<uint8_t>(h.map_first),
-      static_cast<uint8_t>(h.map_first >> 8), static_cast<uint8_t>(h.map_length),
-      static_cast<uint8_t>(h.map_length >> 8), static_cast<uint8_t>(h.map_bits),
-      0, 0, 0, 0,
-      static_cast<uint8_t>(h.width),     static_cast<uint8_t>(h.width >> 8),
-      static_cast<uint8_t>(h.height),    static_cast<uint8_t>(h.height >> 8),
-      static_cast<uint8_t>(h.depth),     static_cast<uint8_t>(h.descriptor)};
+  const uint8_t header[18] = {static_cast<uint8_t>(h.id_length),
+                              static_cast<uint8_t>(h.map_type),
+                              static_cast<uint8_t>(h.type),
+                              static_cast<uint8_t>(h.map_first),
+                              static_cast<uint8_t>(h.map_first >> 8),
+                              static_cast<uint8_t>(h.map_length),
+                              static_cast<uint8_t>(h.map_length >> 8),
+                              static_cast<uint8_t>(h.map_bits),
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<uint8_t>(h.width),
+                              static_cast<uint8_t>(h.width >> 8),
+                              static_cast<uint8_t>(h.height),
+                              static_cast<uint8_t>(h.height >> 8),
+                              static_cast<uint8_t>(h.depth),
+                              static_cast<uint8_t>(h.descriptor)};
   std::vector<uint8_t> d(sizeof header + h.id_length + rest.size(), 'i');
   std::copy(std::begin(header), std::end(header), d.begin());
   std::copy(rest.begin(), rest.end(), d.begin() + sizeof header + h.id_length);
@@ -75,9 +84,14 @@ TEST(TargaReaderTest, SixteenBitColorMapsExpandFrom555) {
   h.map_bits = 16;
   h.descriptor = 0x20;
   const uint16_t red = 31 << 10, mixed = (1 << 10) | (2 << 5) | 3;
-  const std::vector<uint8_t> rest = {static_cast<uint8_t>(red), static_cast<uint8_t>(red >> 8),
-                                     static_cast<uint8_t>(mixed), static_cast<uint8_t>(mixed >> 8),
-                                     2, 3, 0, 255};
+  const std::vector<uint8_t> rest = {static_cast<uint8_t>(red),
+                                     static_cast<uint8_t>(red >> 8),
+                                     static_cast<uint8_t>(mixed),
+                                     static_cast<uint8_t>(mixed >> 8),
+                                     2,
+                                     3,
+                                     0,
+                                     255};
   const TTargaGraphic g = Load(MakeTga(h, rest));
   EXPECT_EQ(g.PixelFormat(), TPixelFormat::pf8bit);
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(248, 0, 0));

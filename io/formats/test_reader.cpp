@@ -62,9 +62,14 @@ std::vector<uint8_t> MakeTestGraphicFile(int width, int height, int claimed_widt
                                          int claimed_height) {
   if (claimed_width < 0) claimed_width = width;
   if (claimed_height < 0) claimed_height = height;
-  std::vector<uint8_t> d = {'Q', 'V', 'X', 'T',
-                            static_cast<uint8_t>(claimed_width), static_cast<uint8_t>(claimed_width >> 8),
-                            static_cast<uint8_t>(claimed_height), static_cast<uint8_t>(claimed_height >> 8),
+  std::vector<uint8_t> d = {'Q',
+                            'V',
+                            'X',
+                            'T',
+                            static_cast<uint8_t>(claimed_width),
+                            static_cast<uint8_t>(claimed_width >> 8),
+                            static_cast<uint8_t>(claimed_height),
+                            static_cast<uint8_t>(claimed_height >> 8),
                             1};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) d.push_back(static_cast<uint8_t>(x + y));

@@ -30,9 +30,9 @@ TEST(PackbitsDecoder, LiteralsRunsAndNoOps) {
   };
   const Case cases[] = {
       {{0x02, 1, 2, 3, 0xFE, 7}, 6, {1, 2, 3, 7, 7, 7}},
-      {{0x80, 0x00, 9}, 1, {9}},                    // −128 is skipped
-      {{0xFD, 5, 0x00, 6}, 2, {5, 5}},              // a run cut at the target size
-      {{0x05, 1, 2}, 6, {1, 2}},                    // a literal cut by the data's end
+      {{0x80, 0x00, 9}, 1, {9}},        // −128 is skipped
+      {{0xFD, 5, 0x00, 6}, 2, {5, 5}},  // a run cut at the target size
+      {{0x05, 1, 2}, 6, {1, 2}},        // a literal cut by the data's end
   };
   for (const Case& c : cases) {
     TPackbitsRLEDecoder d;

@@ -57,7 +57,8 @@ J_COLOR_SPACE StoredSpace(TIFFJpegColor c) {
 
 void CheckStripHeader(const TTIFFJPEGDecoder::State& s) {
   const jpeg_decompress_struct& c = s.cinfo;
-  if (static_cast<int>(c.image_width) != s.width) RaiseDecoderError("Improper JPEG strip/tile size.");
+  if (static_cast<int>(c.image_width) != s.width)
+    RaiseDecoderError("Improper JPEG strip/tile size.");
   int expected = s.color == TIFFJpegColor::kGray ? 1 : 3;
   if (c.num_components != expected) RaiseDecoderError("Improper JPEG component count.");
   if (c.data_precision != 8) RaiseDecoderError("Improper JPEG data precision.");

@@ -71,7 +71,8 @@ TCompressionKind CompressionKindOf(uint32_t tag_value) {
     case 5: return TCompressionKind::kLzw;
     case 6: return TCompressionKind::kOldStyleJpeg;
     case 7: return TCompressionKind::kJpeg;
-    case 8: case 32946: return TCompressionKind::kDeflate;
+    case 8:
+    case 32946: return TCompressionKind::kDeflate;
     case 32766: return TCompressionKind::kNeXT;
     case 32771: return TCompressionKind::kCcittHuffmanWordAligned;
     case 32773: return TCompressionKind::kPackBits;
@@ -90,7 +91,8 @@ TCompressionKind CompressionKindOf(uint32_t tag_value) {
 
 ColorScheme SchemeOf(uint32_t photometric, uint32_t samples) {
   switch (photometric) {
-    case 0: case 1: return ColorScheme::kGray;
+    case 0:
+    case 1: return ColorScheme::kGray;
     case 2: return samples < 4 ? ColorScheme::kRGB : ColorScheme::kRGBA;
     case 3: return ColorScheme::kIndexed;
     case 5: return ColorScheme::kCMYK;
@@ -137,7 +139,8 @@ std::optional<size_t> FindDirectory(std::span<const uint8_t> data, bytes::Order 
 bool TTIFFGraphic::MatchesContent(std::span<const uint8_t> data) {
   if (data.size() <= kHeaderBytes) return false;
   const std::optional<bytes::Order> order = tiff::HeaderOrder(data);
-  return order && bytes::U16(data, 2, *order) == kVersion && bytes::U32(data, 4, *order) < data.size();
+  return order && bytes::U16(data, 2, *order) == kVersion &&
+         bytes::U32(data, 4, *order) < data.size();
 }
 
 const TTIFFGraphic::Entry* TTIFFGraphic::Find(uint16_t tag) const {
@@ -229,8 +232,10 @@ bool TTIFFGraphic::ReadHeader(std::span<const uint8_t> data, int image_index) {
   p.jpeg_color_mode = 0;
   p.planar_config = value(kPlanarConfig, 1);
   double unit_scale = value(kResolutionUnit, 2) == 3 ? 2.54 : 1.0;
-  if (const Entry* x = Find(kXResolution)) p.x_resolution = static_cast<float>(x->Number(0) * unit_scale);
-  if (const Entry* y = Find(kYResolution)) p.y_resolution = static_cast<float>(y->Number(0) * unit_scale);
+  if (const Entry* x = Find(kXResolution))
+    p.x_resolution = static_cast<float>(x->Number(0) * unit_scale);
+  if (const Entry* y = Find(kYResolution))
+    p.y_resolution = static_cast<float>(y->Number(0) * unit_scale);
   p.predictor = value(kPredictor, 1);
   if (value(kFillOrder, 1) == 2) p.options |= kImageReversedBitOrder;
   if (const Entry* offsets = Find(kStripOffsets)) p.strip_count = offsets->count;
@@ -266,7 +271,8 @@ uint8_t ReverseBits(uint8_t b) {
 
 TIFFJpegColor JpegColorOf(uint16_t photometric) {
   switch (photometric) {
-    case 0: case 1: return TIFFJpegColor::kGray;
+    case 0:
+    case 1: return TIFFJpegColor::kGray;
     case 2: return TIFFJpegColor::kRGB;
     default: return TIFFJpegColor::kYCbCr;
   }
@@ -279,7 +285,10 @@ class TiffPixelLoader {
  public:
   TiffPixelLoader(TTIFFGraphic& graphic, std::span<const uint8_t> data,
                   const GraphicLoadOptions& options)
-      : g_(graphic), p_(graphic.Properties()), data_(data), options_(options),
+      : g_(graphic),
+        p_(graphic.Properties()),
+        data_(data),
+        options_(options),
         big_endian_((graphic.Properties().options & kImageBigEndian) != 0) {}
 
   void Run() {
@@ -343,8 +352,7 @@ class TiffPixelLoader {
         cm.SetTargetScheme(ColorScheme::kBGR);
         cm.SetTargetSamplesPerPixel(3);
         break;
-      default:
-        RaiseInvalidColorFormat(g_.FormatName());
+      default: RaiseInvalidColorFormat(g_.FormatName());
     }
     if (scheme == ColorScheme::kYCbCr && !planar_) {
       const YCbCrCoefficients k{g_.ycbcr_coefficients_[0], g_.ycbcr_coefficients_[1],
@@ -401,8 +409,8 @@ class TiffPixelLoader {
       case TCompressionKind::kLzw: decoder_ = std::make_unique<TTIFFLZWDecoder>(); break;
       case TCompressionKind::kCcittFax3: {
         const TTIFFGraphic::Entry* t4 = g_.Find(kT4Options);
-        decoder_ = std::make_unique<TCCITTFax3Decoder>(t4 ? t4->Unsigned(0) : 0, p_.width,
-                                                       reversed);
+        decoder_ =
+            std::make_unique<TCCITTFax3Decoder>(t4 ? t4->Unsigned(0) : 0, p_.width, reversed);
         break;
       }
       case TCompressionKind::kCcittHuffman:
@@ -413,16 +421,15 @@ class TiffPixelLoader {
       case TCompressionKind::kDeflate: decoder_ = std::make_unique<TLZ77Decoder>(); break;
       case TCompressionKind::kJpeg: {
         const TTIFFGraphic::Entry* tables = g_.Find(kJpegTables);
-        decoder_ = std::make_unique<TTIFFJPEGDecoder>(
-            tables ? tables->value : std::span<const uint8_t>{}, p_.width,
-            JpegColorOf(g_.photometric_));
+        decoder_ =
+            std::make_unique<TTIFFJPEGDecoder>(tables ? tables->value : std::span<const uint8_t>{},
+                                               p_.width, JpegColorOf(g_.photometric_));
         break;
       }
       case TCompressionKind::kThunderScan:
         decoder_ = std::make_unique<TThunderDecoder>(p_.width);
         break;
-      default:
-        RaiseUnsupportedCompression(g_.FormatName());
+      default: RaiseUnsupportedCompression(g_.FormatName());
     }
   }
 
@@ -447,7 +454,7 @@ class TiffPixelLoader {
     // one than a cut file, and showing the rows it holds beats refusing a
     // nearly whole picture. A strip that starts past the end still fails.
     // Without compression the rows are read whatever the byte count says.
-    const size_t packed = !decoder_ ? std::min(rest.size(), target.size())
+    const size_t packed = !decoder_                ? std::min(rest.size(), target.size())
                           : index < counts_.size() ? std::min<size_t>(counts_[index], rest.size())
                                                    : rest.size();
     std::span<const uint8_t> source = BitOrderFixed(rest.first(packed));
@@ -532,7 +539,8 @@ class TiffPixelLoader {
     const int samples = p_.samples_per_pixel;
     const size_t strips_per_plane = offsets_.size() / static_cast<size_t>(samples);
     if (strips_per_plane == 0) Invalid();
-    const uint64_t row_bytes = (uint64_t{p_.bits_per_sample} * static_cast<uint64_t>(p_.width) + 7) / 8;
+    const uint64_t row_bytes =
+        (uint64_t{p_.bits_per_sample} * static_cast<uint64_t>(p_.width) + 7) / 8;
     std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(samples));
     std::vector<std::span<const uint8_t>> planes(static_cast<size_t>(samples));
     const int height = p_.height;
@@ -586,8 +594,7 @@ PictureHeaderFacts TTIFFGraphic::DescribePixelData(std::span<const uint8_t> data
       p.planar_config != 2 && p.ycbcr_subsampling.size() == 2) {
     // A data unit of h × v pixels holds h × v luma and two chroma samples.
     const int luma = std::max(p.ycbcr_subsampling[0] * p.ycbcr_subsampling[1], 1);
-    facts.stored_bits_per_pixel =
-        std::max(1, p.bits_per_sample * (luma + 2) / luma);
+    facts.stored_bits_per_pixel = std::max(1, p.bits_per_sample * (luma + 2) / luma);
   }
   return facts;
 }
@@ -609,7 +616,9 @@ std::span<const uint8_t> TEPSGraphic::TiffPreview(std::span<const uint8_t> data)
                       static_cast<size_t>(std::min<uint64_t>(length, data.size() - offset)));
 }
 
-bool TEPSGraphic::MatchesContent(std::span<const uint8_t> data) { return !TiffPreview(data).empty(); }
+bool TEPSGraphic::MatchesContent(std::span<const uint8_t> data) {
+  return !TiffPreview(data).empty();
+}
 
 bool TEPSGraphic::ReadHeader(std::span<const uint8_t> data, int image_index) {
   std::span<const uint8_t> preview = TiffPreview(data);

@@ -169,8 +169,10 @@ TEST(TiffReader, SixteenBitSamplesScaleInTheirByteOrder) {
 TEST(TiffReader, PaletteComesFromTheColorMap) {
   auto fields = BasicFields(4, 1, 2, 1, 1, 3, 1);
   // Four entries: red values, then green, then blue (16-bit).
-  fields.push_back({320, 3, {0xFFFF, 0, 0, 0x8080, /*g*/ 0, 0xFFFF, 0, 0x8080,
-                             /*b*/ 0, 0, 0xFFFF, 0x8080}});
+  fields.push_back({320,
+                    3,
+                    {0xFFFF, 0, 0, 0x8080, /*g*/ 0, 0xFFFF, 0, 0x8080,
+                     /*b*/ 0, 0, 0xFFFF, 0x8080}});
   TiffLayout layout{true, fields, {{0b00011011}}};
   TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(0, 0), RGBColor(255, 0, 0));
@@ -198,7 +200,8 @@ TEST(TiffReader, YCbCrDataUnitsFollowTheSubsampling) {
     for (uint32_t y = 0; y < c.v; ++y)
       for (uint32_t x = 0; x < c.h; ++x) {
         int luma = static_cast<int>(10 * (y * c.h + x) + 10);
-        EXPECT_EQ(g.PixelColor(static_cast<int>(x), static_cast<int>(y)), RGBColor(luma, luma, luma));
+        EXPECT_EQ(g.PixelColor(static_cast<int>(x), static_cast<int>(y)),
+                  RGBColor(luma, luma, luma));
         // Cr 200: red + round(1.402 × 72) = 101, green − round(0.714136 × 72) = 51.
         EXPECT_EQ(g.PixelColor(static_cast<int>(x + c.h), static_cast<int>(y)),
                   RGBColor(std::min(luma + 101, 255), std::max(luma - 51, 0), luma));
@@ -233,8 +236,8 @@ TEST(TiffReader, LabPixelsAgainstHandComputedValues) {
 TEST(TiffReader, StripShorterThanItsByteCountLoadsTheRowsItHolds) {
   // Two PackBits strips; the second claims 50 bytes more than the file has and
   // holds only its first row.
-  TiffLayout layout{false, BasicFields(2, 4, 8, 1, 32773, 1, 2),
-                {{0x01, 10, 20, 0x01, 30, 40}, {0xFF, 50}}, 50};
+  TiffLayout layout{
+      false, BasicFields(2, 4, 8, 1, 32773, 1, 2), {{0x01, 10, 20, 0x01, 30, 40}, {0xFF, 50}}, 50};
   TTIFFGraphic g = Load(BuildTiff(layout));
   EXPECT_EQ(g.PixelColor(1, 1), RGBColor(40, 40, 40));
   EXPECT_EQ(g.PixelColor(1, 2), RGBColor(50, 50, 50));
@@ -259,8 +262,9 @@ TEST(TiffReader, ModifiedHuffmanRowsAreByteOrWordAligned) {
 
 TEST(TiffReader, ThunderScanFourBitGray) {
   // Raw 15, run of 2, 2-bit deltas (−1, skip, +1), 3-bit deltas (−3, 0).
-  TiffLayout layout{false, BasicFields(7, 1, 4, 1, 32809, 1, 1),
-                {{0xCF, 0x02, 0x40 | 0b111001, 0x80 | 0b101000}}};
+  TiffLayout layout{false,
+                    BasicFields(7, 1, 4, 1, 32809, 1, 1),
+                    {{0xCF, 0x02, 0x40 | 0b111001, 0x80 | 0b101000}}};
   TTIFFGraphic g = Load(BuildTiff(layout));
   const int expected[] = {15, 15, 15, 14, 15, 12, 12};
   for (int x = 0; x < 7; ++x) {
@@ -281,7 +285,8 @@ TEST(TiffReader, HeaderWalksTheDirectoryChainAndCatchesLoops) {
   for (int i = 0; i < 4; ++i) file[next_at + i] = static_cast<uint8_t>(ifd >> (8 * i));
   EXPECT_TRUE(g.ReadHeader(file, 0));
   EXPECT_FALSE(g.ReadHeader(file, 1));
-  EXPECT_FALSE(TTIFFGraphic::MatchesContent(std::vector<uint8_t>{'I', 'I', 42, 0, 200, 0, 0, 0, 0}));
+  EXPECT_FALSE(
+      TTIFFGraphic::MatchesContent(std::vector<uint8_t>{'I', 'I', 42, 0, 200, 0, 0, 0, 0}));
   EXPECT_EQ(LoadFailure(std::vector<uint8_t>{'M', 'M', 0, 43, 0, 0, 0, 8, 0, 0}),
             "Cannot load image. Invalid or unexpected TIF/TIFF image format.");
 }

@@ -12,10 +12,22 @@ class Writer {
   std::vector<uint8_t>& Bytes() { return out_; }
   void U8(uint32_t v) { out_.push_back(static_cast<uint8_t>(v)); }
   void U16(uint32_t v) {
-    if (big_) { U8(v >> 8); U8(v); } else { U8(v); U8(v >> 8); }
+    if (big_) {
+      U8(v >> 8);
+      U8(v);
+    } else {
+      U8(v);
+      U8(v >> 8);
+    }
   }
   void U32(uint32_t v) {
-    if (big_) { U16(v >> 16); U16(v & 0xFFFF); } else { U16(v & 0xFFFF); U16(v >> 16); }
+    if (big_) {
+      U16(v >> 16);
+      U16(v & 0xFFFF);
+    } else {
+      U16(v & 0xFFFF);
+      U16(v >> 16);
+    }
   }
   void Put32At(size_t at, uint32_t v) {
     Writer w(big_);
@@ -28,7 +40,8 @@ class Writer {
     for (uint32_t v : f.values) {
       switch (f.type) {
         case 3: w.U16(v); break;
-        case 4: case 5: w.U32(v); break;
+        case 4:
+        case 5: w.U32(v); break;
         default: w.U8(v); break;
       }
     }
@@ -86,8 +99,8 @@ std::vector<uint8_t> BuildTiff(const TiffLayout& layout) {
   return w.Bytes();
 }
 
-std::vector<TiffField> BasicFields(uint32_t width, uint32_t height, uint32_t bits,
-                                   uint32_t samples, uint32_t compression, uint32_t photometric,
+std::vector<TiffField> BasicFields(uint32_t width, uint32_t height, uint32_t bits, uint32_t samples,
+                                   uint32_t compression, uint32_t photometric,
                                    uint32_t rows_per_strip) {
   return {{256, 4, {width}},
           {257, 4, {height}},
@@ -107,14 +120,18 @@ std::vector<uint8_t> WrapInEps(std::span<const uint8_t> tiff) {
     for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
   std::fill(out.begin(), out.begin() + kHeader, 0);
-  out[0] = 0xC5; out[1] = 0xD0; out[2] = 0xD3; out[3] = 0xC6;
+  out[0] = 0xC5;
+  out[1] = 0xD0;
+  out[2] = 0xD3;
+  out[3] = 0xC6;
   put32(4, kHeader);  // PostScript section
   put32(8, kPostScript.size());
   put32(20, tiff_at);  // TIFF preview
   put32(24, tiff.size());
   out[28] = 0xFF;  // checksum 0xFFFF: none
   out[29] = 0xFF;
-  for (size_t i = 0; i < kPostScript.size(); ++i) out[kHeader + i] = static_cast<uint8_t>(kPostScript[i]);
+  for (size_t i = 0; i < kPostScript.size(); ++i)
+    out[kHeader + i] = static_cast<uint8_t>(kPostScript[i]);
   for (size_t i = 0; i < tiff.size(); ++i) out[tiff_at + i] = tiff[i];
   return out;
 }

@@ -11,7 +11,7 @@ namespace qvx::test {
 
 struct TiffField {
   uint16_t tag;
-  uint16_t type;  // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL, 7 UNDEFINED
+  uint16_t type;                 // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL, 7 UNDEFINED
   std::vector<uint32_t> values;  // RATIONAL: numerator, denominator pairs
 };
 
@@ -27,8 +27,8 @@ std::vector<uint8_t> BuildTiff(const TiffLayout& layout);
 
 // The usual fields of a picture: width, height, bits, samples, compression,
 // photometric, rows per strip.
-std::vector<TiffField> BasicFields(uint32_t width, uint32_t height, uint32_t bits,
-                                   uint32_t samples, uint32_t compression, uint32_t photometric,
+std::vector<TiffField> BasicFields(uint32_t width, uint32_t height, uint32_t bits, uint32_t samples,
+                                   uint32_t compression, uint32_t photometric,
                                    uint32_t rows_per_strip);
 
 // A DOS EPS binary header (30 bytes) with PostScript text around `tiff`.

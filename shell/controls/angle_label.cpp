@@ -53,7 +53,8 @@ QRectF TAngleLabel::RotatedTextBox() const {
 
 QSize TAngleLabel::sizeHint() const {
   QRectF box = RotatedTextBox();
-  return {static_cast<int>(std::ceil(box.width())) + 2, static_cast<int>(std::ceil(box.height())) + 2};
+  return {static_cast<int>(std::ceil(box.width())) + 2,
+          static_cast<int>(std::ceil(box.height())) + 2};
 }
 
 void TAngleLabel::paintEvent(QPaintEvent*) {
@@ -67,7 +68,8 @@ void TAngleLabel::paintEvent(QPaintEvent*) {
   if (alignment_ & Qt::AlignTop) cy = box.height() / 2;
   if (alignment_ & Qt::AlignBottom) cy = height() - box.height() / 2;
   QFontMetricsF metrics(font());
-  const QPointF origin(-metrics.horizontalAdvance(text_) / 2, metrics.ascent() - metrics.height() / 2);
+  const QPointF origin(-metrics.horizontalAdvance(text_) / 2,
+                       metrics.ascent() - metrics.height() / 2);
   auto draw = [&](QPointF offset, const QColor& colour) {
     painter.save();
     painter.translate(cx + offset.x(), cy + offset.y());

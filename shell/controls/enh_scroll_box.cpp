@@ -126,7 +126,8 @@ void TEnhScrollBox::paintEvent(QPaintEvent* event) {
   const double ratio = PixelRatio();
   ViewMetrics m = Metrics();
   // The part of the viewport the image control covers, in widget pixels.
-  const double covered_w = std::max(0, std::min(m.client_width, m.image_width - m.scroll_x)) / ratio;
+  const double covered_w =
+      std::max(0, std::min(m.client_width, m.image_width - m.scroll_x)) / ratio;
   const double covered_h =
       std::max(0, std::min(m.client_height, m.image_height - m.scroll_y)) / ratio;
   QRegion background(exposed);
@@ -141,17 +142,18 @@ void TEnhScrollBox::paintEvent(QPaintEvent* event) {
 
 void TEnhScrollBox::PaintBitmap(QPainter& painter, const QRect& exposed) {
   const ViewMetrics m = Metrics();
-  std::optional<PaintedPart> part =
-      PaintedSource({bitmap_->Width(), bitmap_->Height()}, m);
+  std::optional<PaintedPart> part = PaintedSource({bitmap_->Width(), bitmap_->Height()}, m);
   if (!part) return;
   const double ratio = PixelRatio();
   // The exposed rectangle in device pixels, within the painted part.
-  const int x0 = std::clamp(static_cast<int>(std::floor(exposed.left() * ratio)), 0, part->dest.width);
-  const int y0 = std::clamp(static_cast<int>(std::floor(exposed.top() * ratio)), 0, part->dest.height);
-  const int x1 = std::clamp(static_cast<int>(std::ceil((exposed.right() + 1) * ratio)), 0,
-                            part->dest.width);
-  const int y1 = std::clamp(static_cast<int>(std::ceil((exposed.bottom() + 1) * ratio)), 0,
-                            part->dest.height);
+  const int x0 =
+      std::clamp(static_cast<int>(std::floor(exposed.left() * ratio)), 0, part->dest.width);
+  const int y0 =
+      std::clamp(static_cast<int>(std::floor(exposed.top() * ratio)), 0, part->dest.height);
+  const int x1 =
+      std::clamp(static_cast<int>(std::ceil((exposed.right() + 1) * ratio)), 0, part->dest.width);
+  const int y1 =
+      std::clamp(static_cast<int>(std::ceil((exposed.bottom() + 1) * ratio)), 0, part->dest.height);
   if (x1 <= x0 || y1 <= y0) return;
   // The stretch of the whole part, of which only the exposed pixels are made.
   TBitmap buffer(x1 - x0, y1 - y0, TPixelFormat::pf24bit, RowOrder::kTopDown);
@@ -173,8 +175,7 @@ bool TEnhScrollBox::event(QEvent* event) {
       hovered_ = false;
       update();
       break;
-    default:
-      break;
+    default: break;
   }
   bool handled = QAbstractScrollArea::event(event);
   if (event->type() == QEvent::Paint && BorderHighlighted()) {
