@@ -372,6 +372,8 @@ void TBatchProcess::ApplyRunProfile(FileWork& work, TPictureWorkflow& flow) {
 
 void TBatchProcess::ResizeSource(FileWork& work, TPictureWorkflow& flow) {
   work.step = TBatchStep::kResizing;
+  // Upright first: the resize settings name the picture's sides as shown.
+  if (Settings.AutoOrient) flow.OrientUpright();
   if (!flow.ResizeNeeded()) return;
   CheckStop();
   auto started = std::chrono::steady_clock::now();

@@ -44,6 +44,9 @@ struct TBatchSettings {
   bool Overwrite = false;
   // Keep a source's own bytes when its result would be larger.
   bool SkipIfLarger = false;
+  // Turn JPEG sources upright as their EXIF orientation says (see
+  // TPictureWorkflow::OrientUpright).
+  bool AutoOrient = true;
 };
 
 // The fields the progress display reads.

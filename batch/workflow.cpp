@@ -1,14 +1,18 @@
 #include "batch/workflow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <system_error>
 #include <utility>
 
+#include "engine/exif.h"
 #include "engine/profile_binding.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
+#include "imaging/orientation.h"
 #include "imaging/resample_params.h"
+#include "imaging/rounding.h"
 #include "io/jpeg_graphic.h"
 #include "io/overlay_picture_loader.h"
 
@@ -128,6 +132,7 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
   // A new picture: fresh compressed data, and a ratio search that does not
   // start warm from another picture's levels.
   image_.AssignBitmap(TBitmap());
+  stated_resolution_.reset();
   if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic())) {
     TJPEGImage& decoder = jpeg->Image();
     StopAwareProgress stops(progress);
@@ -142,15 +147,44 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
     source_ = std::move(decoder.Bitmap());
   } else {
     source_ = picture_.Graphic()->Bitmap();
+    stated_resolution_ = picture_.Graphic()->StatedResolution();
     picture_.Clear();
   }
   if (source_.Empty()) throw EInvalidGraphic("The picture is empty");
 }
 
+namespace {
+
+// The EXIF orientation of a JPEG's APP1 block; 1 (as stored) when there is
+// none or the block cannot be read.
+int ExifOrientationOf(const TJPEGImage& jpeg) {
+  if (!jpeg.ExifPresent()) return 1;
+  const TEXIFInfo exif(jpeg.MarkerTexts[kExifMarkerText]);
+  const TTagEntry* tag = exif.FindTag("Orientation");
+  if (!tag || tag->Directory != TExifDirectory::kImage) return 1;
+  return static_cast<int>(tag->Value);
+}
+
+}  // namespace
+
 void TPictureWorkflow::TakeOverSourceSettings(bool adopt) {
-  if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic()))
+  source_orientation_ = 1;
+  if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic())) {
     AdoptSourceSettings(image_, jpeg->Image(), adopt);
+    source_orientation_ = ExifOrientationOf(jpeg->Image());
+  } else if (stated_resolution_) {
+    TakeOverResolution(*stated_resolution_);
+  }
   picture_.Clear();
+}
+
+void TPictureWorkflow::TakeOverResolution(const TStatedResolution& resolution) {
+  // JFIF densities are whole dots per inch from 1 to 65535.
+  auto density = [](double dpi) { return static_cast<int>(Round(std::clamp(dpi, 1.0, 65535.0))); };
+  TWorkingSettings& s = image_.settings;
+  s.DensityUnit = 1;
+  s.XDensity = density(resolution.x);
+  s.YDensity = density(resolution.y);
 }
 
 void TPictureWorkflow::Open(const fs::path& file, bool adopt, const TStepProgress& progress) {
@@ -180,6 +214,16 @@ bool TPictureWorkflow::ResizeNeeded() const {
   return !ResampleNotNeeded(image_.settings.Resample, source_.Width(), source_.Height());
 }
 
+bool TPictureWorkflow::OrientUpright() {
+  if (!OrientationTurns(source_orientation_) || (image_.settings.KeepJPEGDataMask & kKeepExif))
+    return false;
+  source_ = OrientedBitmap(source_, source_orientation_);
+  if (OrientationSwapsSides(source_orientation_))
+    std::swap(image_.settings.XDensity, image_.settings.YDensity);
+  source_orientation_ = 1;
+  return true;
+}
+
 bool TPictureWorkflow::ResizeIfAsked(const ResampleProgress& progress) {
   if (!ResizeNeeded()) return false;
   const ResampleSettings& resize = image_.settings.Resample;
@@ -187,6 +231,15 @@ bool TPictureWorkflow::ResizeIfAsked(const ResampleProgress& progress) {
   Resample(source_, target, resize.Method, progress, resize.Fidelity);
   source_ = std::move(target);
   return true;
+}
+
+void TPictureWorkflow::HoldTargetSize(uint64_t bytes) {
+  if (bytes == 0) throw EQvxError("A target size must be at least one byte");
+  // The bounds of the ratios a held search accepts.
+  constexpr double kLowestRatio = 1, kHighestRatio = 10000;
+  const double raw_size = static_cast<double>(source_.Width()) * source_.Height() * 3;
+  const double ratio = raw_size / static_cast<double>(bytes);
+  image_.settings.ComprRatio = static_cast<float>(std::clamp(ratio, kLowestRatio, kHighestRatio));
 }
 
 void TPictureWorkflow::Compress(const TStepProgress& progress) {
@@ -239,7 +292,9 @@ void RunPictureWorkflow(TPictureWorkflow& workflow, const TWorkflowRequest& requ
   workflow.Open(request.Source, true, request.DecodeProgress);
   if (!request.Profile.empty()) workflow.ApplyProfileFile(request.Profile);
   if (request.AdjustSettings) request.AdjustSettings(workflow.Image());
+  if (request.AutoOrient) workflow.OrientUpright();
   workflow.ResizeIfAsked();
+  if (request.TargetSize > 0) workflow.HoldTargetSize(request.TargetSize);
   workflow.Compress(request.CompressProgress);
   workflow.Save(request.Result, request.Save);
 }

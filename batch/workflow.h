@@ -73,7 +73,8 @@ class TPictureWorkflow {
   // After Decode, hands a JPEG source's settings to Image(): with `adopt`
   // (no profile was put on the result before), its marker texts, restart
   // interval, progressive and gray flags and its precision; always its
-  // resolution. Other sources hand over nothing. Releases the loaded file.
+  // resolution. Other sources hand over the resolution their file states,
+  // if any. Releases the loaded file.
   void TakeOverSourceSettings(bool adopt);
   // Load, Decode and TakeOverSourceSettings in one.
   void Open(const std::filesystem::path& file, bool adopt, const TStepProgress& progress = {});
@@ -83,11 +84,22 @@ class TPictureWorkflow {
   // picture named by a relative path is taken from the profile's folder when
   // it is there. Throws the profile's errors with Image() unchanged.
   void ApplyProfileFile(const std::filesystem::path& profile);
+  // The EXIF orientation of a JPEG source (1 for other sources and for a
+  // picture already turned upright).
+  int SourceOrientation() const { return source_orientation_; }
+  // Turns the source upright as its EXIF orientation says, unless Image()
+  // keeps the EXIF block (whose tag then still says how to show it); the
+  // resolution's sides swap with the picture's. True when it turned.
+  bool OrientUpright();
   // True when Image()'s resize settings ask for another size than the source's.
   bool ResizeNeeded() const;
   // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped
   // it (the source is then unchanged), the resampler's errors otherwise.
   bool ResizeIfAsked(const ResampleProgress& progress = {});
+  // Sets Image()'s held ratio to the one that gives a file of about `bytes`:
+  // the source's 24-bit size (after any resizing) over `bytes`, kept within
+  // the ratios the search takes (1..10000).
+  void HoldTargetSize(uint64_t bytes);
   // Compresses the source with Image()'s settings, holding the ratio when
   // one is set; the codec's warnings go to Warnings(). Throws EAbort when
   // `progress` stopped it, and EGraphicCompression when no data came out.
@@ -115,6 +127,9 @@ class TPictureWorkflow {
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
+  // Puts a source file's stated resolution on Image() in whole dots per inch.
+  void TakeOverResolution(const TStatedResolution& resolution);
+
   const TFileFormatList& formats_;
   TOverlayContext own_overlays_;
   TPicture picture_;
@@ -125,6 +140,8 @@ class TPictureWorkflow {
   std::optional<std::filesystem::file_time_type> source_time_;
   bool source_is_jpeg_ = false;
   TBitmap source_;
+  std::optional<TStatedResolution> stated_resolution_;
+  int source_orientation_ = 1;  // of a source that is not a JPEG
   TJPEGImage image_;
   std::vector<std::string> warnings_;
 };
@@ -138,6 +155,12 @@ struct TWorkflowRequest {
   // own that override the profile's.
   std::function<void(TJPEGImage&)> AdjustSettings;
   TSaveOptions Save;
+  // A file size in bytes to hold after resizing (0: none); it overrides the
+  // ratio of the profile and of AdjustSettings.
+  uint64_t TargetSize = 0;
+  // Turn a JPEG source upright as its EXIF orientation says, after
+  // AdjustSettings (see OrientUpright).
+  bool AutoOrient = true;
   // Progress of the source's decode and of the compression (may be empty).
   TStepProgress DecodeProgress, CompressProgress;
 };

@@ -148,6 +148,32 @@ TEST_F(WorkflowTest, TheProfileResizesAndHoldsTheRatio) {
   EXPECT_GE(flow.Image().AttemptCount(), 1) << "the ratio search ran";
 }
 
+// A target size becomes the ratio of the picture as it is compressed (after
+// resizing), within the ratios the search takes.
+TEST_F(WorkflowTest, ATargetSizeHoldsTheRatioOfTheResizedPicture) {
+  fs::path profile =
+      Write("p.jcp", Text("[ Main ]\r\nMatchMask=65535\r\nComprRatio=3\r\nResamplingPurpose=1\r\n"
+                          "ResamplingWidth=24\r\nResamplingHeight=24\r\n"));
+  fs::path source = Write("in.bmp", test::MakeBmp(64, 32));
+  struct Case {
+    uint64_t bytes;
+    float ratio;
+  };
+  const Case cases[] = {{24 * 12 * 3 / 8, 8}, {1, 24 * 12 * 3}, {1000000, 1}};
+  for (const Case& c : cases) {
+    TPictureWorkflow flow(formats_);
+    RunPictureWorkflow(flow, {.Source = source,
+                              .Result = Out(),
+                              .Profile = profile,
+                              .Save = {.Overwrite = true},
+                              .TargetSize = c.bytes});
+    EXPECT_EQ(flow.Image().settings.ComprRatio, c.ratio) << c.bytes;
+  }
+  TPictureWorkflow flow(formats_);
+  flow.Open(source, true);
+  EXPECT_THROW(flow.HoldTargetSize(0), EQvxError);
+}
+
 TEST_F(WorkflowTest, DecoderWarningsAreKept) {
   fs::path source = Write("cut.jpg", CutInsideTheScan(test::MakeJpeg(128, 128, 3)));
   TPictureWorkflow flow(formats_);

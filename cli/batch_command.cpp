@@ -228,6 +228,7 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   if (o.max_attempts) run.Settings.MaxAttempts = *o.max_attempts;
   run.Settings.Overwrite = o.run.overwrite;
   run.Settings.SkipIfLarger = o.run.skip_if_larger;
+  run.Settings.AutoOrient = !o.run.no_auto_orient;
   // Each index is written by the one worker that ran the file.
   std::vector<FileOutcome> outcomes(sources.size());
   run.OnFileDone = [&](int index, const TPictureWorkflow& flow, const std::string& result,

@@ -51,6 +51,26 @@ check resize-bad-method 2 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp" --resize 4x4 -
 check resize-too-large 1 "$qvx" resize "$tmp/a.bmp" "$tmp/x.bmp" --resize 65500x65500
 [ ! -e "$tmp/x.bmp" ] || { fail=$((fail + 1)); echo "FAIL failed resize left a file"; }
 
+# decode, resize and prefilter write PNG or BMP as the name says, nothing else.
+check decode-png 0 "$qvx" decode "$tmp/a.bmp" "$tmp/a.PNG"
+head -c 8 "$tmp/a.PNG" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || { fail=$((fail + 1)); echo "FAIL decode .png wrote no PNG"; }
+check decode-png-back 0 "$qvx" decode "$tmp/a.PNG" "$tmp/a2.bmp"
+cmp -s <(tail -c 16 "$tmp/a.bmp") <(tail -c 16 "$tmp/a2.bmp") || { fail=$((fail + 1)); echo "FAIL PNG lost pixels"; }
+check resize-png 0 "$qvx" resize -q "$tmp/a.bmp" "$tmp/r.png" --resize 4x4
+check resize-png-info 0 "$qvx" info "$tmp/r.png"
+grep -q 'Format: .*(PNG)' "$tmp/out" && grep -q 'Width: *4' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL resize .png"; cat "$tmp/out"; }
+check prefilter-png 0 "$qvx" prefilter -q "$tmp/a.bmp" "$tmp/f.png" --filter smoothing:50
+while IFS='|' read -r name args; do
+  # shellcheck disable=SC2086
+  check "pixel-file-refused-$name" 2 "$qvx" $args
+  grep -q 'writes PNG (.png) or BMP (.bmp) files' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL $name refusal message"; cat "$tmp/err"; }
+done <<CASES
+decode|decode $tmp/a.bmp $tmp/x.jpg
+resize|resize $tmp/a.bmp $tmp/x.tif --resize 4x4
+prefilter|prefilter $tmp/a.bmp $tmp/x --filter luma:50
+CASES
+[ ! -e "$tmp/x.jpg" ] && [ ! -e "$tmp/x.tif" ] && [ ! -e "$tmp/x" ] || { fail=$((fail + 1)); echo "FAIL a refused pixel file was written"; }
+
 # Compression.
 check compress 0 "$qvx" compress "$tmp/a.bmp" -o "$tmp/a.jpg"
 head -c 2 "$tmp/a.jpg" | od -An -tx1 | grep -q 'ff d8' || { fail=$((fail + 1)); echo "FAIL compress output is no JPEG"; }
@@ -79,6 +99,15 @@ grep -q 'Loaded by content: *yes' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL
 printf 'not a picture' >"$tmp/bad.txt"
 check unknown-extension 1 "$qvx" info "$tmp/bad.txt"
 grep -q 'Unknown picture file extension (.txt)' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL unknown extension message"; }
+
+# Four-ink JPEGs (inverted as Adobe's programs write them): 16 x 16, the
+# left half magenta and yellow (red), the right half yellow.
+for space in cmyk ycck; do
+  check "inks-$space" 0 "$qvx" compress -q "$data/jpeg/${space}_16x16.jpg" -o "$tmp/$space.jpg"
+  check "inks-$space-decode" 0 "$qvx" decode -q "$data/jpeg/${space}_16x16.jpg" "$tmp/$space.bmp"
+  od -An -tu1 -j54 -N3 "$tmp/$space.bmp" | awk '{ exit !($1 < 8 && $2 < 8 && $3 > 247) }' \
+    || { fail=$((fail + 1)); echo "FAIL $space source is not red at the left"; od -An -tu1 -j54 -N3 "$tmp/$space.bmp"; }
+done
 
 # Prefilters: a 3 x 3 picture with one bright pixel; Range Equalizing at
 # level 100 replaces it by the rank value of its neighbours (black).
@@ -167,6 +196,102 @@ cmp -s "$w/c.jpg" "$w/out/src.jpg" || { fail=$((fail + 1)); echo "FAIL compress 
 check flow-info 0 "$qvx" info "$w/c.jpg"
 grep -q 'Width: *128' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL compress ignored the profile's size"; cat "$tmp/out"; }
 grep -q 'src' "$w/c.jpg" || { fail=$((fail + 1)); echo "FAIL the source's comment was not handed over"; }
+
+# --baseline writes a baseline file even from a progressive source.
+check baseline-source 0 "$qvx" info "$w/c.jpg"
+grep -q 'JPEG type: *progressive$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL the progressive flag was not handed over"; }
+check baseline 0 "$qvx" compress -q "$w/src.jpg" -o "$w/base.jpg" --baseline
+check baseline-info 0 "$qvx" info "$w/base.jpg"
+grep -q 'JPEG type: *baseline$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL --baseline wrote a progressive file"; cat "$tmp/out"; }
+check baseline-with-progressive 2 "$qvx" compress -q "$w/src.jpg" -o "$w/base2.jpg" --baseline --progressive
+check baseline-profile-save 0 "$qvx" profile save -q "$w/base.jcp" --baseline
+check baseline-profile 0 "$qvx" compress -q "$w/src.jpg" -o "$w/base3.jpg" --profile "$w/base.jcp"
+check baseline-profile-info 0 "$qvx" info "$w/base3.jpg"
+grep -q 'JPEG type: *baseline$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL a --baseline profile wrote a progressive file"; }
+
+# --target-size holds the ratio that gives that size and says the size reached.
+check target-size 0 "$qvx" compress "$w/big.bmp" -o "$w/t.jpg" --target-size 2K
+size=$(stat -c %s "$w/t.jpg")
+[ "$size" -ge 1945 ] && [ "$size" -le 2151 ] || { fail=$((fail + 1)); echo "FAIL --target-size 2K gave $size bytes"; }
+grep -qF -- "-> $size bytes" "$tmp/err" && grep -qF "target 2048 bytes" "$tmp/err" \
+  || { fail=$((fail + 1)); echo "FAIL target size summary"; cat "$tmp/err"; }
+while IFS='|' read -r name args; do
+  # shellcheck disable=SC2086
+  check "target-size-$name" 2 "$qvx" compress -q "$w/big.bmp" -o "$w/t2.jpg" $args
+done <<'CASES'
+zero|--target-size 0
+fraction|--target-size 1.5K
+unit|--target-size 2G
+with-ratio|--target-size 2K --ratio 10
+CASES
+[ ! -e "$w/t2.jpg" ] || { fail=$((fail + 1)); echo "FAIL a refused --target-size wrote a file"; }
+
+# Standard streams: "-" reads standard input, "-o -" writes standard output
+# (never to a terminal, never with --json), and a failure sends nothing.
+check stdin-stdout 0 "$qvx" compress -q - -o - --luma 40 <"$w/big.bmp"
+cp "$tmp/out" "$w/piped.jpg"
+check named-files 0 "$qvx" compress -q "$w/big.bmp" -o "$w/named.jpg" --luma 40
+cmp -s "$w/piped.jpg" "$w/named.jpg" || { fail=$((fail + 1)); echo "FAIL piped result differs from the named one"; }
+check stdin-info 0 "$qvx" info - <"$w/named.jpg"
+grep -q 'File: *standard input$' "$tmp/out" && grep -q 'Width: *256' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL info -"; cat "$tmp/out"; }
+check stdin-decode 0 "$qvx" decode - "$w/piped.png" <"$w/named.jpg"
+check stdin-empty 1 "$qvx" compress - -o "$w/empty.jpg" </dev/null
+grep -q 'Standard input is empty' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL empty standard input message"; cat "$tmp/err"; }
+check stdout-failure 1 "$qvx" compress - -o - <"$tmp/bad.bmp"
+[ ! -s "$tmp/out" ] || { fail=$((fail + 1)); echo "FAIL a failed compress wrote to standard output"; }
+check stdout-json 2 "$qvx" compress "$w/big.bmp" -o - --json
+if command -v script >/dev/null; then
+  script -qec "\"$qvx\" compress \"$w/big.bmp\" -o -" /dev/null >"$tmp/tty" 2>&1
+  grep -q 'standard output is a terminal' "$tmp/tty" || { fail=$((fail + 1)); echo "FAIL -o - to a terminal"; cat "$tmp/tty"; }
+fi
+
+# A bitmap or PNG that states its resolution hands it over unless --dpi says
+# otherwise; one that states none gives the default 96.
+sed 's/\x13\x0b\x00\x00\x13\x0b/\x23\x2e\x00\x00\x12\x17/' "$tmp/a.bmp" >"$w/dpi.bmp"
+while IFS='|' read -r name source args expected; do
+  # shellcheck disable=SC2086
+  check "resolution-$name" 0 "$qvx" compress -q "$source" -o "$w/dpi-$name.jpg" $args
+  check "resolution-$name-info" 0 "$qvx" info "$w/dpi-$name.jpg"
+  grep -q "Resolution: *$expected dpi\$" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL resolution $name"; grep Resolution "$tmp/out"; }
+done <<CASES
+bmp|$w/dpi.bmp||300 x 150
+option|$w/dpi.bmp|--dpi 200|200 x 200
+png-none|$tmp/a.PNG||96 x 96
+CASES
+
+# EXIF orientation 6 (turn a quarter clockwise): the pixels are turned when
+# the EXIF is dropped, left with the tag when it is kept or when asked to.
+exif6='\xff\xe1\x00\x22Exif\x00\x00II\x2a\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00'
+{ head -c 2 "$w/named.jpg"; printf "$exif6"; tail -c +3 "$w/named.jpg"; } >"$w/turned.jpg"
+while IFS='|' read -r name command args width; do
+  # shellcheck disable=SC2086
+  if [ "$command" = batch ]; then
+    check "orient-$name" 0 "$qvx" batch -q --profile "$tmp/web.jcp" --dest "$w/orient-$name" $args "$w/turned.jpg"
+    result="$w/orient-$name/turned.jpg"
+  else
+    check "orient-$name" 0 "$qvx" compress -q "$w/turned.jpg" -o "$w/orient-$name.jpg" $args
+    result="$w/orient-$name.jpg"
+  fi
+  check "orient-$name-info" 0 "$qvx" info "$result"
+  grep -q "Width: *$width\$" "$tmp/out" || { fail=$((fail + 1)); echo "FAIL orientation $name"; grep Width "$tmp/out"; }
+done <<'CASES'
+default|compress||192
+keep-exif|compress|--keep-exif|256
+no-auto-orient|compress|--no-auto-orient|256
+batch|batch||192
+batch-no-auto-orient|batch|--no-auto-orient|256
+CASES
+
+# --metrics: PSNR and SSIM of the luma in the summary and the JSON; a better
+# quality scores higher on both.
+check metrics-low 0 "$qvx" compress "$w/big.bmp" -o "$w/m1.jpg" --luma 90 --metrics
+low=$(sed -n 's/.*PSNR \([0-9.]*\) dB, SSIM \([0-9.]*\)$/\1 \2/p' "$tmp/err")
+check metrics-high 0 "$qvx" compress "$w/big.bmp" -o "$w/m2.jpg" --luma 5 --metrics
+high=$(sed -n 's/.*PSNR \([0-9.]*\) dB, SSIM \([0-9.]*\)$/\1 \2/p' "$tmp/err")
+awk -v l="$low" -v h="$high" 'BEGIN { split(l, a); split(h, b); exit !(a[1] > 20 && b[1] > a[1] && b[2] >= a[2] && b[2] <= 1) }' \
+  || { fail=$((fail + 1)); echo "FAIL metrics: '$low' then '$high'"; }
+check metrics-json 0 "$qvx" compress -q "$w/big.bmp" -o "$w/m3.jpg" --metrics --json
+grep -q '"psnr":[0-9.]*,"ssim":[0-9.]*' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL metrics JSON"; cat "$tmp/out"; }
 
 # A JPEG cut short still loads, with the decoder's warning on standard error.
 size=$(stat -c %s "$w/src.jpg")

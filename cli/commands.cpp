@@ -1,8 +1,11 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string_view>
@@ -12,18 +15,22 @@
 #include "cli/compress_options.h"
 #include "cli/info_facts.h"
 #include "cli/report.h"
+#include "cli/std_streams.h"
+#include "engine/codec/jpeg_decoder.h"
 #include "engine/jpeg_image.h"
 #include "engine/profile_binding.h"
 #include "engine/profile_file.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
 #include "imaging/limits.h"
+#include "imaging/quality_metrics.h"
 #include "imaging/resample_params.h"
 #include "imaging/resampler.h"
 #include "io/bmp_file.h"
 #include "io/format_registry.h"
 #include "io/jpeg_graphic.h"
 #include "io/picture_loader.h"
+#include "io/png_file.h"
 
 namespace qvx::cli {
 namespace {
@@ -112,6 +119,51 @@ std::optional<ResampleSettings> ParsePixelBox(const std::string& text, bool empt
   return p;
 }
 
+// The pixel files decode, resize and prefilter write, told by the name.
+enum class PixelFileKind { kBmp, kPng };
+
+std::optional<PixelFileKind> PixelFileKindOf(const std::string& output) {
+  std::string extension = std::filesystem::path(output).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".bmp") return PixelFileKind::kBmp;
+  if (extension == ".png") return PixelFileKind::kPng;
+  return std::nullopt;
+}
+
+void SavePixelFile(const TBitmap& bitmap, const std::string& output, PixelFileKind kind) {
+  if (kind == PixelFileKind::kPng)
+    SavePngFile(bitmap, output);
+  else
+    SaveBmpFile(bitmap, output);
+}
+
+// Why `output` is no name a pixel file can be written under, or empty.
+std::string PixelFileRefusal(const std::string& output) {
+  if (PixelFileKindOf(output)) return {};
+  return output + ": writes PNG (.png) or BMP (.bmp) files; the name tells which";
+}
+
+// The luma metrics of the written result against the picture it was made
+// from; none when the source's own bytes were kept.
+std::optional<TLumaMetrics> MetricsOfResult(const TPictureWorkflow& flow,
+                                            const std::filesystem::path& written) {
+  if (flow.KeptSource()) return std::nullopt;
+  const std::vector<uint8_t> bytes = ReadWholeFile(written);
+  TJPEGDecoder decoder(bytes);
+  return CompareLuma(flow.Source(), decoder.Decode({}));
+}
+
+// "PSNR 38.21 dB, SSIM 0.9731"
+std::string MetricsText(const TLumaMetrics& metrics) {
+  char text[64];
+  if (std::isinf(metrics.psnr))
+    std::snprintf(text, sizeof text, "PSNR inf dB, SSIM %.4f", metrics.ssim);
+  else
+    std::snprintf(text, sizeof text, "PSNR %.2f dB, SSIM %.4f", metrics.psnr, metrics.ssim);
+  return text;
+}
+
 }  // namespace
 
 void PrintWarnings(const std::string& file, const std::vector<std::string>& warnings,
@@ -128,18 +180,32 @@ int UsageError(const std::string& problem) {
 
 int RunCompress(const std::string& input, const std::string& output, const CompressOptions& options,
                 const RunOptions& run, const CommonOptions& common) {
-  // Nothing is read or written before the result is known to be safe.
-  if (!run.overwrite)
-    if (std::string why = ResultRefusal(input, output); !why.empty())
-      return UsageError(output + ": " + why + " (--overwrite allows it)");
+  if (IsStandardStream(output)) {
+    if (run.json) return UsageError("--json: standard output takes the picture with -o -");
+    if (std::string why = StandardOutputRefusal(); !why.empty()) return UsageError("-o -: " + why);
+  }
+  std::optional<InputFile> source;
+  std::optional<OutputFile> result;
+  try {
+    result.emplace(output);
+    // Nothing is read or written before the result is known to be safe.
+    if (!run.overwrite && !IsStandardStream(input))
+      if (std::string why = ResultRefusal(input, result->Path()); !why.empty())
+        return UsageError(output + ": " + why + " (--overwrite allows it)");
+    source.emplace(input);
+  } catch (const std::exception& e) {
+    return Fail(input, e);
+  }
   const TFileFormatList formats = MakeStandardFormatList();
   TPictureWorkflow flow(formats);
   TWorkflowRequest request;
-  request.Source = input;
-  request.Result = output;
+  request.Source = source->Path();
+  request.Result = result->Path();
   request.Profile = options.profile;
   request.Save.Overwrite = run.overwrite;
   request.Save.SkipIfLarger = run.skip_if_larger;
+  request.TargetSize = run.target_size;
+  request.AutoOrient = !run.no_auto_orient;
   // A JPEG source hands over its markers and encoder settings; a profile
   // and then the options override what they name.
   request.AdjustSettings = [&options](TJPEGImage& image) { ApplyCompressOptions(options, image); };
@@ -150,8 +216,11 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
     progress.Show("compressing", percent, image.settings.ComprRatio > 0 ? image.AttemptCount() : 0);
   };
   std::string failure;
+  std::optional<TLumaMetrics> metrics;
   try {
     RunPictureWorkflow(flow, request);
+    if (run.metrics) metrics = MetricsOfResult(flow, result->Path());
+    result->SendToStandardOutput();
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -162,6 +231,8 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
   PrintWarnings(input, warnings, common);
   if (run.json) {
     JsonObject facts = CompressionFacts(input, output, flow);
+    if (run.target_size > 0) facts.Add("target_bytes", static_cast<int64_t>(run.target_size));
+    if (metrics) facts.Add("psnr", metrics->psnr).Add("ssim", metrics->ssim);
     facts.Add("warnings", warnings);
     failure.empty() ? facts.AddNull("error") : facts.Add("error", failure);
     std::cout << facts.Text() << "\n";
@@ -177,6 +248,8 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
     std::cerr << input << " -> " << output << ": " << image.Width() << " x " << image.Height()
               << ", " << SizeChangeText(flow.SourceFileSize(), compressed) << ", "
               << RatioText(image.Width(), image.Height(), compressed);
+    if (run.target_size > 0) std::cerr << ", target " << run.target_size << " bytes";
+    if (metrics) std::cerr << ", " << MetricsText(*metrics);
     if (flow.KeptSource()) std::cerr << "; the source's " << written << " bytes were kept";
     std::cerr << "\n";
   }
@@ -236,12 +309,15 @@ int RunProfileSave(const std::string& file, const CompressOptions& options,
 
 int RunInfo(const std::string& file, bool json, const CommonOptions&) {
   try {
-    if (std::string why = SourceRefusal(file); !why.empty())
+    const InputFile source(file);
+    const std::string path = source.Path().string();
+    if (std::string why = SourceRefusal(path); !why.empty())
       throw EFOpenError("Cannot open file " + file + ": " + why);
     const TFileFormatList formats = MakeStandardFormatList();
     TImageFileInfo info;
-    ReadPictureFileFacts(formats, file, info);
-    const std::optional<JpegFacts> jpeg = ReadJpegFacts(file);
+    ReadPictureFileFacts(formats, path, info);
+    if (IsStandardStream(file)) info.file_name = "standard input";
+    const std::optional<JpegFacts> jpeg = ReadJpegFacts(path);
     if (json) {
       std::cout << InfoJson(info, jpeg).Text() << "\n";
       return 0;
@@ -256,9 +332,12 @@ int RunInfo(const std::string& file, bool json, const CommonOptions&) {
 }
 
 int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common) {
+  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
+  if (!kind) return UsageError(PixelFileRefusal(output));
   try {
-    TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
-    SaveBmpFile(picture, output);
+    const InputFile source(input);
+    TBitmap picture = LoadPicture(source.Path())->Pixels(input, common).To24Bit();
+    SavePixelFile(picture, output, *kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x " << picture.Height()
                 << ", 24 bits)\n";
@@ -270,12 +349,15 @@ int RunDecode(const std::string& input, const std::string& output, const CommonO
 
 int RunResize(const std::string& input, const std::string& output, const ResampleSettings& params,
               const CommonOptions& common) {
+  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
+  if (!kind) return UsageError(PixelFileRefusal(output));
   try {
-    std::unique_ptr<LoadedPicture> source = LoadPicture(input);
+    const InputFile source_file(input);
+    std::unique_ptr<LoadedPicture> source = LoadPicture(source_file.Path());
     const TBitmap& picture = source->Pixels(input, common);
     const int w = picture.Width(), h = picture.Height();
     if (ResampleNotNeeded(params, w, h)) {
-      SaveBmpFile(picture.To24Bit(), output);
+      SavePixelFile(picture.To24Bit(), output, *kind);
       if (!common.quiet)
         std::cerr << input << " -> " << output << " (" << w << " x " << h
                   << ", no resizing needed)\n";
@@ -283,7 +365,7 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
     }
     TBitmap target = CreateTargetBitmap(params, w, h);
     Resample(picture, target, params.Method, {}, params.Fidelity);
-    SaveBmpFile(target, output);
+    SavePixelFile(target, output, *kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << target.Width() << " x " << target.Height()
                 << ", " << ResampleMethodName(params.Method) << ")\n";
@@ -331,10 +413,13 @@ std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text) {
 
 int RunPrefilter(const std::string& input, const std::string& output, const PrefilterOption& filter,
                  const CommonOptions& common) {
+  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
+  if (!kind) return UsageError(PixelFileRefusal(output));
   try {
-    TBitmap picture = LoadPicture(input)->Pixels(input, common).To24Bit();
+    const InputFile source(input);
+    TBitmap picture = LoadPicture(source.Path())->Pixels(input, common).To24Bit();
     TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);
-    SaveBmpFile(filtered, output);
+    SavePixelFile(filtered, output, *kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << filtered.Width() << " x "
                 << filtered.Height() << ", level " << filter.level << ", radius " << filter.radius

@@ -272,7 +272,11 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
                "Equalizer bands set each band's quality directly (the levels then do not count)")
       ->excludes(luma);
   app.add_flag("--gray", o.gray, "Write a gray-scale JPEG");
-  app.add_flag("--progressive", o.progressive, "Write a progressive JPEG");
+  CLI::Option* progressive =
+      app.add_flag("--progressive", o.progressive, "Write a progressive JPEG");
+  app.add_flag("--baseline", o.baseline,
+               "Write a baseline (not progressive) JPEG, even from a progressive source")
+      ->excludes(progressive);
   AddOptional(app, "--precision", o.precision,
               "Sampling precision: normal (the default; colour at half the resolution of "
               "brightness, 4:2:0), high (colour at full resolution, 4:4:4: sharper colour "
@@ -371,6 +375,39 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
   app.add_flag("--skip-if-larger", o.skip_if_larger,
                "Keep a JPEG source's bytes when the result would be larger");
   app.add_flag("--json", o.json, "Write one JSON object per file to standard output");
+  app.add_flag("--no-auto-orient", o.no_auto_orient,
+               "Leave a JPEG source's pixels as stored even when its EXIF orientation says to "
+               "turn them (they are turned only when the EXIF is not kept)");
+}
+
+std::optional<uint64_t> ParseFileSize(const std::string& text) {
+  constexpr uint64_t kLargest = uint64_t{1} << 40;
+  uint64_t unit = 1;
+  std::string_view digits = text;
+  if (!digits.empty()) {
+    const char last = digits.back();
+    if (last == 'K' || last == 'k') unit = 1024;
+    if (last == 'M' || last == 'm') unit = 1024 * 1024;
+    if (unit != 1) digits.remove_suffix(1);
+  }
+  uint64_t value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;
+  if (value == 0 || value > kLargest / unit) return std::nullopt;
+  return value * unit;
+}
+
+void AddCompressOnlyOptions(CLI::App& app, RunOptions& o) {
+  app.add_option_function<std::string>(
+         "--target-size", [&o](const std::string& text) { o.target_size = *ParseFileSize(text); },
+         "Hold the ratio that gives a file of this size: bytes, or K or M after the number "
+         "(200K = 204800 bytes)")
+      ->check(Accepts(ParseFileSize, "a size in bytes, or with K or M after the number"))
+      ->excludes("--ratio");
+  app.add_flag("--metrics", o.metrics,
+               "Add PSNR and SSIM of the result's luma against the source to the summary and "
+               "the JSON");
 }
 
 std::string CompressOptionsProblem(const CompressOptions& o) {
@@ -392,6 +429,10 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   if (o.equalizer_full) s.EqualizerFullControl = true;
   if (o.gray) s.Grayscale = true;
   if (o.progressive) s.ProgressiveEncoding = true;
+  if (o.baseline) {
+    s.ProgressiveEncoding = false;
+    s.MatchMask |= kMatchProgressive;
+  }
   if (o.precision) {
     SetPrecision(s, *o.precision == "high" ? 1 : *o.precision == "low" ? 2 : 0);
   }

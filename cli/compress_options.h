@@ -2,6 +2,7 @@
 // working settings (after a profile, when one is given, has been applied).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct CompressOptions {
   std::optional<std::vector<int>> equalizer;    // five bands −50..50
   bool equalizer_full = false;
   bool gray = false, progressive = false, no_max_optimization = false;
+  bool baseline = false;                 // never progressive, whatever a JPEG source hands over
   std::optional<std::string> precision;  // normal, high, low
   std::optional<int> restart;
   std::optional<std::vector<int>> dpi;  // X or X,Y
@@ -49,6 +51,9 @@ struct RunOptions {
   bool overwrite = false;       // a result may replace its source or a file that is not a JPEG
   bool skip_if_larger = false;  // keep the source's bytes when the result is larger
   bool json = false;            // one JSON object per file on standard output
+  uint64_t target_size = 0;     // bytes the result should have (0: none)
+  bool no_auto_orient = false;  // leave a JPEG source's pixels as stored
+  bool metrics = false;         // PSNR and SSIM of the result's luma (compress only)
 };
 
 // Declares the options on a CLI11 subcommand, storing into `options`. Every
@@ -56,6 +61,15 @@ struct RunOptions {
 void AddCompressOptions(CLI::App& app, CompressOptions& options);
 // Declares --overwrite, --skip-if-larger and --json.
 void AddRunOptions(CLI::App& app, RunOptions& options);
+
+// Declares the options of compress alone: --target-size (the ratio that
+// gives a file of that size is held; excludes --ratio, so declare it after
+// AddCompressOptions) and --metrics.
+void AddCompressOnlyOptions(CLI::App& app, RunOptions& options);
+
+// A file size: whole bytes, or with K (1024 bytes) or M (1024 K) after the
+// number; at least one byte and at most 1 T. Nullopt for anything else.
+std::optional<uint64_t> ParseFileSize(const std::string& text);
 
 // The usage problem of a parsed set of options that CLI11 cannot see (a
 // watermark setting without a watermark, a ratio out of range), as

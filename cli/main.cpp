@@ -16,7 +16,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   qvx::cli::CommonOptions common;
-  app.add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  // Every command takes -q, before or after its name.
+  auto add_quiet = [&common](CLI::App& command) {
+    command.add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  };
+  add_quiet(app);
 
   std::string info_file;
   CLI::App* info = app.add_subcommand("info", "Show the facts of a picture file");
@@ -30,9 +34,10 @@ int main(int argc, char** argv) {
   CLI::App* compress = app.add_subcommand("compress", "Compress a picture into a JPEG file");
   compress->add_option("INPUT", compress_in, "Picture file")->required();
   compress->add_option("-o,--output", compress_out, "JPEG file to write")->required();
-  compress->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  add_quiet(*compress);
   qvx::cli::AddCompressOptions(*compress, compress_options);
   qvx::cli::AddRunOptions(*compress, compress_run);
+  qvx::cli::AddCompressOnlyOptions(*compress, compress_run);
 
   std::string profile_out;
   qvx::cli::CompressOptions profile_options;
@@ -41,14 +46,14 @@ int main(int argc, char** argv) {
       profile->add_subcommand("save", "Write a profile (.jcp) from the compression options");
   profile->require_subcommand(1);
   profile_save->add_option("FILE", profile_out, "Profile file to write")->required();
-  profile_save->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  add_quiet(*profile_save);
   qvx::cli::AddCompressOptions(*profile_save, profile_options);
 
   std::string decode_in, decode_out;
   CLI::App* decode = app.add_subcommand("decode", "Load a picture and write it as a 24-bit BMP");
   decode->add_option("FILE", decode_in, "Picture file")->required();
   decode->add_option("OUTPUT", decode_out, "BMP file to write")->required();
-  decode->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  add_quiet(*decode);
 
   std::string resize_in, resize_out, resize_size, thumbnail_size, method_name = "bicubic-hq";
   int fidelity = qvx::kFullFidelity;
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"bicubic-hq", "b-spline", "bell", "mitchell"}));
   resize->add_option("--fidelity", fidelity, "Fidelity level 0..256 (256: the computed samples)")
       ->check(CLI::Range(0, qvx::kFullFidelity));
-  resize->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  add_quiet(*resize);
 
   // qvx prefilter INPUT OUTPUT --filter KIND:LEVEL[:RADIUS]
   std::string prefilter_in, prefilter_out, prefilter_text;
@@ -87,13 +92,13 @@ int main(int argc, char** argv) {
         return qvx::cli::ParsePrefilterOption(s) ? std::string()
                                                  : "expected KIND:LEVEL[:RADIUS], not " + s;
       });
-  prefilter->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  add_quiet(*prefilter);
   qvx::cli::BatchCommandOptions batch_options;
   CLI::App* batch =
       app.add_subcommand("batch", "Compress lists and folders of pictures with a profile");
   qvx::cli::AddBatchOptions(*batch, batch_options);
   qvx::cli::AddRunOptions(*batch, batch_options.run);
-  batch->add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
+  add_quiet(*batch);
 
   try {
     app.parse(argc, argv);

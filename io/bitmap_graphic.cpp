@@ -14,12 +14,20 @@ constexpr TGraphicClass kBitmapGraphicClass{"TBitmap", &CreateBitmapGraphic, nul
 void TBitmapGraphic::LoadFromBytes(std::span<const uint8_t> data,
                                    const GraphicLoadOptions& options) {
   bitmap_ = TBitmap();
+  resolution_.reset();
   bitmap_ = ReadBmp(data, options.limits);
+  const BmpHeader header = ReadBmpHeader(data, options.limits);
+  if (header.x_pels_per_meter > 0 && header.y_pels_per_meter > 0) {
+    constexpr double kMetresPerInch = 0.0254;
+    resolution_ = TStatedResolution{header.x_pels_per_meter * kMetresPerInch,
+                                    header.y_pels_per_meter * kMetresPerInch};
+  }
 }
 
 TPictureFacts TBitmapGraphic::ReadFacts(std::span<const uint8_t> data,
                                         const GraphicLoadOptions& options) {
   bitmap_ = TBitmap();
+  resolution_.reset();
   const BmpHeader header = ReadBmpHeader(data, options.limits);
   return {header.width, header.height, BitsPerPixelOf(header.bitmap_format)};
 }

@@ -15,6 +15,7 @@
 
 #include "imaging/byte_order.h"
 #include "imaging/errors.h"
+#include "imaging/ink.h"
 #include "imaging/rounding.h"
 #include "io/messages.h"
 
@@ -235,11 +236,6 @@ class PixelWriter {
 
 // ---------------------------------------------------------------------------
 // The CMYK and L*a*b* pixel rules.
-
-uint8_t InkToByte(uint32_t ink, uint32_t black) {
-  return ClampByte(255 - static_cast<int>(ink) - static_cast<int>(black) +
-                   static_cast<int>(ink * black / 255));
-}
 
 uint8_t UnitToByte(double v) {
   return static_cast<uint8_t>(RoundToInt(std::clamp(v * 255.0, 0.0, 255.0)));

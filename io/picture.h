@@ -44,6 +44,12 @@ struct TPictureFacts {
   bool operator==(const TPictureFacts&) const = default;
 };
 
+// A picture file's resolution in dots per inch.
+struct TStatedResolution {
+  double x = 0;
+  double y = 0;
+};
+
 class TGraphic {
  public:
   virtual ~TGraphic() = default;
@@ -75,6 +81,10 @@ class TGraphic {
   // The picture as a bitmap; a graphic that keeps its file's coded data
   // (JPEG) decodes it on first use. Throws when decoding fails.
   virtual const TBitmap& Bitmap() = 0;
+
+  // The resolution the loaded file states, in dots per inch, when it states
+  // one (both directions above zero).
+  virtual std::optional<TStatedResolution> StatedResolution() const { return std::nullopt; }
 };
 
 // A kind of graphic. Descriptors are constants; two are the same class when

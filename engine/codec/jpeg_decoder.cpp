@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
 #include "engine/codec/codec_errors_internal.h"
 #include "imaging/errors.h"
+#include "imaging/ink.h"
 
 namespace qvx {
 struct TJPEGDecoder::State {
@@ -71,6 +73,17 @@ void CollectHeader(jpeg_decompress_struct& cinfo, TJPEGHeaderInfo& h) {
         {m->marker, std::string(reinterpret_cast<const char*>(m->data), m->data_length)});
 }
 
+// One decoded row of C, M, Y, K samples as B, G, R bytes.
+void InksToBgr(const std::vector<uint8_t>& inks, bool inverted, uint8_t* bgr) {
+  for (size_t i = 0, o = 0; i + 3 < inks.size(); i += 4, o += 3) {
+    auto ink = [&](size_t n) -> uint32_t { return inverted ? 255u - inks[i + n] : inks[i + n]; };
+    const uint32_t black = ink(3);
+    bgr[o] = InkToByte(ink(2), black);
+    bgr[o + 1] = InkToByte(ink(1), black);
+    bgr[o + 2] = InkToByte(ink(0), black);
+  }
+}
+
 }  // namespace
 
 TJPEGDecoder::TJPEGDecoder(std::span<const uint8_t> data) : state_(std::make_unique<State>()) {
@@ -115,12 +128,17 @@ TBitmap TJPEGDecoder::Decode(const TDecodeOptions& options) {
   ReadHeader();
   jpeg_decompress_struct& c = s.cinfo;
   bool gray = c.num_components == 1;
+  // Four-ink frames come out as CMYK and are turned into colour here; the
+  // library converts them to nothing else.
+  const bool inks = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
   c.scale_num = 1;
   c.scale_denom = 1u << std::min(std::max(options.scale_shift, 0), 3);
   c.dct_method = JDCT_ISLOW;
   c.do_block_smoothing = TRUE;
   if (gray) {
     c.out_color_space = JCS_GRAYSCALE;
+  } else if (inks) {
+    c.out_color_space = JCS_CMYK;
   } else if (options.eight_bit) {
     c.out_color_space = JCS_RGB;
     c.quantize_colors = TRUE;
@@ -132,7 +150,7 @@ TBitmap TJPEGDecoder::Decode(const TDecodeOptions& options) {
   }
   Guarded(s.errors, [&c] { jpeg_calc_output_dimensions(&c); });
   int width = static_cast<int>(c.output_width), height = static_cast<int>(c.output_height);
-  bool eight = gray || options.eight_bit;
+  bool eight = gray || (options.eight_bit && !inks);
   TBitmap bitmap(width, height, eight ? TPixelFormat::pf8bit : TPixelFormat::pf24bit,
                  RowOrder::kTopDown, options.limits);
   s.options = &options;
@@ -140,16 +158,23 @@ TBitmap TJPEGDecoder::Decode(const TDecodeOptions& options) {
     State& s;
     ~ClearOptions() { s.options = nullptr; }
   } clear_options{s};
+  // Adobe's files store the inks inverted (0 is full ink).
+  const bool inverted_inks = inks && c.saw_Adobe_marker;
+  std::vector<uint8_t> ink_row(inks ? static_cast<size_t>(width) * 4 : 0);
   struct Rows {
     State* s;
     TBitmap* bitmap;
-  } rows{&s, &bitmap};
+    std::vector<uint8_t>* ink_row;
+    bool inverted;
+  } rows{&s, &bitmap, &ink_row, inverted_inks};
   Guarded(s.errors, [&rows] {
     jpeg_decompress_struct& ci = rows.s->cinfo;
     jpeg_start_decompress(&ci);
     while (ci.output_scanline < ci.output_height) {
-      JSAMPROW row = rows.bitmap->ScanLine(static_cast<int>(ci.output_scanline));
+      uint8_t* out = rows.bitmap->ScanLine(static_cast<int>(ci.output_scanline));
+      JSAMPROW row = rows.ink_row->empty() ? out : rows.ink_row->data();
       jpeg_read_scanlines(&ci, &row, 1);
+      if (!rows.ink_row->empty()) InksToBgr(*rows.ink_row, rows.inverted, out);
     }
   });
   if (eight && !gray) {

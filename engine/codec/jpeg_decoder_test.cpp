@@ -1,6 +1,12 @@
 #include "engine/codec/jpeg_decoder.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/codec/codec_test_support.h"
 #include "imaging/errors.h"
@@ -47,6 +53,62 @@ TEST(JPEGDecoderTest, SmallProgressiveFrameDecodes) {
   const TBitmap bitmap = decoder.Decode({});
   EXPECT_EQ(bitmap.Width(), 16);
   EXPECT_EQ(bitmap.Height(), 16);
+}
+
+// A flat 16 × 16 four-ink picture written by the library as Adobe's
+// programs do (inverted inks, Adobe marker), in CMYK or YCCK.
+std::vector<uint8_t> FlatInkJpeg(J_COLOR_SPACE space, std::array<uint8_t, 4> inks) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = c.image_height = 16;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, space);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(16 * 4);
+  for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(255 - inks[i % 4]);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> jpeg(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return jpeg;
+}
+
+TEST(JPEGDecoderTest, FourInkFramesBecomeColour) {
+  struct Case {
+    std::array<uint8_t, 4> inks;  // C, M, Y, K
+    std::array<int, 3> bgr;
+  };
+  const Case cases[] = {
+      {{0, 255, 255, 0}, {0, 0, 255}},    // magenta and yellow: red
+      {{255, 0, 0, 0}, {255, 255, 0}},    // cyan
+      {{0, 0, 0, 128}, {127, 127, 127}},  // half black
+  };
+  for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+    for (const Case& k : cases) {
+      const std::vector<uint8_t> jpeg = FlatInkJpeg(space, k.inks);
+      for (bool eight_bit : {false, true}) {
+        TJPEGDecoder decoder(jpeg);
+        TDecodeOptions options;
+        options.eight_bit = eight_bit;
+        TBitmap bitmap = decoder.Decode(options);
+        ASSERT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
+        const uint8_t* px = bitmap.ScanLine(8) + 8 * 3;
+        for (int n = 0; n < 3; ++n) EXPECT_NEAR(px[n], k.bgr[n], 2) << space << " channel " << n;
+      }
+    }
+  }
 }
 
 }  // namespace

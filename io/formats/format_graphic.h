@@ -126,6 +126,11 @@ class TFormatGraphic : public TGraphic, public TBitmap {
   // The bits per pixel of the properties record.
   int ImageBitsPerPixel() const override { return properties_.bits_per_pixel; }
   const TBitmap& Bitmap() override { return *this; }
+  // The properties' resolution when both directions are above zero.
+  std::optional<TStatedResolution> StatedResolution() const override {
+    if (!(properties_.x_resolution > 0 && properties_.y_resolution > 0)) return std::nullopt;
+    return TStatedResolution{properties_.x_resolution, properties_.y_resolution};
+  }
 
   // Copies pixels, palette and properties of `source` (of any reader class).
   void Assign(const TFormatGraphic& source);

@@ -213,9 +213,15 @@ bool TPNGGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   p.interlaced = interlace_method_ == 1;
   p.has_alpha = color_type_ == kGrayAlpha || color_type_ == kRGBA;
 
-  // gAMA must come before the image data (PNG clause 5.6).
+  // gAMA and pHYs must come before the image data (PNG clause 5.6). pHYs
+  // states a resolution only with the metre as its unit.
   WalkChunks(data, false, [&](const RawChunk& c) {
     if (IsType(c.type, "IDAT")) return false;
+    if (IsType(c.type, "pHYs") && c.body.size() == 9 && c.body[8] == 1) {
+      constexpr double kMetresPerInch = 0.0254;
+      p.x_resolution = static_cast<float>(bytes::U32BE(c.body, 0) * kMetresPerInch);
+      p.y_resolution = static_cast<float>(bytes::U32BE(c.body, 4) * kMetresPerInch);
+    }
     if (IsType(c.type, "gAMA") && c.body.size() == 4) {
       const uint32_t gamma = bytes::U32BE(c.body, 0);
       if (gamma != 0) {

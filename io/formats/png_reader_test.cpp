@@ -209,6 +209,29 @@ TEST(PngReaderTest, GammaChunkPassesColorsThroughTheGammaTable) {
   EXPECT_EQ(RedOf(g.Palette()[64]), expected(64));
 }
 
+TEST(PngReaderTest, PhysicalPixelChunkStatesTheResolutionOnlyInMetres) {
+  auto phys = [](uint32_t x, uint32_t y, uint8_t unit) {
+    Bytes body;
+    PutU32(body, x);
+    PutU32(body, y);
+    body.push_back(unit);
+    return body;
+  };
+  PngLayout layout = Layout(2, 1, 8, 2);
+  TPNGGraphic g;
+  layout.chunks_before_data = {{"pHYs", phys(11811, 3937, 1)}};
+  g.LoadFromBytes(MakePng(layout), {});
+  ASSERT_TRUE(g.StatedResolution());
+  EXPECT_NEAR(g.StatedResolution()->x, 300, 0.01);
+  EXPECT_NEAR(g.StatedResolution()->y, 100, 0.01);
+  layout.chunks_before_data = {{"pHYs", phys(2, 1, 0)}};  // an aspect ratio only
+  g.LoadFromBytes(MakePng(layout), {});
+  EXPECT_FALSE(g.StatedResolution());
+  layout.chunks_before_data = {};
+  g.LoadFromBytes(MakePng(layout), {});
+  EXPECT_FALSE(g.StatedResolution());
+}
+
 TEST(PngReaderTest, InterlacedEqualsNonInterlaced) {
   struct Case {
     int color_type, depth, width, height;

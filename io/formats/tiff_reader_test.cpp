@@ -129,6 +129,25 @@ TEST(TiffReader, TiledPictureStaysEmpty) {
 
 // ---- Files built byte by byte --------------------------------------------------
 
+TEST(TiffReader, ResolutionIsStatedInDotsPerInch) {
+  struct Case {
+    uint32_t unit;  // 2 inch, 3 centimetre
+    double x, y;
+  };
+  for (const Case& c : {Case{2, 300, 150}, Case{3, 254, 127}}) {
+    TiffLayout layout{false, BasicFields(1, 1, 8, 1, 1, 1, 1), {{7}}};
+    layout.fields.push_back({282, 5, {c.unit == 2 ? 300u : 100u, 1}});
+    layout.fields.push_back({283, 5, {c.unit == 2 ? 300u : 100u, 2}});
+    layout.fields.push_back({296, 3, {c.unit}});
+    TTIFFGraphic g = Load(BuildTiff(layout));
+    ASSERT_TRUE(g.StatedResolution()) << c.unit;
+    EXPECT_NEAR(g.StatedResolution()->x, c.x, 0.01) << c.unit;
+    EXPECT_NEAR(g.StatedResolution()->y, c.y, 0.01) << c.unit;
+  }
+  TiffLayout none{false, BasicFields(1, 1, 8, 1, 1, 1, 1), {{7}}};
+  EXPECT_FALSE(Load(BuildTiff(none)).StatedResolution());
+}
+
 TEST(TiffReader, MinIsWhiteGrayShowsWhiteForZero) {
   TiffLayout layout{false, BasicFields(3, 1, 8, 1, 1, 0, 1), {{0, 128, 255}}};
   TTIFFGraphic g = Load(BuildTiff(layout));
