@@ -30,7 +30,7 @@ bool IsStandaloneMarker(uint8_t marker) {
   return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
-// The frame header's parameters: P, Y, X, Nf and Nf component specifications.
+// The frame header's parameters: P, Y, X, Nf and Nf component descriptions (id, sampling, table).
 JpegHeaderFacts ParseFrameHeader(std::span<const uint8_t> segment, uint8_t marker) {
   if (segment.size() < 6) Fail(GraphicFault::kCorrupt, "the frame header is too short");
   JpegHeaderFacts facts;

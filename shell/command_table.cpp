@@ -25,25 +25,25 @@ QIcon CommandIcon(const char* name) {
 }
 
 CommandActions::CommandActions(QObject* parent) : QObject(parent) {
-  for (const TCommandSpec& spec : kCommandTable) {
-    auto* action = new QAction(QString::fromUtf8(spec.caption), this);
-    action->setObjectName(QString::fromLatin1(spec.object_name));
-    if (*spec.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
-    SplitHint hint = SplitCommandHint(spec.hint);
+  for (const TCommandEntry& entry : kCommandTable) {
+    auto* action = new QAction(QString::fromUtf8(entry.caption), this);
+    action->setObjectName(QString::fromLatin1(entry.object_name));
+    if (*entry.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(entry.shortcut)));
+    SplitHint hint = SplitCommandHint(entry.hint);
     action->setToolTip(QString::fromUtf8(hint.tooltip.data(), hint.tooltip.size()));
     action->setStatusTip(QString::fromUtf8(hint.status_tip.data(), hint.status_tip.size()));
-    action->setIcon(CommandIcon(spec.icon));
-    if (spec.check != TCheck::kNotCheckable) {
+    action->setIcon(CommandIcon(entry.icon));
+    if (entry.check != TCheck::kNotCheckable) {
       action->setCheckable(true);
-      action->setChecked(spec.check == TCheck::kChecked);
+      action->setChecked(entry.check == TCheck::kChecked);
     }
-    if (spec.group != TCommandGroup::kNone) {
-      QActionGroup*& group = groups_[static_cast<size_t>(spec.group)];
+    if (entry.group != TCommandGroup::kNone) {
+      QActionGroup*& group = groups_[static_cast<size_t>(entry.group)];
       if (!group) group = new QActionGroup(this);
       group->addAction(action);
     }
     action->setEnabled(false);
-    size_t index = static_cast<size_t>(spec.id);
+    size_t index = static_cast<size_t>(entry.id);
     connect(action, &QAction::triggered, this, [this, index] {
       if (handlers_[index]) handlers_[index]();
     });

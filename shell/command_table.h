@@ -34,7 +34,7 @@ inline constexpr int kCommandGroupCount = 10;
 
 enum class TCheck : int { kNotCheckable, kUnchecked, kChecked };
 
-struct TCommandSpec {
+struct TCommandEntry {
   TCommand id;
   const char* object_name;  // the action's objectName, never renamed
   const char* caption;
@@ -52,7 +52,7 @@ inline constexpr TCheck kPlainCmd = TCheck::kNotCheckable;
 inline constexpr TCheck kOff = TCheck::kUnchecked;
 inline constexpr TCheck kOn = TCheck::kChecked;
 
-inline constexpr std::array kCommandTable = std::to_array<TCommandSpec>({
+inline constexpr std::array kCommandTable = std::to_array<TCommandEntry>({
     {TCommand::EditCompressAction, "EditCompressAction", "Com&press", "Ctrl+P",
      "Apply the current compression parameters", "qvx-compress", kNoGroup, kPlainCmd},
     {TCommand::ViewZoomFitAction, "ViewZoomFitAction", "Zoom to &Fit", "Ctrl+Ins",
@@ -223,7 +223,7 @@ using command_table_detail::kCommandTable;
 
 static_assert(kCommandTable.size() == kCommandCount, "one row per command");
 
-constexpr const TCommandSpec& CommandSpec(TCommand id) {
+constexpr const TCommandEntry& CommandEntry(TCommand id) {
   return kCommandTable[static_cast<size_t>(id)];
 }
 

@@ -26,13 +26,13 @@ class CommandTableTest : public QObject {
     TFileFormatList formats = MakeStandardFormatList();
     TMainForm form(settings, store, formats);
     QSet<QString> names;
-    for (const TCommandSpec& spec : kCommandTable) {
-      const QString name = QString::fromLatin1(spec.object_name);
+    for (const TCommandEntry& entry : kCommandTable) {
+      const QString name = QString::fromLatin1(entry.object_name);
       QVERIFY2(!names.contains(name), qPrintable(name));
       names.insert(name);
       // One QAction of that name in the whole window, whatever shows it.
       QCOMPARE(form.findChildren<QAction*>(name).size(), 1);
-      QCOMPARE(form.findChild<QAction*>(name), form.Commands().Action(spec.id));
+      QCOMPARE(form.findChild<QAction*>(name), form.Commands().Action(entry.id));
     }
     // The Edit toolbar's Copy button and the Edit menu's Copy item are one action.
     QToolBar* edit = form.ToolBarNamed(QStringLiteral("Edit"));
@@ -44,26 +44,26 @@ class CommandTableTest : public QObject {
   }
 
   void TheTableAgreesWithTheModelsCommandList() {
-    for (const TCommandSpec& spec : kCommandTable) {
-      QCOMPARE(QLatin1String(spec.object_name),
-               QLatin1String(CommandName(spec.id).data(), CommandName(spec.id).size()));
-      QCOMPARE(spec.group != TCommandGroup::kNone, RadioGroupOf(spec.id) != TRadioGroup::kNone);
-      if (spec.id != TCommand::ViewQuickCompareAction)
-        QCOMPARE(spec.check != TCheck::kNotCheckable, IsCheckable(spec.id));
+    for (const TCommandEntry& entry : kCommandTable) {
+      QCOMPARE(QLatin1String(entry.object_name),
+               QLatin1String(CommandName(entry.id).data(), CommandName(entry.id).size()));
+      QCOMPARE(entry.group != TCommandGroup::kNone, RadioGroupOf(entry.id) != TRadioGroup::kNone);
+      if (entry.id != TCommand::ViewQuickCompareAction)
+        QCOMPARE(entry.check != TCheck::kNotCheckable, IsCheckable(entry.id));
     }
   }
 
   void ShortcutsParseAndAreUnique() {
     QSet<QKeySequence> seen;
-    for (const TCommandSpec& spec : kCommandTable) {
-      if (!*spec.shortcut) continue;
-      QKeySequence keys(QString::fromLatin1(spec.shortcut));
-      QVERIFY2(keys.count() == 1 && !keys.isEmpty(), spec.shortcut);
-      QVERIFY2(keys[0].key() != Qt::Key_unknown, spec.shortcut);
-      QVERIFY2(!seen.contains(keys), spec.shortcut);
+    for (const TCommandEntry& entry : kCommandTable) {
+      if (!*entry.shortcut) continue;
+      QKeySequence keys(QString::fromLatin1(entry.shortcut));
+      QVERIFY2(keys.count() == 1 && !keys.isEmpty(), entry.shortcut);
+      QVERIFY2(keys[0].key() != Qt::Key_unknown, entry.shortcut);
+      QVERIFY2(!seen.contains(keys), entry.shortcut);
       seen.insert(keys);
     }
-    QCOMPARE(QKeySequence(QString::fromLatin1(CommandSpec(TCommand::ViewZoomFitAction).shortcut)),
+    QCOMPARE(QKeySequence(QString::fromLatin1(CommandEntry(TCommand::ViewZoomFitAction).shortcut)),
              QKeySequence(Qt::CTRL | Qt::Key_Insert));
   }
 
@@ -93,7 +93,8 @@ class CommandTableTest : public QObject {
   void UnboundCommandsStayDisabled() {
     QObject owner;
     CommandActions commands(&owner);
-    for (const TCommandSpec& spec : kCommandTable) QVERIFY(!commands.Action(spec.id)->isEnabled());
+    for (const TCommandEntry& entry : kCommandTable)
+      QVERIFY(!commands.Action(entry.id)->isEnabled());
     commands.SetAllowed(TCommand::FileSaveAction, true);
     QVERIFY(!commands.Action(TCommand::FileSaveAction)->isEnabled());
     int runs = 0;

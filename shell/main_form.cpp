@@ -114,20 +114,20 @@ TMainForm::~TMainForm() {
 // --- Menus and toolbars ----------------------------------------------------------------
 
 void TMainForm::CreateMenus() {
-  for (const TMenuSpec& spec : MainMenuLayout()) {
-    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.caption));
-    BuildMenu(menu, spec.items, *commands_,
+  for (const TMenuSpec& entry : MainMenuLayout()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(entry.caption));
+    BuildMenu(menu, entry.items, *commands_,
               [this](TMenuSlot slot, QMenu* m) { FillMenuSlot(slot, m); });
   }
 }
 
 void TMainForm::CreateToolBars() {
-  for (const TToolBarSpec& spec : ToolBarLayout()) {
-    auto* bar = new QToolBar(QString::fromUtf8(spec.title), this);
-    bar->setObjectName(QString::fromLatin1(spec.object_name));
+  for (const TToolBarSpec& entry : ToolBarLayout()) {
+    auto* bar = new QToolBar(QString::fromUtf8(entry.title), this);
+    bar->setObjectName(QString::fromLatin1(entry.object_name));
     bar->setIconSize(QSize(20, 20));
-    addToolBar(AreaOf(spec.dock), bar);
-    BuildToolBar(bar, spec.items, *commands_,
+    addToolBar(AreaOf(entry.dock), bar);
+    BuildToolBar(bar, entry.items, *commands_,
                  [this](TMenuSlot slot, QToolBar* b) { FillToolBarSlot(slot, b); });
     toolbars_.push_back(bar);
   }
@@ -395,10 +395,10 @@ void TMainForm::UpdateCommands() {
   options.keep_original_date = settings_.KeepOrigDatetime;
   options.maximum_optimization = settings_.ExtraOptimization;
   const TCommandStates states = CommandStates(facts, false, options);
-  for (const TCommandSpec& spec : kCommandTable) {
-    const TCommandState& state = states[spec.id];
-    commands_->SetAllowed(spec.id, state.enabled);
-    QAction* action = commands_->Action(spec.id);
+  for (const TCommandEntry& entry : kCommandTable) {
+    const TCommandState& state = states[entry.id];
+    commands_->SetAllowed(entry.id, state.enabled);
+    QAction* action = commands_->Action(entry.id);
     if (action->isCheckable() && action->isChecked() != state.checked)
       action->setChecked(state.checked);
   }
@@ -468,8 +468,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   for (const TMenuSpec& menu : MainMenuLayout())
     mnemonic = mnemonic || QKeySequence::mnemonic(QString::fromUtf8(menu.caption)) == pressed;
   if (!mnemonic) return QMainWindow::eventFilter(watched, event);
-  for (const TCommandSpec& spec : kCommandTable) {
-    QAction* action = commands_->Action(spec.id);
+  for (const TCommandEntry& entry : kCommandTable) {
+    QAction* action = commands_->Action(entry.id);
     if (action->isEnabled() && action->shortcut() == pressed) {
       swallowed_key_ = key->keyCombination().toCombined();
       event->accept();
