@@ -272,4 +272,15 @@ TCommandStates CommandStates(const std::optional<TDocumentFacts>& active, bool c
   return states;
 }
 
+TViewCursor ViewCursorFor(TTool tool, TSelUnitKind shape, bool pressed) {
+  switch (tool) {
+    case TTool::kMove: return pressed ? TViewCursor::kHandPressed : TViewCursor::kHand;
+    case TTool::kZoom: return pressed ? TViewCursor::kZoomPressed : TViewCursor::kZoom;
+    case TTool::kSelection: break;
+  }
+  if (shape == kSelEllipse) return TViewCursor::kSelectEllipse;
+  if (shape == kSelPolygon) return TViewCursor::kSelectPolygon;
+  return TViewCursor::kSelectRectangle;
+}
+
 }  // namespace qvx

@@ -133,6 +133,21 @@ enum class TOpKind : uint8_t {
 // The document's mouse tool.
 enum class TTool : uint8_t { kMove = 0, kZoom = 1, kSelection = 2 };
 
+// The program's own cursors over the views, numbered as their images are.
+enum class TViewCursor : uint8_t {
+  kHand = 1,
+  kHandPressed = 2,
+  kSelectRectangle = 3,
+  kSelectEllipse = 4,
+  kSelectPolygon = 5,
+  kZoom = 6,
+  kZoomPressed = 7,
+};
+
+// The cursor of `tool` (the selection tool draws `shape`), with a mouse
+// button down or not; the selection cursors stay while drawing.
+TViewCursor ViewCursorFor(TTool tool, TSelUnitKind shape, bool pressed);
+
 // KeepJPEGDataMask bits with a command of their own: APP1 (EXIF) and the
 // comment marker.
 inline constexpr uint32_t kKeepExifBit = 1u << 1;

@@ -445,5 +445,28 @@ TEST(CommandStates, EveryRadioGroupHasExactlyOneMark) {
     }
 }
 
+TEST(ViewCursorFor, EachToolAndShapeHasItsCursorPressedOrNot) {
+  struct Case {
+    TTool tool;
+    TSelUnitKind shape;
+    TViewCursor up, down;
+  };
+  const Case cases[] = {
+      {TTool::kMove, kSelPolygon, TViewCursor::kHand, TViewCursor::kHandPressed},
+      {TTool::kZoom, kSelEllipse, TViewCursor::kZoom, TViewCursor::kZoomPressed},
+      {TTool::kSelection, kSelRectangle, TViewCursor::kSelectRectangle,
+       TViewCursor::kSelectRectangle},
+      {TTool::kSelection, kSelEllipse, TViewCursor::kSelectEllipse, TViewCursor::kSelectEllipse},
+      {TTool::kSelection, kSelPolygon, TViewCursor::kSelectPolygon, TViewCursor::kSelectPolygon},
+      // A shape number from an old profile falls back to the rectangle.
+      {TTool::kSelection, static_cast<TSelUnitKind>(7), TViewCursor::kSelectRectangle,
+       TViewCursor::kSelectRectangle},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ViewCursorFor(c.tool, c.shape, false), c.up);
+    EXPECT_EQ(ViewCursorFor(c.tool, c.shape, true), c.down);
+  }
+}
+
 }  // namespace
 }  // namespace qvx

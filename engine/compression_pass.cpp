@@ -1,7 +1,10 @@
 #include "engine/compression_pass.h"
 
 #include <chrono>
+#include <new>
 #include <optional>
+
+#include <xxhash.h>
 
 #include "engine/codec/jpeg_compressor.h"
 #include "engine/exif.h"
@@ -247,6 +250,56 @@ void FeedRows(TJPEGCompressor& codec, const TBitmap& source) {
   }
 }
 
+// Mixes one more value into a fingerprint.
+uint64_t Mix(uint64_t fingerprint, uint64_t value) {
+  return (fingerprint ^ value) * 0x9E3779B97F4A7C15ull + (fingerprint >> 29);
+}
+
+// The pixels without the rows' padding.
+uint64_t MixPixels(uint64_t fingerprint, const TBitmap& bitmap) {
+  const size_t row_bytes = (static_cast<size_t>(bitmap.Width()) * bitmap.BitsPerPixel() + 7) / 8;
+  XXH3_state_t* state = XXH3_createState();
+  if (!state) throw std::bad_alloc();
+  XXH3_64bits_reset_withSeed(state, fingerprint);
+  for (int y = 0; y < bitmap.Height(); ++y)
+    XXH3_64bits_update(state, bitmap.ScanLine(y), row_bytes);
+  fingerprint = Mix(fingerprint, XXH3_64bits_digest(state));
+  XXH3_freeState(state);
+  return fingerprint;
+}
+
+// What decides the coefficients of a pass: the picture, the frame's
+// geometry and the prefilters (with the selection mask they follow). Zero
+// when the pass must not use the cache: watermarks are drawn into the rows,
+// and keeping their whole state in the fingerprint is not worth it.
+uint64_t CoefficientFingerprint(const TJPEGImage& image, const TBitmap& source,
+                                const TCompressParams& params, const PassPrefilters& prefilters) {
+  if (!image.WatermarkList.empty()) return 0;
+  const TJPEGProfile& wp = image.WorkingProfile;
+  uint64_t f = Mix(Mix(0x51ED270B27F1C3A5ull, source.Width()), source.Height());
+  f = Mix(f, params.grayscale);
+  for (const auto& sampling : params.sampling) f = Mix(Mix(f, sampling.h), sampling.v);
+  if (prefilters.base_active)
+    f = Mix(Mix(Mix(f, wp.ActiveFilter), wp.FilterValue), RadiusOf(wp.FilterRadius));
+  f = Mix(f, 0xA5);
+  if (prefilters.selected_active) {
+    f = Mix(Mix(Mix(f, wp.SelActiveFilter), wp.SelFilterValue), RadiusOf(wp.SelFilterRadius));
+    f = MixPixels(f, image.SelectionMask);
+  }
+  f = MixPixels(f, source);
+  return f == 0 ? 1 : f;
+}
+
+void FeedPicture(TJPEGCompressor& codec, const TBitmap& source, const TJPEGImage& image,
+                 const PassPrefilters& prefilters) {
+  if (prefilters.Any())
+    FeedPrefilteredRows(codec, source, image, prefilters);
+  else if (!image.WatermarkList.empty())
+    FeedWatermarkedRows(codec, source, image);
+  else
+    FeedRows(codec, source);
+}
+
 }  // namespace
 
 std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& image, const TBitmap& source_in) {
@@ -279,12 +332,15 @@ std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& image, const TBitmap& 
     WriteKeptMarkers(codec, image);
     PrepareWatermarks(image, source->Width(), source->Height());
     PassPrefilters prefilters = PrefiltersOf(image);
-    if (prefilters.Any())
-      FeedPrefilteredRows(codec, *source, image, prefilters);
-    else if (!image.WatermarkList.empty())
-      FeedWatermarkedRows(codec, *source, image);
-    else
-      FeedRows(codec, *source);
+    TCoefficientCache& cache = image.Coefficients;
+    const uint64_t fingerprint = CoefficientFingerprint(image, *source, params, prefilters);
+    if (fingerprint != 0 && fingerprint == cache.fingerprint && cache.coefficients) {
+      codec.WriteCoefficients(cache.coefficients);
+    } else {
+      cache.Clear();  // before the new ones exist: never two sets at once
+      FeedPicture(codec, *source, image, prefilters);
+      if (fingerprint != 0) cache = {fingerprint, codec.Coefficients()};
+    }
     result->bytes = codec.Finish();
     image.MessageList = codec.Messages();
     fire(TProgressStage::kEnding, 100);

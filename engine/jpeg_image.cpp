@@ -34,6 +34,7 @@ void TJPEGImage::ClearWorkingProfileStart() {
 void TJPEGImage::AssignBitmap(const TBitmap& bitmap) {
   data_ = std::make_shared<TJPEGData>();
   bitmap_ = bitmap;
+  Coefficients.Clear();
   ClearWorkingProfileStart();
   MarkerTextsNeedReading = true;
 }
@@ -42,6 +43,7 @@ void TJPEGImage::AssignFrom(const TJPEGImage& other) {
   if (&other == this) return;
   data_ = other.data_;
   bitmap_ = other.bitmap_;
+  Coefficients.Clear();
   ClearWorkingProfileStart();
   MarkerTextsNeedReading = true;
 }

@@ -87,6 +87,22 @@ class TJPEGImage;
 // scale and precision; always its resolution.
 void AdoptSourceSettings(TJPEGImage& result, const TJPEGImage& source, bool adopt);
 
+struct TDctCoefficients;
+
+// The unquantized DCT coefficients of the last pass and a fingerprint of
+// what they were made from (the picture after prefiltering, the frame's
+// geometry). A pass that would make the same ones, as every pass of a
+// level change or a ratio search does, requantizes these instead of
+// running the prefilters, the colour conversion and the DCT again.
+struct TCoefficientCache {
+  uint64_t fingerprint = 0;
+  std::shared_ptr<const TDctCoefficients> coefficients;
+  void Clear() {
+    fingerprint = 0;
+    coefficients.reset();
+  }
+};
+
 class TJPEGImage {
  public:
   TJPEGImage();
@@ -154,6 +170,8 @@ class TJPEGImage {
   // Maps a pass percentage to the percentage of the whole request.
   int MapProgress(int percent) const;
   int AttemptCount() const { return attempt_count_; }
+  // Dropped with a new picture; kept across passes otherwise.
+  TCoefficientCache Coefficients;
 
   TProgressHandler OnProgress;
   // Least time between two progress reports of a pass or a decode.

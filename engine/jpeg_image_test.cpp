@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,84 @@ TEST(TJPEGImageTest, LevelsChangeTheSize) {
   image.settings.ChromQuality = 10;
   image.CompressHeld();
   EXPECT_LT(image.CompressedSize(), fine);
+}
+
+// A second pass reuses the first one's coefficients only when they are the
+// ones it would make: whatever changed between the passes, its bytes equal
+// those of a fresh engine that compresses once with the final settings.
+TEST(TJPEGImageTest, SecondPassEqualsAFreshPassWhateverChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(TJPEGImage&, TBitmap&)> change;
+    bool reuses;
+  };
+  TSelectionRecord box;
+  box.end = {5000, 5000};
+  box.finished = true;
+  const std::vector<Case> cases = {
+      {"levels", [](TJPEGImage& i, TBitmap&) { i.settings.LumQuality = 20; }, true},
+      {"chroma and equalizer",
+       [](TJPEGImage& i, TBitmap&) {
+         i.settings.ChromQuality = 80;
+         i.settings.QualityEqualizerBand[2] = 9;
+       },
+       true},
+      {"progressive", [](TJPEGImage& i, TBitmap&) { i.settings.ProgressiveEncoding = true; }, true},
+      {"prefilter", [](TJPEGImage& i, TBitmap&) { i.settings.ActiveFilter = 2; }, false},
+      {"prefilter radius",
+       [](TJPEGImage& i, TBitmap&) {
+         i.settings.ActiveFilter = 2;
+         i.settings.FilterRadius = 3;
+       },
+       false},
+      {"picture in place", [](TJPEGImage&, TBitmap& b) { b.ScanLine(17)[40] ^= 0x40; }, false},
+      {"sampling",
+       [](TJPEGImage& i, TBitmap&) {
+         i.settings.Sampling[0] = {1, 1};
+       },
+       false},
+      {"gray", [](TJPEGImage& i, TBitmap&) { i.settings.Grayscale = true; }, false},
+      {"selected prefilter",
+       [&](TJPEGImage& i, TBitmap&) {
+         i.settings.SelectiveCompression = true;
+         i.settings.SelActiveFilter = 1;
+         i.Selections = {box};
+       },
+       false},
+      {"watermark", [](TJPEGImage& i, TBitmap&) { i.AddWatermark().Lines = {"Hi"}; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap picture = MakePhotoLike(70, 45);
+    TJPEGImage image;
+    image.SetPreparedSource(&picture);
+    image.CompressHeld();
+    const auto first = image.Coefficients.coefficients;
+    ASSERT_NE(first, nullptr);
+    c.change(image, picture);
+    image.CompressHeld();
+    ASSERT_GT(image.CompressedSize(), 0);
+    EXPECT_EQ(image.Coefficients.coefficients == first, c.reuses);
+
+    TJPEGImage fresh;
+    fresh.settings = image.settings;
+    fresh.Selections = image.Selections;
+    if (!image.WatermarkList.empty()) fresh.AddWatermark().Lines = {"Hi"};
+    fresh.SetPreparedSource(&picture);
+    fresh.CompressHeld();
+    EXPECT_EQ(image.JPEGBytes(), fresh.JPEGBytes());
+  }
+}
+
+TEST(TJPEGImageTest, ANewPictureDropsTheKeptCoefficients) {
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(40, 30));
+  image.CompressHeld();
+  ASSERT_NE(image.Coefficients.coefficients, nullptr);
+  image.AssignBitmap(MakePhotoLike(30, 40));
+  EXPECT_EQ(image.Coefficients.coefficients, nullptr);
+  image.CompressHeld();
+  EXPECT_GT(image.CompressedSize(), 0);
 }
 
 TEST(TJPEGImageTest, CodecErrorLeavesNoDataEvenAfterAGoodPass) {

@@ -131,7 +131,7 @@ void TJPEGImage::DecodeResult() {
   options.progress = [&monitor](const TDecodeProgress& p) { monitor(p); };
   if (OnProgress) OnProgress(TProgressStage::kStarting, 0, false, TRect{});
   try {
-    bitmap_ = decoder.Decode(options);
+    decoder.Decode(options, bitmap_);
   } catch (const EAbort&) {
     if (OnProgress) OnProgress(TProgressStage::kEnding, 0, false, TRect{});
     return;  // a stop ends a decode silently

@@ -102,6 +102,8 @@ class DocumentWindowTest : public QObject {
  private slots:
   void init() {
     store_ = std::make_unique<QSettingsStore>(folder_.filePath(QStringLiteral("QVX.ini")));
+    // Exit ends with the help offer; the main window's own test answers it.
+    store_->SetValue(kAppSettingsGroup, kHelpOfferKey, "1");
     settings_ = TAppSettings();
     settings_.Read(*store_);
     form_ = std::make_unique<TMainForm>(settings_, *store_, formats_);

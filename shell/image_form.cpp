@@ -21,6 +21,7 @@
 #include "shell/controls/enh_scroll_box.h"
 #include "shell/info_cbox_form.h"
 #include "shell/main_status_bar.h"
+#include "shell/view_cursors.h"
 
 namespace qvx {
 
@@ -510,12 +511,12 @@ void TImageForm::SetTool(TTool tool) {
 }
 
 void TImageForm::UpdateCursors(bool pressed) {
-  Qt::CursorShape shape = Qt::ArrowCursor;
-  if (tool_ == TTool::kMove) shape = pressed ? Qt::ClosedHandCursor : Qt::OpenHandCursor;
-  if (tool_ == TTool::kZoom) shape = pressed ? Qt::SizeAllCursor : Qt::CrossCursor;
-  if (tool_ == TTool::kSelection) shape = Qt::CrossCursor;
-  pane_->source->viewport()->setCursor(shape);
-  pane_->result->viewport()->setCursor(shape);
+  const TViewCursor which =
+      ViewCursorFor(tool_, document_ ? document_->SelShape : kSelRectangle, pressed);
+  const QCursor cursor = ViewCursor(which, devicePixelRatioF());
+  pane_->source->viewport()->setCursor(cursor);
+  pane_->result->viewport()->setCursor(cursor);
+  cursor_ = which;
 }
 
 void TImageForm::PressView(TEnhScrollBox* view, QMouseEvent* event) {

@@ -83,6 +83,8 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
 
   void SetTool(TTool tool);
   TTool Tool() const { return tool_; }
+  // The cursor the views show now.
+  TViewCursor ViewCursorShown() const { return cursor_; }
   bool ZoomToolActive() const { return zoom_tool_button_ != Qt::NoButton; }
   // One tick of the zoom tool; the main window's timer drives it.
   void ZoomToolTick();
@@ -152,6 +154,7 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   bool quick_compare_ = false;
   bool synchronising_ = false;
   TTool tool_ = TTool::kMove;
+  TViewCursor cursor_ = TViewCursor::kHand;
   MoveTool move_tool_;
   bool moving_ = false;
   Qt::MouseButton zoom_tool_button_ = Qt::NoButton;

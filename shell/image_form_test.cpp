@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QMdiArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@
 #include "shell/image_form.h"
 #include "shell/shell_test_support.h"
 #include "shell/ui_dispatcher.h"
+#include "shell/view_cursors.h"
 
 namespace qvx::test {
 namespace {
@@ -147,10 +150,13 @@ class ImageFormTest : public QObject {
     TEnhScrollBox* view = form_->SourceView();
     view->ScrollTo({20, 20});
     QWidget* port = view->viewport();
+    QCOMPARE(form_->ViewCursorShown(), TViewCursor::kHand);
     QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QCOMPARE(form_->ViewCursorShown(), TViewCursor::kHandPressed);
     // Three moves of 15 widget pixels to the right count; the fourth is skipped.
     for (int step = 1; step <= 4; ++step) QTest::mouseMove(port, QPoint(50 + 15 * step, 50));
     QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, QPoint(110, 50));
+    QCOMPARE(form_->ViewCursorShown(), TViewCursor::kHand);
     QVERIFY(view->Position().x > 20);
     QCOMPARE(view->Position().y, 20);
     QCOMPARE(form_->ResultView()->Position(), view->Position());
@@ -159,8 +165,10 @@ class ImageFormTest : public QObject {
   void TheZoomToolRunsOnTimerTicksUpToItsLimit() {
     form_->SetTool(TTool::kZoom);
     QWidget* port = form_->SourceView()->viewport();
+    QCOMPARE(form_->ViewCursorShown(), TViewCursor::kZoom);
     QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
     QVERIFY(form_->ZoomToolActive());
+    QCOMPARE(form_->ViewCursorShown(), TViewCursor::kZoomPressed);
     int ticks = 0;
     while (form_->Zoom() < 300 && ticks < 1000) {
       form_->ZoomToolTick();
@@ -176,6 +184,33 @@ class ImageFormTest : public QObject {
     form_->ZoomToolTick();
     QCOMPARE(form_->Zoom(), 298);
     QTest::mouseRelease(port, Qt::RightButton, Qt::NoModifier, QPoint(40, 30));
+  }
+
+  // Each cursor is drawn, sharp at twice the pixel ratio too, and has ink
+  // where its pointer is. The sheet goes to shots/ to be looked at.
+  void TheOwnCursorsAreDrawn() {
+    QImage sheet(7 * 72, 72, QImage::Format_ARGB32);
+    sheet.fill(QColor(0x60, 0x60, 0x60));
+    QPainter painter(&sheet);
+    for (int n = 1; n <= 7; ++n) {
+      const auto which = static_cast<TViewCursor>(n);
+      const QCursor small = ViewCursor(which, 1);
+      const QCursor sharp = ViewCursor(which, 2);
+      QCOMPARE(small.pixmap().size(), QSize(32, 32));
+      QCOMPARE(sharp.pixmap().size(), QSize(64, 64));
+      QCOMPARE(sharp.hotSpot(), small.hotSpot());
+      const QImage image = sharp.pixmap().toImage();
+      const QPoint hot = small.hotSpot() * 2;
+      int inked = 0;
+      for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) inked += qAlpha(image.pixel(hot + QPoint(dx, dy))) > 0;
+      QVERIFY2(inked > 0, qPrintable(QString::number(n)));
+      painter.drawImage((n - 1) * 72 + 4, 4, image);
+    }
+    painter.end();
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
+    QDir().mkpath(shots);
+    sheet.save(shots + QStringLiteral("/cursors.png"));
   }
 
   void CtrlWheelZoomsAboutThePointer() {

@@ -21,6 +21,7 @@
 #include <chrono>
 
 #include "shell/controls/xp_track_bar.h"
+#include "shell/help.h"
 #include "shell/image_form.h"
 #include "shell/info_cbox_form.h"
 #include "shell/main_status_bar.h"
@@ -47,6 +48,7 @@ Qt::ToolBarArea AreaOf(TDock dock) {
 TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats,
                      std::vector<std::string> command_line, UiDispatcher* dispatcher)
     : settings_(settings), store_(store), formats_(formats), dispatcher_(dispatcher) {
+  help_viewer_ = [this](int topic) { ShowHelp(this, topic); };
   if (!dispatcher_) {
     own_dispatcher_ = std::make_unique<UiDispatcher>();
     dispatcher_ = own_dispatcher_.get();
@@ -485,6 +487,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   if (!ending_session_ && !mdi_->subWindowList().isEmpty()) {
     event->ignore();
     return;
+  }
+  if (!ending_session_ && !help_offered_) {
+    help_offered_ = true;
+    if (ShowInfoBox(this, store_, kHelpOfferBox) == TBoxAnswer::kYes) {
+      help_viewer_(kFaqHelpTopic);
+      event->ignore();
+      return;
+    }
   }
   timer_->stop();
   // No document is left to serve: workers that might still call are refused.

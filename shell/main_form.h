@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ class TMainForm : public QMainWindow {
   void BringToFront();
   // The end of the desktop session: close without questions.
   void EndSession();
+  // What opens the manual at a topic (tests record the calls instead).
+  void SetHelpViewer(std::function<void(int topic)> viewer) { help_viewer_ = std::move(viewer); }
 
  signals:
   // A document window was opened (tests wait on it).
@@ -126,6 +129,8 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<Workspace> workspace_;
   bool idle_pass_posted_ = false;
   bool ending_session_ = false;
+  bool help_offered_ = false;  // the help offer comes once per run
+  std::function<void(int topic)> help_viewer_;
   bool updating_slider_ = false;
   bool settings_saved_ = false;
   int swallowed_key_ = 0;  // the key press after a command took its key from a menu

@@ -208,7 +208,25 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->ActiveDocument(), first);
   }
 
+  // Once per run, after the documents: Yes opens the questions and answers
+  // and keeps the program open, No lets it close; the second close asks
+  // nothing.
+  void ClosingOffersHelpOnce() {
+    std::vector<int> topics;
+    form_->SetHelpViewer([&](int topic) { topics.push_back(topic); });
+    WithNextModal([](QWidget* box) {
+      auto* yes = box->findChild<QAbstractButton*>(QStringLiteral("Button1"));
+      QVERIFY(yes);
+      QTest::mouseClick(yes, Qt::LeftButton);
+    });
+    QVERIFY(!form_->close());
+    QCOMPARE(topics, std::vector<int>{146});
+    QVERIFY(form_->close());
+    QCOMPARE(topics.size(), size_t{1});
+  }
+
   void ClosingWritesTheSettingsAsTextAndTheToolbars() {
+    store_->SetValue(kAppSettingsGroup, kHelpOfferKey, "1");  // silenced
     form_->close();
     store_->Sync();
     QFile file(Ini());

@@ -9,6 +9,7 @@
 #include "engine/codec/codec_errors_internal.h"
 #include "imaging/errors.h"
 #include "imaging/ink.h"
+#include "imaging/limits.h"
 
 namespace qvx {
 struct TJPEGDecoder::State {
@@ -124,6 +125,19 @@ const TJPEGHeaderInfo& TJPEGDecoder::ReadHeader() {
 }
 
 TBitmap TJPEGDecoder::Decode(const TDecodeOptions& options) {
+  TBitmap bitmap;
+  Decode(options, bitmap);
+  return bitmap;
+}
+
+void TJPEGDecoder::Decode(const TDecodeOptions& options, TBitmap& bitmap) {
+  struct EmptyOnFailure {
+    TBitmap& bitmap;
+    bool done = false;
+    ~EmptyOnFailure() {
+      if (!done) bitmap = TBitmap();
+    }
+  } empty_on_failure{bitmap};
   State& s = *state_;
   ReadHeader();
   jpeg_decompress_struct& c = s.cinfo;
@@ -151,8 +165,16 @@ TBitmap TJPEGDecoder::Decode(const TDecodeOptions& options) {
   Guarded(s.errors, [&c] { jpeg_calc_output_dimensions(&c); });
   int width = static_cast<int>(c.output_width), height = static_cast<int>(c.output_height);
   bool eight = gray || (options.eight_bit && !inks);
-  TBitmap bitmap(width, height, eight ? TPixelFormat::pf8bit : TPixelFormat::pf24bit,
-                 RowOrder::kTopDown, options.limits);
+  const TPixelFormat format = eight ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
+  const bool reusable = format == TPixelFormat::pf24bit && bitmap.Width() == width &&
+                        bitmap.Height() == height && bitmap.PixelFormat() == format &&
+                        bitmap.Order() == RowOrder::kTopDown;
+  if (reusable) {
+    CheckPictureSize(width, height, BitsPerPixelOf(format), options.limits);
+  } else {
+    bitmap = TBitmap();  // the old pixels go before the new ones come
+    bitmap.Reset(width, height, format, RowOrder::kTopDown, options.limits);
+  }
   s.options = &options;
   struct ClearOptions {
     State& s;
@@ -184,7 +206,7 @@ TBitmap TJPEGDecoder::Decode(const TDecodeOptions& options) {
       palette[i] = RGBColor(c.colormap[0][i], c.colormap[1][i], c.colormap[2][i]);
   }
   Guarded(s.errors, [&c] { jpeg_finish_decompress(&c); });
-  return bitmap;
+  empty_on_failure.done = true;
 }
 
 TJPEGHeaderInfo ReadJPEGHeader(std::span<const uint8_t> data) {

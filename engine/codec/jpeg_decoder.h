@@ -67,6 +67,11 @@ class TJPEGDecoder {
   // gives an 8-bit gray bitmap; `eight_bit` quantizes colour files to 236
   // colours. Rows are top-down.
   TBitmap Decode(const TDecodeOptions& options);
+  // The same into `into`: a 24-bit result of the size `into` already has is
+  // written over its pixels (every row is), which spares allocating, clearing
+  // and first touching tens of megabytes when the same picture is decoded
+  // again. On failure `into` is left empty, never half written.
+  void Decode(const TDecodeOptions& options, TBitmap& into);
 
   const std::vector<std::string>& Messages() const;
 

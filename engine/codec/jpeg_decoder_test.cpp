@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/codec/codec_test_support.h"
@@ -53,6 +54,51 @@ TEST(JPEGDecoderTest, SmallProgressiveFrameDecodes) {
   const TBitmap bitmap = decoder.Decode({});
   EXPECT_EQ(bitmap.Width(), 16);
   EXPECT_EQ(bitmap.Height(), 16);
+}
+
+std::vector<uint8_t> ColourJpeg(int width, int height, int seed) {
+  const testing::TTestImage image = testing::MakePhotoImage(width, height, seed);
+  TCompressParams p;
+  p.image_width = image.width;
+  p.image_height = image.height;
+  p.SetDefaults();
+  return testing::CompressWithUs(p, image);
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+    return false;
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), a.RowBytes()) != 0) return false;
+  return true;
+}
+
+// Decoding into a bitmap that already holds a picture of the same size
+// writes over it; one of another size or format is replaced. Either way the
+// pixels are those of a fresh decode.
+TEST(JPEGDecoderTest, DecodingIntoAUsedBitmapEqualsAFreshDecode) {
+  const std::vector<uint8_t> first = ColourJpeg(40, 24, 1), second = ColourJpeg(40, 24, 2),
+                             other_size = ColourJpeg(24, 40, 3);
+  TBitmap target = TJPEGDecoder(first).Decode({});
+  const uint8_t* storage = target.Bits();
+  TJPEGDecoder(second).Decode({}, target);
+  EXPECT_EQ(target.Bits(), storage);
+  EXPECT_TRUE(SamePixels(target, TJPEGDecoder(second).Decode({})));
+  TJPEGDecoder(other_size).Decode({}, target);
+  EXPECT_TRUE(SamePixels(target, TJPEGDecoder(other_size).Decode({})));
+}
+
+TEST(JPEGDecoderTest, AFailedDecodeLeavesTheTargetEmpty) {
+  const std::vector<uint8_t> jpeg = ColourJpeg(40, 24, 1);
+  TBitmap target = TJPEGDecoder(jpeg).Decode({});
+  TDecodeOptions small;
+  small.limits.max_pixels = 100;  // refused although the target has the size
+  EXPECT_THROW(TJPEGDecoder(jpeg).Decode(small, target), EInvalidGraphic);
+  EXPECT_TRUE(target.Empty());
+  std::vector<uint8_t> broken(jpeg.begin(), jpeg.begin() + 30);
+  target = TJPEGDecoder(jpeg).Decode({});
+  EXPECT_ANY_THROW(TJPEGDecoder(broken).Decode({}, target));
+  EXPECT_TRUE(target.Empty());
 }
 
 // A flat 16 × 16 four-ink picture written by the library as Adobe's

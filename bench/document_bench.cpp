@@ -1,0 +1,138 @@
+// The desktop program's document with the largest corpus photograph open
+// (4640 x 2610, 12.1 MP), as the person at the window pays for it:
+// - a level change: one step of the luma level until the result view holds
+//   the new picture (requantizing the kept coefficients, entropy coding,
+//   decoding for display);
+// - its peer, a cold compression plus decode of the same picture with the
+//   same settings (the kept coefficients dropped first);
+// - the memory one open document holds once its first result is shown, as a
+//   multiple of the picture's 24-bit size.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "documents/image_document.h"
+#include "imaging/call_queue_for_test.h"
+#include "io/format_registry.h"
+
+namespace qvx {
+namespace {
+
+std::string PhotoPath() {
+  const char* corpus = std::getenv("QVX_CORPUS");
+  return std::string(corpus ? corpus : "../shared/corpus") + "/large-dandelions.bmp";
+}
+
+// A window that answers nothing and serves the workers' calls from the
+// benchmark's thread, as an event loop would.
+class BenchHost final : public TDocumentHost {
+ public:
+  explicit BenchHost(testing::TCallQueue& queue) : queue_(queue) {}
+  void Notify(TDocEvent) override {}
+  void Warn(const std::string&) override {}
+  TAnswer Ask(const std::string&, bool) override { return TAnswer::kNo; }
+  TAnswer AskOnce(const std::string&, const std::string&) override { return TAnswer::kNo; }
+  void ProcessEventsUntil(const std::function<bool()>& done) override { queue_.RunUntil(done); }
+  void RunSaveCommand() override {}
+  void RequestClose() override {}
+
+ private:
+  testing::TCallQueue& queue_;
+};
+
+// Everything a document needs, and one document with the photo open.
+struct OpenPhoto {
+  TAppSettings settings;
+  TFileFormatList formats = MakeStandardFormatList();
+  testing::TCallQueue queue;
+  BenchHost host{queue};
+  TDocumentContext context{formats, nullptr, settings, queue, [] { return 0u; }};
+  std::unique_ptr<TImageDocument> document;
+
+  bool Open() {
+    document = std::make_unique<TImageDocument>(context, host);
+    if (!document->LoadFiles({PhotoPath()})) return false;
+    Compress();
+    return document->HasResult();
+  }
+  void Compress() {
+    document->StartCompression();
+    queue.RunUntil([&] { return !document->Busy(); });
+  }
+  void StepLumaLevel() {
+    uint8_t& level = document->ResultJPEG.settings.LumQuality;
+    level = level == 50 ? 51 : 50;
+    document->NoteChange(true);
+  }
+  double PictureBytes() const {
+    return 3.0 * document->Source().Width() * document->Source().Height();
+  }
+};
+
+// Resident memory in bytes, from /proc/self/statm.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages_total = 0, pages_resident = 0;
+  statm >> pages_total >> pages_resident;
+  return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Bytes the allocator has handed out and not taken back, in every arena.
+double AllocatedBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// Runs first and once: memory that earlier runs freed would otherwise be
+// counted in the resident figure before the document exists. The allocated
+// figure does not depend on that; the resident one is exact when this
+// benchmark runs alone (--benchmark_filter=DocumentMemory).
+void BM_DocumentMemory(benchmark::State& state) {
+  double resident = 0, allocated = 0, picture = 0;
+  for (auto _ : state) {
+    const double resident_before = ResidentBytes(), allocated_before = AllocatedBytes();
+    OpenPhoto open;
+    if (!open.Open()) return state.SkipWithError("set QVX_CORPUS to the corpus folder");
+    open.StepLumaLevel();
+    open.Compress();
+    resident = ResidentBytes() - resident_before;
+    allocated = AllocatedBytes() - allocated_before;
+    picture = open.PictureBytes();
+  }
+  state.counters["picture_MiB"] = picture / (1 << 20);
+  state.counters["resident_per_picture"] = resident / picture;
+  state.counters["allocated_per_picture"] = allocated / picture;
+}
+BENCHMARK(BM_DocumentMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_DocumentLevelChange(benchmark::State& state) {
+  const bool cold = state.range(0) != 0;
+  OpenPhoto open;
+  if (!open.Open()) return state.SkipWithError("set QVX_CORPUS to the corpus folder");
+  for (auto _ : state) {
+    open.StepLumaLevel();
+    if (cold) {  // as for the first result of a picture just opened
+      open.document->ResultJPEG.Coefficients.Clear();
+      open.document->ResultJPEG.Bitmap() = TBitmap();
+    }
+    open.Compress();
+    if (!open.document->HasResult()) return state.SkipWithError("the compression failed");
+  }
+  state.SetLabel(cold ? "cold compression + decode (peer)" : "level change");
+}
+BENCHMARK(BM_DocumentLevelChange)
+    ->ArgName("cold")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+
+}  // namespace
+}  // namespace qvx
