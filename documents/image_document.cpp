@@ -82,6 +82,7 @@ TImageDocument::~TImageDocument() {
 
 void TImageDocument::BeginLoad(TOpKind kind) {
   warnings_.clear();
+  load_warnings_.clear();
   SetState(true, kind);
 }
 
@@ -116,7 +117,7 @@ bool TImageDocument::LoadFiles(const std::vector<std::string>& names) {
   }
   ResultJPEG.SetPreparedSource(&source_);
   Info = workflow_.Info();
-  warnings_ = workflow_.Warnings();
+  warnings_ = load_warnings_ = workflow_.Warnings();
   source_is_jpeg_ = workflow_.SourceIsJpeg();
   source_extension_ = fs::path(name).extension().string();
   std::error_code error;
@@ -142,7 +143,7 @@ void TImageDocument::DecodeOpenedJpeg(TPicture& picture) {
     throw;
   }
   decoder.OnProgress = std::move(saved);
-  warnings_ = decoder.MessageList;
+  warnings_ = load_warnings_ = decoder.MessageList;
   // A new picture: fresh data and a ratio search that starts cold.
   ResultJPEG.AssignBitmap(TBitmap());
   AdoptSourceSettings(ResultJPEG, decoder, !ProfileApplied);
@@ -354,7 +355,11 @@ void TImageDocument::OnCompressionEnd(const TJPEGEngine& engine) {
   SetState(false, TOpKind::kCompressing);
   progress_ = 0;
   Stopped = stopped;
-  warnings_ = ResultJPEG.MessageList;
+  // What was wrong with the source stays said while the picture is open.
+  warnings_ = load_warnings_;
+  for (const std::string& message : ResultJPEG.MessageList)
+    if (std::find(warnings_.begin(), warnings_.end(), message) == warnings_.end())
+      warnings_.push_back(message);
   bool has_result = !ResultJPEG.Bitmap().Empty() && ResultJPEG.CompressedSize() > 0;
   if (has_result) {
     ResultSize = ResultJPEG.CompressedSize();

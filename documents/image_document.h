@@ -240,6 +240,7 @@ class TImageDocument {
   std::string source_extension_;  // ".jpeg" etc. of a JPEG source file
   std::optional<std::filesystem::file_time_type> source_time_;
   std::vector<std::string> warnings_;
+  std::vector<std::string> load_warnings_;  // the source's, kept for every later pass
 
   bool busy_ = false;
   TOpKind op_kind_ = TOpKind::kCompressing;

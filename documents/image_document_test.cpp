@@ -130,6 +130,28 @@ class ImageDocumentTest : public ::testing::Test {
 
 // --- Loading ---------------------------------------------------------------------------------
 
+// A JPEG cut short opens with its missing part grey; the codec's warning
+// stays with the document through every later compression.
+TEST_F(ImageDocumentTest, TheSourcesWarningsOutliveTheCompressions) {
+  std::vector<uint8_t> bytes = test::MakeJpeg(240, 160, 3, false);
+  bytes.resize(bytes.size() * 2 / 3);
+  const fs::path file = folder_.Write("cut.jpg", bytes);
+  auto document = NewDocument();
+  ASSERT_TRUE(document->LoadFiles({file.string()}));
+  const std::string premature = "Premature end of JPEG file";
+  auto has_it = [&] {
+    const auto& w = document->Warnings();
+    return std::count(w.begin(), w.end(), premature) == 1;
+  };
+  EXPECT_TRUE(has_it());
+  Compress(*document);
+  ASSERT_TRUE(document->HasResult());
+  EXPECT_TRUE(has_it());
+  document->ResultJPEG.settings.LumQuality = 20;
+  Compress(*document);
+  EXPECT_TRUE(has_it());
+}
+
 TEST_F(ImageDocumentTest, ALoadedPictureIsCompressedAtOnce) {
   auto document = BitmapDocument();
   EXPECT_EQ(document->Info.file_name, "NoName1");

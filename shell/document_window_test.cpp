@@ -4,6 +4,7 @@
 // sound.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "engine/codec/jpeg_decoder.h"
+#include "engine/jpeg_image.h"
 #include "imaging/files.h"
 #include "io/format_registry.h"
 #include "shell/controls/enh_scroll_box.h"
@@ -213,6 +215,27 @@ class DocumentWindowTest : public QObject {
     }
     if (static_cast<TCommand>(command) == TCommand::FileExitAction)
       QTRY_VERIFY(!form_->isVisible());
+  }
+
+  // A JPEG cut short still opens (the missing part grey); the codec's
+  // complaint reaches the person through the document's status bar.
+  void ADamagedSourceShowsTheCodecsWarning() {
+    TJPEGImage encoder;
+    encoder.AssignBitmap(PatternBitmap(120, 90));
+    encoder.CompressHeld();
+    std::vector<uint8_t> bytes = encoder.JPEGBytes();
+    bytes.resize(bytes.size() * 2 / 3);
+    const std::string file = folder_.filePath(QStringLiteral("cut.jpg")).toStdString();
+    WriteFileAtomically(file, bytes);
+    TImageForm* doc = OpenAndCompress(file);
+    QVERIFY(doc);
+    auto* status = doc->findChild<DocumentStatusBar*>();
+    QVERIFY(status);
+    QVERIFY(status->Warnings().contains(QStringLiteral("Premature end of JPEG file")));
+    QVERIFY(status->toolTip().contains(QStringLiteral("Premature end of JPEG file")));
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
+    QDir().mkpath(shots);
+    doc->grab().save(shots + QStringLiteral("/damaged_source.png"));
   }
 
   void CompressRunsAgainAndTheStatusFollowsTheWorker() {

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
 #include <qdrawutil.h>
 #include <algorithm>
 #include <cmath>
@@ -98,11 +99,30 @@ void DocumentStatusBar::SetPanels(DocumentPanel source, DocumentPanel result) {
   update();
 }
 
+void DocumentStatusBar::SetWarnings(const std::vector<std::string>& warnings) {
+  QStringList lines;
+  for (const std::string& warning : warnings) lines << QString::fromStdString(warning);
+  if (lines == warnings_) return;
+  warnings_ = lines;
+  // A damaged source or a pass the codec complained about: the panels keep
+  // their figures, the warning sign at the right end says there is more.
+  setToolTip(warnings_.isEmpty() ? QString() : warnings_.join(QLatin1Char('\n')));
+  update();
+}
+
 void DocumentStatusBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int half = SourcePanelWidth(width());
   PaintPanel(painter, QRect(0, 1, half - 1, height() - 2), source_);
   PaintPanel(painter, QRect(half, 1, width() - half, height() - 2), result_);
+  if (!warnings_.isEmpty()) {
+    const int side = std::min(16, height() - 4);
+    style()->standardIcon(QStyle::SP_MessageBoxWarning).paint(&painter, WarningSignRect(side));
+  }
+}
+
+QRect DocumentStatusBar::WarningSignRect(int side) const {
+  return QRect(width() - side - 4, (height() - side) / 2, side, side);
 }
 
 void DocumentStatusBar::PaintPanel(QPainter& painter, const QRect& rect,
@@ -500,6 +520,7 @@ void TImageForm::UpdateStatusPanels() {
   StatusFigures figures =
       ComputeStatusFigures(info.file_size, document_->ResultSize, info.raw_size_24);
   pane_->status->SetPanels(SourcePanel(figures, view), ResultPanel(figures, view));
+  pane_->status->SetWarnings(document_->Warnings());
 }
 
 // --- Mouse tools ----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,6 +170,10 @@ class DocumentStatusBar : public QWidget {
  public:
   explicit DocumentStatusBar(QWidget* parent);
   void SetPanels(DocumentPanel source, DocumentPanel result);
+  // The codec's warnings of the last load and pass, in the tooltip, with a
+  // warning sign while there are any.
+  void SetWarnings(const std::vector<std::string>& warnings);
+  const QStringList& Warnings() const { return warnings_; }
   QSize sizeHint() const override;
 
  protected:
@@ -176,7 +181,9 @@ class DocumentStatusBar : public QWidget {
 
  private:
   void PaintPanel(QPainter& painter, const QRect& rect, const DocumentPanel& panel) const;
+  QRect WarningSignRect(int side) const;
   DocumentPanel source_, result_;
+  QStringList warnings_;
 };
 
 }  // namespace qvx
