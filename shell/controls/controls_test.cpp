@@ -1,6 +1,8 @@
+#include <QScrollBar>
 #include <QTest>
 
 #include "shell/controls/angle_label.h"
+#include "shell/controls/enh_scroll_box.h"
 #include "shell/controls/xp_track_bar.h"
 #include "shell/shell_test_support.h"
 
@@ -68,6 +70,17 @@ class ControlsTest : public QObject {
     QCOMPARE(label.Angle(), 0);
     label.SetAngle(-1);
     QCOMPARE(label.Angle(), 0);
+  }
+
+  void TheViewsScrollBarsAreTwelvePixelsAcross() {
+    TEnhScrollBox box;
+    box.resize(200, 150);
+    box.SetImageSize({1000, 1000});
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.verticalScrollBar()->width(), 12);
+    QCOMPARE(box.horizontalScrollBar()->height(), 12);
+    QCOMPARE(box.viewport()->width(), 200 - 12 - 2 * box.frameWidth());
   }
 };
 

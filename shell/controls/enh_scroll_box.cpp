@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -15,6 +16,19 @@ namespace {
 // One notch of a common mouse wheel.
 constexpr int kWheelStep = 120;
 
+// The views' scroll bars are thinner than the desktop's, leaving more room
+// to the picture: 12 pixels across, buttons as long as the bar is wide.
+constexpr int kThinScrollBarExtent = 12;
+
+class ThinScrollBarStyle final : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_ScrollBarExtent) return kThinScrollBarExtent;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 }  // namespace
 
 TEnhScrollBox::TEnhScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -24,8 +38,13 @@ TEnhScrollBox::TEnhScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setBackgroundRole(QPalette::Mid);
-  horizontalScrollBar()->setTracking(true);
-  verticalScrollBar()->setTracking(true);
+  auto* thin = new ThinScrollBarStyle;
+  thin->setParent(this);
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    bar->setTracking(true);
+    bar->setAttribute(Qt::WA_Hover);  // hot tracking
+    bar->setStyle(thin);
+  }
 }
 
 void TEnhScrollBox::SetDisplayBitmap(const TBitmap* bitmap) {
