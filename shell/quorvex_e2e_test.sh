@@ -46,6 +46,8 @@ exec xvfb-run -a -s "-screen 0 1280x900x24" sh -eu -c '
   [ "$(od -An -tx1 -N2 "$saved" | tr -d " ")" = ffd8 ]
   [ "$(tail -c 2 "$saved" | od -An -tx1 | tr -d " ")" = ffd9 ]
   if command -v import >/dev/null 2>&1; then
+    # The closed dialog leaves a frame behind until the windows repaint.
+    sleep 1
     import -window root "$shots/quorvex_e2e.png"
   fi
   kill "$pid"
