@@ -146,8 +146,8 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
     // pixels move over.
     source_ = std::move(decoder.Bitmap());
   } else {
-    source_ = picture_.Graphic()->Bitmap();
     stated_resolution_ = picture_.Graphic()->StatedResolution();
+    source_ = picture_.Graphic()->TakeBitmap();
     picture_.Clear();
   }
   if (source_.Empty()) throw EInvalidGraphic("The picture is empty");
