@@ -16,13 +16,15 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # plugin; the scaling recipes use GNU parallel.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
- Quorvex compresses photographs and graphics into JPEG files that are as small
- as possible for the quality you accept: separate luma and chroma levels, a
- five-band detail equalizer, prefilters, selected areas with their own levels,
- watermarks, and a compression ratio or file size searched for automatically.
- .
- The package holds the desktop program quorvex, which shows the source and the
- result side by side, and the command-line tool qvx with the same engine and
- profiles, for scripts and batch runs over many machines.")
+# The long description; CPack puts the summary line above it and indents it as Debian wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+Quorvex compresses photographs and graphics into JPEG files that are as
+small as possible for the quality you accept: separate luma and chroma
+levels, a five-band detail equalizer, prefilters, selected areas with their
+own levels, watermarks, and a compression ratio or file size searched for
+automatically.
+
+The package holds the desktop program quorvex, which shows the source and
+the result side by side, and the command-line tool qvx with the same engine
+and profiles, for scripts and batch runs over many machines.")
 include(CPack)
