@@ -49,6 +49,22 @@ expect 'qvx batch --profile web.jcp --dest ' 'photos'
 expect 'qvx batch --profile web.jcp photos/' 'photos/c.tif'
 expect 'qvx info a.png --json ' ''
 
+# --option=value, as bash splits it (at "=") and as one word.
+expect_words() {  # expect_words WANTED WORD...
+  local wanted=$1 got
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  _qvx 2>/dev/null
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//')
+  [[ "$got" == "$wanted" ]] || { echo "FAIL '$*': got '$got', wanted '$wanted'"; fail=1; }
+}
+expect_words 'high' qvx compress --precision = h
+expect_words 'high low normal' qvx compress --precision =
+expect_words '--precision=high' qvx compress --precision=h
+expect_words 'a.png photos' qvx decode --quiet B.JPG ''
+expect_words 'a.png photos' qvx resize --method = bell B.JPG ''
+
 # Every command offers exactly the options of its help.
 help_options() {
   "$qvx" "$@" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | sed 's/^[ ,]//' | sort -u | tr '\n' ' '
