@@ -189,15 +189,16 @@ TTextFace TFontRenderer::Open(const TFontRequest& request) {
     FcPatternDestroy(pattern);
     throw EInvalidGraphicOperation("No font available for \"" + request.Face + "\"");
   }
+  TLoadedFace face;
   try {
-    TLoadedFace face = OpenMatch(match, points, request.Face);
-    FcPatternDestroy(match);
-    return TTextFace(*this, std::move(face), pattern, points, request.Style);
+    face = OpenMatch(match, points, request.Face);
   } catch (...) {
     FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     throw;
   }
+  FcPatternDestroy(match);
+  return TTextFace(*this, std::move(face), pattern, points, request.Style);
 }
 
 TTextFace::TTextFace(TFontRenderer& renderer, TLoadedFace face, FcPattern* request, int points,
