@@ -124,6 +124,13 @@ void WriteMarker(TJPEGCompressor& codec, int marker, std::string_view data) {
       marker, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
 }
 
+// True for an APP2 Multi-Picture Format index (CIPA DC-007): it gives the
+// offsets of further pictures inside the source file, which a new file
+// does not have, so it is never written.
+bool IsMultiPictureIndex(int marker_text, std::string_view text) {
+  return marker_text == kIccMarkerText && text.substr(0, 4) == std::string_view("MPF\0", 4);
+}
+
 // The kept APPn segments in ascending order, then the comment. A kept APP2
 // starts with the ICC profile's segments, in sequence.
 void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& image) {
@@ -134,7 +141,7 @@ void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& image) {
       for (const std::string& segment : SplitIccProfile(image.IccProfile))
         WriteMarker(codec, marker, segment);
     const std::string& text = image.MarkerTexts[n];
-    if (!text.empty()) WriteMarker(codec, marker, text);
+    if (!text.empty() && !IsMultiPictureIndex(n, text)) WriteMarker(codec, marker, text);
   }
 }
 

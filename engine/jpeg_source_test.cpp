@@ -219,6 +219,19 @@ TEST(JpegSourceTest, KeptIccProfileOfTwoSegmentsComesOutSegmentForSegment) {
   }
 }
 
+TEST(JpegSourceTest, AMultiPictureIndexIsNeverWritten) {
+  // Its offsets point at pictures behind the source's own, which the new
+  // file does not carry.
+  const std::string mpf = std::string("MPF\0MM\0\x2a\0\0\0\x08", 12);
+  TJPEGImage source, result;
+  AdoptFromJpeg(result, source,
+                MakeJpeg({.markers = {{0xE2, testing::IccSegment(1, 1, "profile")}, {0xE2, mpf}}}));
+  result.settings.KeepJPEGDataMask |= kKeepIcc;
+  result.CompressHeld();
+  EXPECT_EQ(App2Segments(result.JPEGBytes()),
+            (std::vector<std::string>{testing::IccSegment(1, 1, "profile")}));
+}
+
 TEST(JpegSourceTest, IccSegmentsThatDoNotFitTogetherAreDroppedWithAWarning) {
   using testing::IccSegment;
   TJPEGImage source, result;
