@@ -124,19 +124,22 @@ TEST_F(TextRenderTest, UnderlineRunsTheWholeLineBelowTheBaseline) {
   EXPECT_TRUE(found);
 }
 
-// True when fontconfig knows an installed font with the character.
+// True when fontconfig knows an installed font with the character. A
+// configuration of its own: fontconfig's default one is never released.
 bool SomeFontHas(char32_t code) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
   FcPattern* pattern = FcPatternCreate();
   FcCharSet* charset = FcCharSetCreate();
   FcCharSetAddChar(charset, code);
   FcPatternAddCharSet(pattern, FC_CHARSET, charset);
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  FcFontSet* fonts = FcFontList(config, pattern, objects);
   const bool found = fonts && fonts->nfont > 0;
   if (fonts) FcFontSetDestroy(fonts);
   FcObjectSetDestroy(objects);
   FcCharSetDestroy(charset);
   FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   return found;
 }
 
