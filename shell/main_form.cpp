@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <chrono>
 
+#include "shell/batch_runs.h"
 #include "shell/controls/xp_track_bar.h"
 #include "shell/image_form.h"
 #include "shell/info_cbox_form.h"
@@ -92,6 +94,7 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   CreateMenus();
   CreateToolBars();
   BindCommands();
+  SetUpBatches();
 
   timer_ = new QTimer(this);
   timer_->setInterval(kTimerIntervalMs);
@@ -107,6 +110,8 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
 
 TMainForm::~TMainForm() {
   SaveSettings();
+  // Batch runs report to the dispatcher too; they end first.
+  batch_runs_.reset();
   // The documents (and their workers) go before the dispatcher they report to.
   for (QMdiSubWindow* window : mdi_->subWindowList()) delete window;
 }
@@ -384,7 +389,7 @@ void TMainForm::UpdateStatusBar() {
     state.progress.search_progress = document.SearchProgress();
     state.progress.changed = document.ChangeCount > 0;
   }
-  state.icons = MainStateIcons(busy, false, false);
+  FillBatchStatus(state, busy);
   status_->SetState(state);
 }
 
@@ -486,6 +491,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (!CloseBatches()) {
+    event->ignore();
+    return;
+  }
   timer_->stop();
   // No document is left to serve: workers that might still call are refused.
   dispatcher_->Close();
@@ -531,11 +540,15 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  QStringList files;
+  QStringList files, folders;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) files.append(url.toLocalFile());
+    if (url.isLocalFile())
+      (QFileInfo(url.toLocalFile()).isDir() ? folders : files).append(url.toLocalFile());
   event->acceptProposedAction();
   OpenFileList(files);
+  // A dropped folder is offered as a batch run, once the drop has ended.
+  if (!folders.isEmpty())
+    QTimer::singleShot(0, this, [this, folders] { OfferBatchForFolders(folders); });
 }
 
 }  // namespace qvx

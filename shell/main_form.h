@@ -23,7 +23,9 @@ class QTimer;
 
 namespace qvx {
 
+class BatchRuns;
 class MainStatusBar;
+struct MainStatusState;
 class UiDispatcher;
 class TImageForm;
 class TXPTrackBar;
@@ -74,6 +76,11 @@ class TMainForm : public QMainWindow {
   void BringToFront();
   // The end of the desktop session: close without questions.
   void EndSession();
+
+  // --- Batch processing (main_form_batch.cpp) ---
+  BatchRuns& Batches() { return *batch_runs_; }
+  // Offers a batch run over the pictures of each folder (a dropped folder).
+  void OfferBatchForFolders(const QStringList& folders);
 
  signals:
   // A document window was opened (tests wait on it).
@@ -129,6 +136,16 @@ class TMainForm : public QMainWindow {
   bool updating_slider_ = false;
   bool settings_saved_ = false;
   int swallowed_key_ = 0;  // the key press after a command took its key from a menu
+
+  // --- Batch processing (main_form_batch.cpp) ---
+  void SetUpBatches();
+  void BatchProcess();
+  // The Batch Options dialog for `files` of the run's `folder`, then the run.
+  void RunBatch(const std::vector<std::string>& files, const std::string& folder);
+  // Asks the runs' windows and waits for the runs; false when one refused.
+  bool CloseBatches();
+  void FillBatchStatus(MainStatusState& state, bool document_busy) const;
+  std::unique_ptr<BatchRuns> batch_runs_;
 };
 
 }  // namespace qvx

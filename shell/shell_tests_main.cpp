@@ -25,6 +25,7 @@ constexpr TestClass kTestClasses[] = {
     {"MainFormTest", qvx::test::MakeMainFormTest},
     {"DocumentWindowTest", qvx::test::MakeDocumentWindowTest},
     {"ControlsTest", qvx::test::MakeControlsTest},
+    {"BatchFormsTest", qvx::test::MakeBatchFormsTest},
 };
 
 }  // namespace
