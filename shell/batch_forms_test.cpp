@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -321,10 +322,27 @@ class BatchFormsTest : public QObject {
   void ClosingIsRefusedWhileARunMayGoOn() {
     const std::vector<std::string> files = WritePictures(10, 700, false);
     QVERIFY(form_->Batches().Start(files, RunOptions(), {}, kNormalPriority));
+    // A picture of the window with two thumbnails landed and the third
+    // about to leave.
+    bool shot = false;
+    QMetaObject::Connection watch =
+        connect(&form_->Batches(), &BatchRuns::progressChanged, this, [&] {
+          const std::vector<TBatchProgressForm*> windows = form_->Batches().Forms();
+          if (shot || windows.empty()) return;
+          auto* stage = windows.front()->findChild<QLabel*>(QStringLiteral("StageLabel"));
+          auto* count = windows.front()->findChild<QLabel*>(QStringLiteral("ProcessedLabel"));
+          if (stage->text() != QStringLiteral("Compressing...") ||
+              count->text() != QStringLiteral("2 file(s) of 10"))
+            return;
+          Shoot(windows.front(), "batch_progress_flight");
+          shot = true;
+        });
     AnswerNextBox(QStringLiteral("&No"));
     QVERIFY(!form_->close());
     QVERIFY(form_->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(form_->Batches().Running(), 0, 30000);
+    disconnect(watch);
+    QVERIFY(shot);
     QCOMPARE(ResultCount(), 10);
   }
 

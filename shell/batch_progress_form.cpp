@@ -263,7 +263,7 @@ void TBatchProgressForm::UpdateFromRun() {
 void TBatchProgressForm::reject() { close(); }
 
 void TBatchProgressForm::closeEvent(QCloseEvent* event) {
-  if (finished_) {
+  if (finished_ || run_.HasEnded()) {
     event->accept();
     return;
   }
