@@ -179,10 +179,10 @@ void TBatchOptionsForm::BuildWidgets() {
 }
 
 void TBatchOptionsForm::Load(const TBatchProcOptions& options) {
-  Show(LoadBatchDialog(options, catalog_.Names()));
+  Display(LoadBatchDialog(options, catalog_.Names()));
 }
 
-void TBatchOptionsForm::Show(const TBatchDialogState& state) {
+void TBatchOptionsForm::Display(const TBatchDialogState& state) {
   loading_ = true;
   profile_->clear();
   for (const std::string& entry : state.ProfileEntries)
@@ -272,7 +272,7 @@ void TBatchOptionsForm::BrowseProfile() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   TBatchDialogState state = State();
   ChooseProfileFile(state, dialog.selectedFiles().front().toStdString());
-  Show(state);
+  Display(state);
 }
 
 void TBatchOptionsForm::accept() {

@@ -48,7 +48,7 @@ class TBatchOptionsForm : public QDialog {
  private:
   void BuildWidgets();
   TBatchDialogState State() const;
-  void Show(const TBatchDialogState& state);
+  void Display(const TBatchDialogState& state);
   // After every change: the enabling rules and the example.
   void Refresh();
   void DestinationChanged();
