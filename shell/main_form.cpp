@@ -110,10 +110,10 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
 
 TMainForm::~TMainForm() {
   SaveSettings();
-  // Batch runs report to the dispatcher too; they end first.
-  batch_runs_.reset();
   // The documents (and their workers) go before the dispatcher they report to.
   for (QMdiSubWindow* window : mdi_->subWindowList()) delete window;
+  // Batch runs report to the dispatcher too.
+  batch_runs_.reset();
 }
 
 // --- Menus and toolbars ----------------------------------------------------------------

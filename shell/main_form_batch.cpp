@@ -87,6 +87,8 @@ bool TMainForm::CloseBatches() {
 }
 
 void TMainForm::FillBatchStatus(MainStatusState& state, bool document_busy) const {
+  state.icons = MainStateIcons(document_busy, false, false);
+  if (!batch_runs_) return;  // the window is being destroyed
   const std::optional<int> last = batch_runs_->LastProgress();
   state.progress.batch_running = last.has_value();
   state.progress.batch_progress = last.value_or(0);
