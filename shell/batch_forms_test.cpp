@@ -217,10 +217,36 @@ class BatchFormsTest : public QObject {
     QCOMPARE(kept.DestFolder, std::string());
   }
 
+  void OtherWithoutAFolderOpensTheFolderBrowser() {
+    ProfileCatalog catalog;
+    TBatchOptionsForm dialog(form_.get(), catalog, *store_, pictures_.toStdString(), "");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("DestEdit"));
+    QVERIFY(!edit->isEnabled());
+    const QString chosen = folder_.filePath(QStringLiteral("chosen"));
+    QDir().mkpath(chosen);
+    QString title;
+    WithNextModal([&title, chosen](QWidget* browser) {
+      title = browser->windowTitle();
+      auto* files = qobject_cast<QFileDialog*>(browser);
+      QVERIFY(files);
+      files->selectFile(chosen);
+      QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    });
+    QTest::mouseClick(dialog.findChild<QRadioButton*>(QStringLiteral("DestOtherRadio")),
+                      Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Destination folder"));
+    QVERIFY(edit->isEnabled());
+    QCOMPARE(edit->text(), chosen);
+    QCOMPARE(dialog.Read().DestFolder, chosen.toStdString() + "/");
+  }
+
   void ARunGoesToTheEndAndShowsItsLog() {
     const std::vector<std::string> files = WritePictures(3, 24, true);
     settings_.Batch = RunOptions();
     settings_.Batch.Foreground = true;
+    settings_.Batch.MinimizeMain = true;
     // The open dialog: the four files; then the options: OK as they are.
     const QString folder = pictures_;
     WithNextModal([files, folder](QWidget* dialog) {
@@ -268,6 +294,7 @@ class BatchFormsTest : public QObject {
     // The run has started; its end brings the log.
     QCOMPARE(form_->Batches().Running(), 1);
     QVERIFY(form_->Batches().Forms().front()->isModal());
+    QVERIFY(form_->isMinimized());
     WithModalNamed(QStringLiteral("LogForm"), read_log);
     QTRY_VERIFY_WITH_TIMEOUT(form_->Batches().Running() == 0 && !summary.isEmpty(), 20000);
     disconnect(watch);
@@ -282,6 +309,7 @@ class BatchFormsTest : public QObject {
     // The options were kept for the next run.
     QCOMPARE(QString::fromStdString(settings_.Batch.ProfileFile), profile_);
     QVERIFY(!form_->StatusPanels()->State().progress.batch_running);
+    QVERIFY(!form_->isMinimized());  // as it was when the run started
   }
 
   void StopAsksAndKeepsTheFilesWritten() {
@@ -305,6 +333,20 @@ class BatchFormsTest : public QObject {
     QVERIFY2(written < 10, qPrintable(QString::number(written)));
     for (const QString& name : QDir(results_).entryList({QStringLiteral("*")}, QDir::Files))
       QVERIFY(IsWholeJpeg(results_ + QLatin1Char('/') + name));
+  }
+
+  void SeveralRunsEachWithItsOwnWindow() {
+    const std::vector<std::string> files = WritePictures(3, 32, false);
+    TBatchProcOptions first = RunOptions(), second = RunOptions();
+    first.SuffixKind = second.SuffixKind = kNamePartText;
+    first.SuffixText = "_a";
+    second.SuffixText = "_b";
+    TBatchProgressForm* a = form_->Batches().Start(files, first, {}, kNormalPriority);
+    TBatchProgressForm* b = form_->Batches().Start(files, second, {}, kNormalPriority);
+    QVERIFY(a && b && a != b && a->isVisible() && b->isVisible());
+    QCOMPARE(form_->Batches().Running(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Batches().Running(), 0, 20000);
+    QCOMPARE(ResultCount(), 6);
   }
 
   void ClosingTheMainWindowWaitsForTheRun() {
