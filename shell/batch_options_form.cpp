@@ -62,7 +62,26 @@ TBatchOptionsForm::TBatchOptionsForm(QWidget* parent, const ProfileCatalog& cata
 }
 
 void TBatchOptionsForm::BuildWidgets() {
-  // Compression profile.
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("OkButton"));
+  ok->setDefault(true);
+  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
+      ->setObjectName(QStringLiteral("CancelButton"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &TBatchOptionsForm::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(BuildProfileBox());
+  layout->addWidget(BuildDestinationBox());
+  layout->addWidget(BuildNamesBox());
+  layout->addWidget(BuildProcessingBox());
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  ConnectChanges();
+}
+
+QWidget* TBatchOptionsForm::BuildProfileBox() {
   auto* profile_box = new QGroupBox(QStringLiteral("Compression profile"), this);
   profile_ = new QComboBox(profile_box);
   profile_->setObjectName(QStringLiteral("ProfileCombo"));
@@ -72,8 +91,10 @@ void TBatchOptionsForm::BuildWidgets() {
   auto* profile_row = new QHBoxLayout(profile_box);
   profile_row->addWidget(profile_, 1);
   profile_row->addWidget(profile_browse_);
+  return profile_box;
+}
 
-  // Destination.
+QWidget* TBatchOptionsForm::BuildDestinationBox() {
   auto* dest_box = new QGroupBox(QStringLiteral("Destination folder"), this);
   dest_source_ = new QRadioButton(QStringLiteral("Source"), dest_box);
   dest_source_->setObjectName(QStringLiteral("DestSourceRadio"));
@@ -88,8 +109,10 @@ void TBatchOptionsForm::BuildWidgets() {
   dest_grid->addWidget(dest_edit_, 1, 1);
   dest_grid->addWidget(dest_browse_, 1, 2);
   dest_grid->setColumnStretch(1, 1);
+  return dest_box;
+}
 
-  // File names.
+QWidget* TBatchOptionsForm::BuildNamesBox() {
   auto* names_box = new QGroupBox(QStringLiteral("Resulting file names"), this);
   keep_name_ = new QCheckBox(QStringLiteral("Contain the original file name"), names_box);
   keep_name_->setObjectName(QStringLiteral("KeepNameCheck"));
@@ -133,8 +156,10 @@ void TBatchOptionsForm::BuildWidgets() {
   example_row->addWidget(example_, 1);
   names_grid->addLayout(example_row, 4, 0, 1, 4);
   names_grid->setColumnStretch(2, 1);
+  return names_box;
+}
 
-  // Processing.
+QWidget* TBatchOptionsForm::BuildProcessingBox() {
   auto* run_box = new QGroupBox(QStringLiteral("Processing"), this);
   minimize_main_ =
       new QCheckBox(QStringLiteral("Keep the main window minimized while processing"), run_box);
@@ -144,24 +169,11 @@ void TBatchOptionsForm::BuildWidgets() {
   auto* run_column = new QVBoxLayout(run_box);
   run_column->addWidget(minimize_main_);
   run_column->addWidget(foreground_);
+  return run_box;
+}
 
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OkButton"));
-  ok->setDefault(true);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-      ->setObjectName(QStringLiteral("CancelButton"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &TBatchOptionsForm::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(profile_box);
-  layout->addWidget(dest_box);
-  layout->addWidget(names_box);
-  layout->addWidget(run_box);
-  layout->addWidget(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-
+// After every change: the enabling rules and the example.
+void TBatchOptionsForm::ConnectChanges() {
   auto refresh = [this] { Refresh(); };
   connect(profile_, &QComboBox::currentIndexChanged, this, refresh);
   connect(dest_source_, &QRadioButton::toggled, this, [this] { DestinationChanged(); });

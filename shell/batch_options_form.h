@@ -47,6 +47,11 @@ class TBatchOptionsForm : public QDialog {
 
  private:
   void BuildWidgets();
+  QWidget* BuildProfileBox();
+  QWidget* BuildDestinationBox();
+  QWidget* BuildNamesBox();
+  QWidget* BuildProcessingBox();
+  void ConnectChanges();
   TBatchDialogState State() const;
   void Display(const TBatchDialogState& state);
   // After every change: the enabling rules and the example.

@@ -39,6 +39,8 @@ QImage ThumbnailPart(const TBitmap& thumbnail, const TRect& rect) {
                     static_cast<int>(rect.Height()));
 }
 
+}  // namespace
+
 // A label that shortens a long path in its middle instead of widening the window.
 class PathLabel : public QLabel {
  public:
@@ -63,8 +65,6 @@ class PathLabel : public QLabel {
  private:
   QString path_;
 };
-
-}  // namespace
 
 // --- The animation ---------------------------------------------------------------------
 
@@ -143,26 +143,6 @@ TBatchProgressForm::TBatchProgressForm(TBatchProcess& run, QWidget* parent)
   setWindowTitle(QStringLiteral("Batch Processing..."));
   animation_ = new BatchAnimationView(this);
 
-  auto* source_folder = new PathLabel(this);
-  auto* source_name = new PathLabel(this);
-  auto* result_folder = new PathLabel(this);
-  auto* result_name = new PathLabel(this);
-  source_folder_ = source_folder;
-  source_name_ = source_name;
-  result_folder_ = result_folder;
-  result_name_ = result_name;
-  source_folder_->setObjectName(QStringLiteral("SourceFolderLabel"));
-  source_name_->setObjectName(QStringLiteral("SourceNameLabel"));
-  result_folder_->setObjectName(QStringLiteral("ResultFolderLabel"));
-  result_name_->setObjectName(QStringLiteral("ResultNameLabel"));
-  result_folder_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  result_name_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  QFont bold = source_name_->font();
-  bold.setBold(true);
-  source_name_->setFont(bold);
-  result_name_->setFont(bold);
-  auto* arrow = new QLabel(QStringLiteral("-->"), this);
-
   file_bar_ = new QProgressBar(this);
   file_bar_->setObjectName(QStringLiteral("FileProgressBar"));
   overall_bar_ = new QProgressBar(this);
@@ -182,17 +162,56 @@ TBatchProgressForm::TBatchProgressForm(TBatchProcess& run, QWidget* parent)
   stop_->setAutoDefault(false);
   connect(stop_, &QPushButton::clicked, this, &QWidget::close);
 
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(stop_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 10, 12, 10);
+  layout->setSpacing(6);
+  layout->addWidget(animation_, 0, Qt::AlignHCenter);
+  layout->addLayout(BuildNames());
+  layout->addWidget(file_bar_);
+  layout->addWidget(stage_);
+  layout->addLayout(BuildTimes());
+  layout->addWidget(overall_bar_);
+  layout->addSpacing(4);
+  layout->addLayout(buttons);
+  // The animation with 20 pixels of room at either side, inside the margins.
+  setFixedSize(kBatchAnimationWidth + 2 * 20 + 2 * 12, sizeHint().height());
+}
+
+PathLabel* TBatchProgressForm::AddPathLabel(const char* name, bool bold, bool right_aligned) {
+  auto* label = new PathLabel(this);
+  label->setObjectName(QString::fromLatin1(name));
+  if (right_aligned) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QFont font = label->font();
+  font.setBold(bold);
+  label->setFont(font);
+  return label;
+}
+
+// Source folder and name at the left, "-->", result folder and name at the right.
+QLayout* TBatchProgressForm::BuildNames() {
+  source_folder_ = AddPathLabel("SourceFolderLabel", false, false);
+  source_name_ = AddPathLabel("SourceNameLabel", true, false);
+  result_folder_ = AddPathLabel("ResultFolderLabel", false, true);
+  result_name_ = AddPathLabel("ResultNameLabel", true, true);
   auto* names = new QGridLayout;
   names->setHorizontalSpacing(8);
   names->setVerticalSpacing(2);
   names->addWidget(source_folder_, 0, 0);
-  names->addWidget(arrow, 0, 1, 2, 1, Qt::AlignCenter);
+  names->addWidget(new QLabel(QStringLiteral("-->"), this), 0, 1, 2, 1, Qt::AlignCenter);
   names->addWidget(result_folder_, 0, 2);
   names->addWidget(source_name_, 1, 0);
   names->addWidget(result_name_, 1, 2);
   names->setColumnStretch(0, 1);
   names->setColumnStretch(2, 1);
+  return names;
+}
 
+// The captions and values of the elapsed and estimated times and the count.
+QLayout* TBatchProgressForm::BuildTimes() {
   auto* times = new QGridLayout;
   times->setHorizontalSpacing(8);
   times->setVerticalSpacing(2);
@@ -205,23 +224,7 @@ TBatchProgressForm::TBatchProgressForm(TBatchProcess& run, QWidget* parent)
     ++row;
   }
   times->setColumnStretch(1, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(stop_);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(12, 10, 12, 10);
-  layout->setSpacing(6);
-  layout->addWidget(animation_, 0, Qt::AlignHCenter);
-  layout->addLayout(names);
-  layout->addWidget(file_bar_);
-  layout->addWidget(stage_);
-  layout->addLayout(times);
-  layout->addWidget(overall_bar_);
-  layout->addSpacing(4);
-  layout->addLayout(buttons);
-  setFixedSize(kBatchAnimationWidth + 24 + 40, sizeHint().height());
+  return times;
 }
 
 QLabel* TBatchProgressForm::AddLabel(const char* name, const QString& text) {
@@ -236,10 +239,10 @@ void TBatchProgressForm::UpdateFromRun() {
   overall_bar_->setValue(p.OverallPercent);
   const bool visible = isVisible();
   if (p.Stage == TWorkStage::kLoading) {
-    static_cast<PathLabel*>(source_folder_)->SetPath(QString::fromStdString(p.SourceFolder));
-    static_cast<PathLabel*>(source_name_)->SetPath(QString::fromStdString(p.SourceName));
-    static_cast<PathLabel*>(result_folder_)->SetPath(QString::fromStdString(p.ResultFolder));
-    static_cast<PathLabel*>(result_name_)->SetPath(QString::fromStdString(p.ResultName));
+    source_folder_->SetPath(QString::fromStdString(p.SourceFolder));
+    source_name_->SetPath(QString::fromStdString(p.SourceName));
+    result_folder_->SetPath(QString::fromStdString(p.ResultFolder));
+    result_name_->SetPath(QString::fromStdString(p.ResultName));
     processed_->setText(QString::fromStdString(ProcessedCountText(p.Index - 1, p.FileCount)));
     if (visible) animation_->StartFlight();
   }

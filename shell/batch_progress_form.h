@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace qvx {
 
+class PathLabel;
+
 // The animation area: a background with the folders and the product
 // picture, on which finished thumbnails stay, and the frame drawn over it.
 class BatchAnimationView : public QWidget {
@@ -73,11 +75,14 @@ class TBatchProgressForm : public QDialog {
 
  private:
   QLabel* AddLabel(const char* name, const QString& text);
+  PathLabel* AddPathLabel(const char* name, bool bold, bool right_aligned);
+  QLayout* BuildNames();
+  QLayout* BuildTimes();
 
   TBatchProcess& run_;
   BatchAnimationView* animation_ = nullptr;
-  QLabel *source_folder_ = nullptr, *source_name_ = nullptr;
-  QLabel *result_folder_ = nullptr, *result_name_ = nullptr;
+  PathLabel *source_folder_ = nullptr, *source_name_ = nullptr;
+  PathLabel *result_folder_ = nullptr, *result_name_ = nullptr;
   QProgressBar *file_bar_ = nullptr, *overall_bar_ = nullptr;
   QLabel *stage_ = nullptr, *elapsed_ = nullptr, *estimated_ = nullptr, *processed_ = nullptr;
   QPushButton* stop_ = nullptr;
