@@ -76,6 +76,14 @@ void BatchRuns::Finish(Run* run) {
   if (found == runs_.end()) return;
   std::unique_ptr<Run> ended = std::move(*found);
   runs_.erase(found);
+  // The main window comes back before the log, which a minimised owner
+  // would hide; the log then takes the progress window's place.
+  if (main_window_ && !closing_) main_window_->setWindowState(ended->form->MainWindowState);
+  ended->form->MarkFinished();
+  ended->form->close();
+  // Nested event loops may still hold the window's events; it goes later.
+  ended->form.release()->deleteLater();
+  emit progressChanged();
   const TBatchProcess& process = *ended->process;
   if (!closing_ && process.ErrorCount() > 0) {
     TLogForm log(main_window_, process.ErrorCount(), process.FileCount(), process.Log());
@@ -83,12 +91,6 @@ void BatchRuns::Finish(Run* run) {
   } else if (!closing_ && process.Outcome().Failed()) {
     ShowWarning(main_window_, QString::fromStdString(process.Outcome().Error));
   }
-  if (main_window_ && !closing_) main_window_->setWindowState(ended->form->MainWindowState);
-  ended->form->MarkFinished();
-  ended->form->close();
-  // Nested event loops may still hold the window's events; it goes later.
-  ended->form.release()->deleteLater();
-  emit progressChanged();
 }
 
 std::optional<int> BatchRuns::LastProgress() const {
