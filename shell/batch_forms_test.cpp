@@ -207,7 +207,13 @@ class BatchFormsTest : public QObject {
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    AnswerNextBox(QStringLiteral("&Yes"));
+    // Yes, never to be asked again.
+    WithNextModal([](QWidget* box) {
+      // On its box: the check box is as wide as the window, its text is not.
+      auto* dont_show = box->findChild<QAbstractButton*>(QStringLiteral("DontShowCheck"));
+      QTest::mouseClick(dont_show, Qt::LeftButton, {}, QPoint(8, dont_show->height() / 2));
+      ClickButton(box, QStringLiteral("&Yes"));
+    });
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(dialog.OverwriteConfirmed());
@@ -215,6 +221,14 @@ class BatchFormsTest : public QObject {
     QCOMPARE(QString::fromStdString(kept.ProfileFile), profile_);
     QCOMPARE(kept.SourceFolder, pictures_.toStdString() + "/");
     QCOMPARE(kept.DestFolder, std::string());
+
+    // The silenced question lets the next OK through as agreed.
+    TBatchOptionsForm again(form_.get(), catalog, *store_, pictures_.toStdString(), first);
+    again.Load(kept);
+    again.show();
+    QTest::mouseClick(again.findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    QVERIFY(again.OverwriteConfirmed());
   }
 
   void OtherWithoutAFolderOpensTheFolderBrowser() {
