@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <chrono>
 
+#include "shell/batch_runs.h"
 #include "shell/controls/xp_track_bar.h"
 #include "shell/help.h"
 #include "shell/image_form.h"
@@ -94,6 +96,7 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   CreateMenus();
   CreateToolBars();
   BindCommands();
+  SetUpBatches();
 
   timer_ = new QTimer(this);
   timer_->setInterval(kTimerIntervalMs);
@@ -111,6 +114,8 @@ TMainForm::~TMainForm() {
   SaveSettings();
   // The documents (and their workers) go before the dispatcher they report to.
   for (QMdiSubWindow* window : mdi_->subWindowList()) delete window;
+  // Batch runs report to the dispatcher too.
+  batch_runs_.reset();
 }
 
 // --- Menus and toolbars ----------------------------------------------------------------
@@ -386,7 +391,7 @@ void TMainForm::UpdateStatusBar() {
     state.progress.search_progress = document.SearchProgress();
     state.progress.changed = document.ChangeCount > 0;
   }
-  state.icons = MainStateIcons(busy, false, false);
+  FillBatchStatus(state, busy);
   status_->SetState(state);
 }
 
@@ -496,6 +501,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  if (!CloseBatches()) {
+    event->ignore();
+    return;
+  }
   timer_->stop();
   // No document is left to serve: workers that might still call are refused.
   dispatcher_->Close();
@@ -541,11 +550,15 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  QStringList files;
+  QStringList files, folders;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) files.append(url.toLocalFile());
+    if (url.isLocalFile())
+      (QFileInfo(url.toLocalFile()).isDir() ? folders : files).append(url.toLocalFile());
   event->acceptProposedAction();
   OpenFileList(files);
+  // A dropped folder is offered as a batch run, once the drop has ended.
+  if (!folders.isEmpty())
+    QTimer::singleShot(0, this, [this, folders] { OfferBatchForFolders(folders); });
 }
 
 }  // namespace qvx

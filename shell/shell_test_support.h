@@ -26,6 +26,7 @@ std::unique_ptr<QObject> MakeMainFormTest();
 std::unique_ptr<QObject> MakeDocumentWindowTest();
 std::unique_ptr<QObject> MakeControlsTest();
 std::unique_ptr<QObject> MakeAboutBoxTest();
+std::unique_ptr<QObject> MakeBatchFormsTest();
 
 // A 24-bit picture whose every pixel differs from its neighbours, so that a
 // sample taken one pixel off shows.

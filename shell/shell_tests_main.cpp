@@ -26,6 +26,7 @@ constexpr TestClass kTestClasses[] = {
     {"DocumentWindowTest", qvx::test::MakeDocumentWindowTest},
     {"ControlsTest", qvx::test::MakeControlsTest},
     {"AboutBoxTest", qvx::test::MakeAboutBoxTest},
+    {"BatchFormsTest", qvx::test::MakeBatchFormsTest},
 };
 
 }  // namespace
