@@ -61,7 +61,7 @@ void SetResolutionEqual(TResolutionValues& values, bool equal) {
 }
 
 uint32_t WithCommentKept(uint32_t keep_mask, bool keep) {
-  return keep ? keep_mask | kKeepCommentBit : keep_mask & ~kKeepCommentBit;
+  return keep ? keep_mask | kKeepComment : keep_mask & ~kKeepComment;
 }
 
 }  // namespace qvx

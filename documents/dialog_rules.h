@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "documents/app_settings.h"
+#include "engine/profile.h"
 
 namespace qvx {
 
@@ -70,7 +71,7 @@ void SetResolutionEqual(TResolutionValues& values, bool equal);
 
 // --- Comment -------------------------------------------------------------------------------
 
-inline constexpr uint32_t kKeepCommentBit = 1u << 16;
+// The keep mask with the comment bit (kKeepComment) set or cleared.
 uint32_t WithCommentKept(uint32_t keep_mask, bool keep);
 
 }  // namespace qvx

@@ -108,6 +108,14 @@ class TMainForm : public QMainWindow {
   void QuickComparePressed(bool down);
   void SaveActive(bool ask_name);
 
+  // The dialog commands (main_form_dialogs.cpp).
+  void BindDialogCommands();
+  void ShowPreferences();
+  void ShowImageInformation();
+  void EditIntegrityMarks();
+  void EditComment();
+  void EditResolution();
+
   TAppSettings& settings_;
   SettingsStore& store_;
   const TFileFormatList& formats_;
