@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
@@ -229,6 +230,18 @@ void AttachPanel(QFileDialog* dialog, TImageInfoForm* panel, QWidget* below) {
   const int columns = grid->columnCount();
   grid->addWidget(panel, 0, columns, rows, 1, Qt::AlignTop);
   if (below) grid->addWidget(below, rows, 0, 1, columns + 1);
+}
+
+// The file under the cursor is also the one whose name is typed or put
+// into the name field; a relative name is in the dialog's folder.
+void FollowNameField(QFileDialog* dialog, TImageInfoForm* info) {
+  QObject::connect(dialog, &QFileDialog::currentChanged, info, &TImageInfoForm::SetFile);
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!edit) return;
+  QObject::connect(edit, &QLineEdit::textChanged, info, [dialog, info](const QString& text) {
+    if (text.isEmpty() || text.startsWith('"')) return info->SetFile(text);
+    info->SetFile(QFileInfo(text).isAbsolute() ? text : dialog->directory().filePath(text));
+  });
 }
 
 void SetUpFileDialog(QFileDialog* dialog, const TPictureDialogInput& input) {
@@ -529,7 +542,7 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* parent, const TPictureDialogInpu
   AttachPanel(this, info_, below);
   info_->SetOpenCaption(labelText(QFileDialog::Accept).isEmpty() ? QStringLiteral("&Open")
                                                                   : labelText(QFileDialog::Accept));
-  connect(this, &QFileDialog::currentChanged, info_, &TImageInfoForm::SetFile);
+  FollowNameField(this, info_);
   connect(info_, &TImageInfoForm::openRequested, this, &QDialog::accept);
   connect(recent_, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { ChooseRecentFolder(recent_->row(item)); });
@@ -574,7 +587,7 @@ TSavePictureDialog::TSavePictureDialog(QWidget* parent, const TPictureDialogInpu
   FillRecentFolders(recent_, input.recent);
   AttachPanel(this, info_, recent_);
   info_->SetOpenCaption(QStringLiteral("&Save"));
-  connect(this, &QFileDialog::currentChanged, info_, &TImageInfoForm::SetFile);
+  FollowNameField(this, info_);
   connect(info_, &TImageInfoForm::openRequested, this, &QDialog::accept);
   connect(recent_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { setDirectory(item->text()); });

@@ -25,6 +25,8 @@ constexpr TestClass kTestClasses[] = {
     {"MainFormTest", qvx::test::MakeMainFormTest},
     {"DocumentWindowTest", qvx::test::MakeDocumentWindowTest},
     {"ControlsTest", qvx::test::MakeControlsTest},
+    {"DialogsTest", qvx::test::MakeDialogsTest},
+    {"PictureDialogsTest", qvx::test::MakePictureDialogsTest},
 };
 
 }  // namespace
