@@ -215,6 +215,7 @@ void FillRecentFolders(QListWidget* list, const std::vector<std::string>& folder
 
 QListWidget* MakeRecentList(QWidget* parent) {
   auto* list = new QListWidget(parent);
+  list->setToolTip(QStringLiteral("Recent folders"));
   list->setObjectName(QStringLiteral("RecentFolders"));
   list->setMaximumHeight(list->fontMetrics().height() * 5);
   list->setIconSize(QSize(16, 16));
@@ -319,6 +320,7 @@ TImageInfoForm::TImageInfoForm(const TFileFormatList& formats, int options, bool
                                QWidget* parent)
     : QWidget(parent), formats_(formats), options_(options), multiple_(multiple) {
   setObjectName(QStringLiteral("ImageInfoForm"));
+  setFixedWidth(330);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
 
@@ -335,7 +337,6 @@ TImageInfoForm::TImageInfoForm(const TFileFormatList& formats, int options, bool
     label->setObjectName(QStringLiteral("FactLabel%1").arg(row));
     value->setObjectName(QStringLiteral("FactValue%1").arg(row));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")));
     form->addRow(label, value);
     labels_.push_back(label);
     values_.push_back(value);
@@ -347,8 +348,13 @@ TImageInfoForm::TImageInfoForm(const TFileFormatList& formats, int options, bool
   form->addRow(message_label_);
   column->addWidget(box);
 
-  preview_ = new PreviewPane(this);
-  column->addWidget(preview_, 0, Qt::AlignHCenter);
+  auto* sunken = new QFrame(this);
+  sunken->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  auto* sunken_layout = new QVBoxLayout(sunken);
+  sunken_layout->setContentsMargins(1, 1, 1, 1);
+  preview_ = new PreviewPane(sunken);
+  sunken_layout->addWidget(preview_);
+  column->addWidget(sunken, 0, Qt::AlignHCenter);
   preview_check_ = new QCheckBox(QStringLiteral("Show Image Preview   >>"), this);
   preview_check_->setObjectName(QStringLiteral("PreviewCheck"));
   preview_check_->setChecked(!(options_ & kFileDialogPreviewOff));
@@ -548,7 +554,7 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* parent, const TPictureDialogInpu
           [this](QListWidgetItem* item) { ChooseRecentFolder(recent_->row(item)); });
   connect(recent_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { ChooseRecentFolder(recent_->row(item)); });
-  resize(sizeHint().expandedTo(QSize(900, 520)));
+  resize(sizeHint().expandedTo(QSize(960, 540)));
 }
 
 void TOpenPictureDialog::ChooseRecentFolder(int row) {
@@ -591,7 +597,7 @@ TSavePictureDialog::TSavePictureDialog(QWidget* parent, const TPictureDialogInpu
   connect(info_, &TImageInfoForm::openRequested, this, &QDialog::accept);
   connect(recent_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { setDirectory(item->text()); });
-  resize(sizeHint().expandedTo(QSize(900, 520)));
+  resize(sizeHint().expandedTo(QSize(960, 540)));
 }
 
 TPictureDialogResult TSavePictureDialog::Result() const {

@@ -59,10 +59,11 @@ void ResizeDialog::BuildControls() {
 
   auto* size = new QGroupBox(this);
   auto* grid = new QGridLayout(size);
+  grid->setColumnStretch(3, 1);
   purpose_ = new QComboBox(size);
   purpose_->setObjectName(QStringLiteral("PurposeCombo"));
   purpose_->addItems({"Resized Image", "Thumbnail"});
-  grid->addWidget(purpose_, 0, 0, 1, 2);
+  grid->addWidget(purpose_, 0, 0, 1, 3);
   width_label_ = new QLabel(QStringLiteral("Width:"), size);
   height_label_ = new QLabel(QStringLiteral("Height:"), size);
   width_ = new ResizeSizeBox(size);
@@ -72,8 +73,9 @@ void ResizeDialog::BuildControls() {
   for (ResizeSizeBox* box : {width_, height_}) {
     box->setRange(0, 1e6);
     box->setKeyboardTracking(true);
+    box->setAlignment(Qt::AlignRight);
     box->stepper = [this](double value, int steps) { return model_.Stepped(value, steps); };
-    box->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000.00")) + 30);
+    box->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000.00")) + 30);
   }
   width_label_->setBuddy(width_);
   height_label_->setBuddy(height_);
@@ -84,20 +86,25 @@ void ResizeDialog::BuildControls() {
   dpi_->setObjectName(QStringLiteral("DpiLabel"));
   dpi_->setFlat(true);
   dpi_->setCursor(Qt::PointingHandCursor);
+  dpi_->setToolTip(QStringLiteral("Change Resolution"));
   grid->addWidget(width_label_, 1, 0);
   grid->addWidget(width_, 1, 1);
   grid->addWidget(units_, 1, 2);
   grid->addWidget(height_label_, 2, 0);
   grid->addWidget(height_, 2, 1);
-  grid->addWidget(dpi_, 2, 2);
+  grid->addWidget(dpi_, 2, 2, Qt::AlignLeft);
+  auto* aspect_row = new QHBoxLayout;
   aspect_ = new QCheckBox(QStringLiteral("Maintain original aspect ratio of:"), size);
   aspect_->setObjectName(QStringLiteral("AspectCheck"));
   aspect_value_ = new QLineEdit(Q(model_.AspectText()), size);
   aspect_value_->setObjectName(QStringLiteral("AspectValue"));
   aspect_value_->setReadOnly(true);
-  aspect_value_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000.0000")));
-  grid->addWidget(aspect_, 3, 0, 1, 2);
-  grid->addWidget(aspect_value_, 3, 2);
+  aspect_value_->setAlignment(Qt::AlignRight);
+  aspect_value_->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000.000")) + 12);
+  aspect_row->addWidget(aspect_);
+  aspect_row->addWidget(aspect_value_);
+  aspect_row->addStretch(1);
+  grid->addLayout(aspect_row, 3, 0, 1, 4);
   column->addWidget(size);
 
   auto* method = new QGroupBox(this);

@@ -15,6 +15,7 @@ ResolutionDialog::ResolutionDialog(QWidget* parent, const TResolutionValues& val
   setWindowTitle(QStringLiteral("Change Resolution"));
   auto* column = new QVBoxLayout(this);
   auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   horz_ = new QSpinBox(this);
   vert_ = new QSpinBox(this);
   horz_->setObjectName(QStringLiteral("HorzSpin"));
