@@ -26,6 +26,7 @@ CommentDialog::CommentDialog(QWidget* parent, const TCommentValues& values) : QD
   const QByteArray bytes = QByteArray::fromStdString(values.text);
   QString text = QString::fromUtf8(bytes);
   if (text.toUtf8() != bytes) text = QString::fromLatin1(bytes);
+  crlf_ = text.contains(QStringLiteral("\r\n"));
   memo_->setPlainText(text);
   column->addWidget(memo_, 1);
   keep_ = new QCheckBox(QStringLiteral("Write text comment to resulting JPEG image"), this);
@@ -39,7 +40,11 @@ CommentDialog::CommentDialog(QWidget* parent, const TCommentValues& values) : QD
 }
 
 TCommentValues CommentDialog::Result() const {
-  return {memo_->toPlainText().toUtf8().toStdString(), keep_->isChecked()};
+  QString text = memo_->toPlainText();
+  // Comments gathered from several segments are joined by CR LF; the memo
+  // shows plain line breaks, so such a comment keeps its CR LF ones.
+  if (crlf_) text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  return {text.toUtf8().toStdString(), keep_->isChecked()};
 }
 
 std::optional<TCommentValues> RunCommentDialog(QWidget* parent, const TCommentValues& values) {

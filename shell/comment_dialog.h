@@ -12,8 +12,8 @@ class QPlainTextEdit;
 namespace qvx {
 
 struct TCommentValues {
-  std::string text;   // the comment's bytes as the document holds them
-  bool keep = true;   // "Write text comment to resulting JPEG image"
+  std::string text;  // the comment's bytes as the document holds them
+  bool keep = true;  // "Write text comment to resulting JPEG image"
   friend bool operator==(const TCommentValues&, const TCommentValues&) = default;
 };
 
@@ -26,6 +26,7 @@ class CommentDialog : public QDialog {
  private:
   QPlainTextEdit* memo_ = nullptr;
   QCheckBox* keep_ = nullptr;
+  bool crlf_ = false;  // the comment's lines end in CR LF
 };
 
 std::optional<TCommentValues> RunCommentDialog(QWidget* parent, const TCommentValues& values);

@@ -11,7 +11,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 #include <memory>
 
@@ -20,6 +22,7 @@
 #include "shell/int_marks_form.h"
 #include "shell/main_form.h"
 #include "shell/preferences_dialog.h"
+#include "shell/profile_form.h"
 #include "shell/qsettings_store.h"
 #include "shell/resize_dialog.h"
 #include "shell/resolution_dialog.h"
@@ -178,7 +181,7 @@ class DialogsTest : public QObject {
     Click(Child<QPushButton>(&dialog, "OkButton"));
     const TCommentValues result = dialog.Result();
     QVERIFY(!result.keep);
-    QCOMPARE(QString::fromStdString(result.text), QStringLiteral("a\nb (c) me"));
+    QCOMPARE(QString::fromStdString(result.text), QStringLiteral("a\r\nb (c) me"));
   }
 
   void ResolutionValuesStayEqualWhileChecked() {
@@ -316,6 +319,53 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog.Result()->params.Width, 100);
     QCOMPARE(dialog.Result()->params.Height, 100);
     QCOMPARE(dialog.Result()->params.Method, 1);
+  }
+  void ProfileEditorShowsTheRowsAndOkAppliesTheEdits() {
+    MemorySettingsStore store;
+    TJPEGProfile profile;
+    profile.ProfileName = "Photo";
+    profile.Resample.Width = 800;
+    profile.Resample.HorzDPI = profile.Resample.VertDPI = 300;
+    profile.MatchMask = 0x0001;
+    TProfileForm dialog(nullptr, profile, 17, &store);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* rows = Child<QTreeWidget>(&dialog, "ParameterList");
+    QCOMPARE(rows->topLevelItemCount(), kProfileRowCount);
+    QCOMPARE(rows->topLevelItem(0)->text(2), QStringLiteral("Abs."));
+    auto* ratio = Child<QSpinBox>(&dialog, "RatioSpin");
+    QCOMPARE(ratio->value(), 17);
+    QVERIFY(!ratio->isEnabled());
+    auto* resize = Child<QCheckBox>(&dialog, "ResizeCheck");
+    QVERIFY(resize->isChecked());
+    QCOMPARE(Child<QComboBox>(&dialog, "ResizeCombo")->currentIndex(), 1);
+    Shot(&dialog, QStringLiteral("profile_general"));
+
+    Click(Child<QRadioButton>(&dialog, "IndependentRadio"));
+    QCOMPARE(rows->topLevelItem(0)->text(2), QStringLiteral("Rel."));
+    QCOMPARE(rows->topLevelItem(1)->text(2), QStringLiteral("Rel."));
+    QVERIFY(ratio->isEnabled());
+    Click(resize);
+    QVERIFY(!Child<QComboBox>(&dialog, "ResizeCombo")->isEnabled());
+    auto* name = Child<QLineEdit>(&dialog, "NameEdit");
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral(" 2"));
+
+    dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
+    Click(Child<QPushButton>(&dialog, "RestoreDefaultsButton"));
+    Shot(&dialog, QStringLiteral("profile_mask"));
+    Click(Child<QPushButton>(&dialog, "OkButton"));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const TJPEGProfile& edited = dialog.Result();
+    QCOMPARE(edited.ProfileName, std::string("Photo 2"));
+    QCOMPARE(edited.ComprRatio, 17.0f);
+    QCOMPARE(edited.Resample.Width, 0);      // the resize parameters are gone,
+    QCOMPARE(edited.Resample.HorzDPI, 300);  // the resolution stays
+    QCOMPARE(edited.MatchMask, kDefaultProfileMask);
+    QCOMPARE(store.Value("Resampling", "Number"), std::nullopt);
+
+    WithNextModal([](QWidget* d) { Click(Child<QPushButton>(d, "CancelButton")); });
+    QVERIFY(!RunProfileDialog(nullptr, profile, 20, &store));
   }
 };
 

@@ -66,7 +66,7 @@ ImageInformationDialog::ImageInformationDialog(QWidget* parent, const TImageInfo
   if (t.saved_colour != TSavedColour::kNone) {
     saved->setFont(bold);
     saved->setStyleSheet(t.saved_colour == TSavedColour::kTeal ? QStringLiteral("color: #008080")
-                                                                : QStringLiteral("color: #ff0000"));
+                                                               : QStringLiteral("color: #ff0000"));
   }
   column->addWidget(MakeDialogButtons(this, QStringLiteral("OK"), QString(), false));
   setFixedSize(sizeHint());

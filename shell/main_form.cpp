@@ -508,6 +508,7 @@ void TMainForm::RestorePlacement() {
     if (std::optional<std::string> state = store_.Value(kToolbarsGroup, kToolbarsStateKey))
       restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)), kToolbarStateVersion);
   }
+  ApplyToolbarButtonLook();  // main_form_dialogs.cpp
 }
 
 void TMainForm::SaveSettings() {

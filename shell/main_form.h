@@ -115,6 +115,8 @@ class TMainForm : public QMainWindow {
   void EditIntegrityMarks();
   void EditComment();
   void EditResolution();
+  // "FlatButtons" and "HiliteButtons" on every toolbar button.
+  void ApplyToolbarButtonLook();
 
   TAppSettings& settings_;
   SettingsStore& store_;

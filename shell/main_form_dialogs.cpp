@@ -4,6 +4,7 @@
 // active document, runs the dialog, and writes back only what OK returned.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 #include "documents/dialog_rules.h"
 #include "documents/folder_lists.h"
@@ -27,6 +28,16 @@ void TMainForm::BindDialogCommands() {
   c.Bind(C::OptIntMarksAction, [this] { EditIntegrityMarks(); });
   c.Bind(C::EditCommentAction, [this] { EditComment(); });
   c.Bind(C::OptDPIAction, [this] { EditResolution(); });
+}
+
+void TMainForm::ApplyToolbarButtonLook() {
+  // Qt's toolbar buttons already show their border only under the mouse
+  // and fill a button that is down; the settings can take either away.
+  QString sheet;
+  if (!settings_.FlatButtons) sheet += QStringLiteral("QToolButton { border: none; } ");
+  if (!settings_.HiliteButtons)
+    sheet += QStringLiteral("QToolButton:checked { background: transparent; } ");
+  for (QToolBar* bar : findChildren<QToolBar*>()) bar->setStyleSheet(sheet);
 }
 
 void TMainForm::FileOpen() {
@@ -77,9 +88,8 @@ void TMainForm::ShowImageInformation() {
   in.result_size = doc.ResultSize;
   in.result_gray = doc.ResultJPEG.IsGray();
   in.result_progressive = doc.ResultJPEG.settings.ProgressiveEncoding;
-  in.ratio = ComputeStatusFigures(info.file_size, doc.ResultSize,
-                                  int64_t{in.width} * in.height * 3)
-                 .ratio;
+  in.ratio =
+      ComputeStatusFigures(info.file_size, doc.ResultSize, int64_t{in.width} * in.height * 3).ratio;
   in.saved = doc.Saved;
   RunImageInformationDialog(this, in);
 }
@@ -117,16 +127,16 @@ void TMainForm::EditResolution() {
   if (!form || !form->HasDocument()) return;
   TImageDocument& doc = form->Document();
   TWorkingSettings& working = doc.ResultJPEG.settings;
-  std::optional<TResolutionValues> values = RunResolutionDialog(
-      this, ShownResolution(working.XDensity, working.YDensity,
-                            (working.MatchMask & kMatchResolution) != 0));
+  std::optional<TResolutionValues> values =
+      RunResolutionDialog(this, ShownResolution(working.XDensity, working.YDensity,
+                                                (working.MatchMask & kMatchResolution) != 0));
   if (!values) return;
   working.DensityUnit = 1;
   working.XDensity = values->horz;
   working.YDensity = values->vert;
-  working.MatchMask = static_cast<uint16_t>(values->profile_default
-                                                ? working.MatchMask | kMatchResolution
-                                                : working.MatchMask & ~kMatchResolution);
+  working.MatchMask =
+      static_cast<uint16_t>(values->profile_default ? working.MatchMask | kMatchResolution
+                                                    : working.MatchMask & ~kMatchResolution);
   doc.NoteChange(true);
   UpdateCommands();
 }

@@ -155,15 +155,16 @@ class PreviewLoader {
     LoadPictureFile(formats_, picture, job.file, info, PreviewBox{job.box.width, job.box.height},
                     options);
     const TBitmap& bitmap = picture.Graphic()->Bitmap();
-    const TBitmap rgb = bitmap.PixelFormat() == TPixelFormat::pf24bit ? TBitmap() : bitmap.To24Bit();
+    const TBitmap rgb =
+        bitmap.PixelFormat() == TPixelFormat::pf24bit ? TBitmap() : bitmap.To24Bit();
     const TBitmap& source = rgb.Width() > 0 ? rgb : bitmap;
     QImage image(source.Width(), source.Height(), QImage::Format_BGR888);
     for (int y = 0; y < source.Height(); ++y) {
       if (Stale(job.id)) throw EAbort();
       std::memcpy(image.scanLine(y), source.ScanLine(y), static_cast<size_t>(source.Width()) * 3);
     }
-    const TRect at = PreviewPlacement({source.Width(), source.Height()}, job.box,
-                                      info.jpeg_preview_scaled);
+    const TRect at =
+        PreviewPlacement({source.Width(), source.Height()}, job.box, info.jpeg_preview_scaled);
     if (at.Width() == source.Width() && at.Height() == source.Height()) return image;
     return image.scaled(static_cast<int>(at.Width()), static_cast<int>(at.Height()),
                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -547,7 +548,7 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* parent, const TPictureDialogInpu
   }
   AttachPanel(this, info_, below);
   info_->SetOpenCaption(labelText(QFileDialog::Accept).isEmpty() ? QStringLiteral("&Open")
-                                                                  : labelText(QFileDialog::Accept));
+                                                                 : labelText(QFileDialog::Accept));
   FollowNameField(this, info_);
   connect(info_, &TImageInfoForm::openRequested, this, &QDialog::accept);
   connect(recent_, &QListWidget::itemActivated, this,

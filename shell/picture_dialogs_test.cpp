@@ -58,7 +58,8 @@ class PictureDialogsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    picture_ = QString::fromStdString(WritePatternBmp(folder_, QStringLiteral("pattern.bmp"), 64, 48));
+    picture_ =
+        QString::fromStdString(WritePatternBmp(folder_, QStringLiteral("pattern.bmp"), 64, 48));
     broken_ = folder_.filePath(QStringLiteral("broken.bmp"));
     // A bitmap header that promises far more pixels than the file holds.
     QByteArray header("BM", 2);
@@ -129,7 +130,8 @@ class PictureDialogsTest : public QObject {
     QVERIFY(!info->Message().isEmpty());
     QVERIFY(!info->Recognised());
     QCOMPARE(info->Preview()->FadePercent(), 0);  // smooth appearing off: at once
-    if (file == QStringLiteral("broken.bmp")) Shot(&dialog, QStringLiteral("open_picture_dialog_broken"));
+    if (file == QStringLiteral("broken.bmp"))
+      Shot(&dialog, QStringLiteral("open_picture_dialog_broken"));
   }
 
   void OnlyTheLatestFileIsShown() {

@@ -74,9 +74,8 @@ QWidget* PreferencesDialog::MakeGeneralPage() {
 
   auto* mail = new QGroupBox(QStringLiteral(" E-&mail "), page);
   auto* mail_rows = new QVBoxLayout(mail);
-  mail_rows->addWidget(
-      WrappedText(QStringLiteral("Determines the method to create e-mails with attached images."),
-                  mail));
+  mail_rows->addWidget(WrappedText(
+      QStringLiteral("Determines the method to create e-mails with attached images."), mail));
   auto* method_row = new QHBoxLayout;
   method_row->addWidget(new QLabel(QStringLiteral("Method:"), mail));
   email_ = new QComboBox(mail);
@@ -151,8 +150,7 @@ QWidget* PreferencesDialog::MakeEnginePage() {
   ratio_rows->addWidget(
       WrappedText(QStringLiteral("The following values used to hold the defined CR."), ratio));
   auto* values = new QFormLayout;
-  difference_ =
-      MakeSpin(ratio, "DifferenceSpin", kMinRatioDifference, kMaxRatioDifference);
+  difference_ = MakeSpin(ratio, "DifferenceSpin", kMinRatioDifference, kMaxRatioDifference);
   attempts_ = MakeSpin(ratio, "AttemptsSpin", kMinAttemptsShown, kMaxRatioAttempts);
   values->addRow(QStringLiteral("Maximum difference, % :"), difference_);
   values->addRow(QStringLiteral("Maximum number of attempts to match:"), attempts_);

@@ -189,9 +189,9 @@ void ResizeDialog::ShowModel() {
   aspect_->setEnabled(model_.AspectEnabled());
   method_->setCurrentIndex(model_.MethodItem());
   fidelity_->setValue(model_.Fidelity());
-  for (QWidget* w : {static_cast<QWidget*>(fidelity_), static_cast<QWidget*>(fidelity_labels_[0]),
-                     static_cast<QWidget*>(fidelity_labels_[1]),
-                     static_cast<QWidget*>(fidelity_labels_[2])})
+  for (QWidget* w :
+       {static_cast<QWidget*>(fidelity_), static_cast<QWidget*>(fidelity_labels_[0]),
+        static_cast<QWidget*>(fidelity_labels_[1]), static_cast<QWidget*>(fidelity_labels_[2])})
     w->setEnabled(model_.FidelityEnabled());
   const bool inches = model_.Units() == kResizeInches;
   for (ResizeSizeBox* box : {width_, height_}) {
@@ -211,8 +211,8 @@ void ResizeDialog::ShowModel() {
 }
 
 void ResizeDialog::ChangeResolution() {
-  std::optional<TResolutionValues> values = RunResolutionDialog(
-      this, ShownResolution(model_.HorzDpi(), model_.VertDpi(), profile_dpi_));
+  std::optional<TResolutionValues> values =
+      RunResolutionDialog(this, ShownResolution(model_.HorzDpi(), model_.VertDpi(), profile_dpi_));
   if (!values) return;
   model_.SetResolution(values->horz, values->vert);
   profile_dpi_ = values->profile_default;
@@ -225,9 +225,7 @@ void ResizeDialog::accept() {
     case TResizeModel::TOutcome::kTooSmall:
       ShowWarning(this, QString::fromUtf8(kResizeTooSmallMessage));
       return;
-    case TResizeModel::TOutcome::kUnchanged:
-      reject();
-      return;
+    case TResizeModel::TOutcome::kUnchanged: reject(); return;
     case TResizeModel::TOutcome::kAccepted: break;
   }
   result_ = TResizeResult{confirmation.result, model_.HorzDpi(), model_.VertDpi(), profile_dpi_};

@@ -25,7 +25,7 @@ namespace qvx {
 struct TResizeInput {
   int width = 0, height = 0;  // the source picture
   int horz_dpi = 96, vert_dpi = 96;
-  bool profile_dpi = false;  // "Default values to be applied with this Compression Profile"
+  bool profile_dpi = false;        // "Default values to be applied with this Compression Profile"
   SettingsStore* store = nullptr;  // holds the recent list; none: an empty list, not kept
 };
 

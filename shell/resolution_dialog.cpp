@@ -29,9 +29,8 @@ ResolutionDialog::ResolutionDialog(QWidget* parent, const TResolutionValues& val
   column->addLayout(form);
   equal_ = new QCheckBox(QStringLiteral("Horizontal and vertical values are equal"), this);
   equal_->setObjectName(QStringLiteral("EqualCheck"));
-  profile_ =
-      new QCheckBox(QStringLiteral("Default values to be applied with this Compression Profile"),
-                    this);
+  profile_ = new QCheckBox(
+      QStringLiteral("Default values to be applied with this Compression Profile"), this);
   profile_->setObjectName(QStringLiteral("ProfileCheck"));
   column->addWidget(equal_);
   column->addWidget(profile_);
