@@ -62,6 +62,13 @@ std::string Positive(int value) { return value > 0 ? std::to_string(value) : std
 
 }  // namespace
 
+int NormalisedFileDialogOptions(int options) {
+  options &= 63;
+  if ((options & kFileDialogDownload28k8) && (options & kFileDialogDownload56k))
+    options &= ~kFileDialogDownload56k;
+  return options;
+}
+
 int ToggleFileDialogOption(int options, int flag) {
   options ^= flag;
   if (flag == kFileDialogDownload28k8 && (options & flag)) options &= ~kFileDialogDownload56k;

@@ -27,6 +27,9 @@ inline constexpr int kFileDialogDownload28k8 = 8;
 inline constexpr int kFileDialogDownload56k = 16;
 inline constexpr int kFileDialogBitsPerPixel = 32;
 
+// Flags as read from the settings, made sound: only the six known bits, and
+// at most one download time (28.8 kbit/s wins, as in the status panels).
+int NormalisedFileDialogOptions(int options);
 // The flags after the person chose the item of `flag`: the two download
 // times exclude each other, so switching one on switches the other off;
 // every other flag toggles. The byte/kilobyte and ratio unit items select

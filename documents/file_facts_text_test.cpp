@@ -118,6 +118,8 @@ TEST(FileDialogOptions, DownloadTimesExcludeEachOther) {
   options =
       ToggleFileDialogOption(kFileDialogKilobytes | kFileDialogDownload56k, kFileDialogPreviewOff);
   EXPECT_EQ(options, kFileDialogKilobytes | kFileDialogDownload56k | kFileDialogPreviewOff);
+  EXPECT_EQ(NormalisedFileDialogOptions(-1), 63 & ~kFileDialogDownload56k);
+  EXPECT_EQ(NormalisedFileDialogOptions(kFileDialogDownload56k | 128), kFileDialogDownload56k);
   EXPECT_EQ(SetFileDialogOption(options, kFileDialogKilobytes, false),
             kFileDialogDownload56k | kFileDialogPreviewOff);
 }

@@ -319,7 +319,10 @@ void PreviewPane::paintEvent(QPaintEvent*) {
 
 TImageInfoForm::TImageInfoForm(const TFileFormatList& formats, int options, bool multiple,
                                QWidget* parent)
-    : QWidget(parent), formats_(formats), options_(options), multiple_(multiple) {
+    : QWidget(parent),
+      formats_(formats),
+      options_(NormalisedFileDialogOptions(options)),
+      multiple_(multiple) {
   setObjectName(QStringLiteral("ImageInfoForm"));
   setFixedWidth(330);
   auto* column = new QVBoxLayout(this);

@@ -14,6 +14,7 @@
 
 #include "documents/file_facts_text.h"
 #include "io/format_registry.h"
+#include "io/test_pictures.h"
 #include "shell/image_form.h"
 #include "shell/main_form.h"
 #include "shell/picture_dialogs.h"
@@ -132,6 +133,25 @@ class PictureDialogsTest : public QObject {
     QCOMPARE(info->Preview()->FadePercent(), 0);  // smooth appearing off: at once
     if (file == QStringLiteral("broken.bmp"))
       Shot(&dialog, QStringLiteral("open_picture_dialog_broken"));
+  }
+
+  void ALargeJpegPreviewsReducedAndFillsTheArea() {
+    const QString jpeg = folder_.filePath(QStringLiteral("large.jpg"));
+    const std::vector<uint8_t> data = MakeJpeg(1600, 1200, 3);
+    WriteBytes(jpeg, QByteArray(reinterpret_cast<const char*>(data.data()),
+                                static_cast<qsizetype>(data.size())));
+    TOpenPictureDialog dialog(nullptr, Input(kFileDialogSmoothOff), false);
+    TImageInfoForm* info = dialog.InfoForm();
+    QSignalSpy shown(info, &TImageInfoForm::factsShown);
+    info->SetFile(jpeg);
+    QTRY_VERIFY(!shown.isEmpty());
+    QCOMPARE(Value(info, kFactWidth), QStringLiteral("1600"));
+    QVERIFY(Label(info, kFactRatio)->isEnabled());
+    PreviewPane* preview = info->Preview();
+    // 4:3 like the area: the scaled picture covers it from edge to edge.
+    QTRY_VERIFY(preview->Shown().pixelColor(1, preview->height() / 2) !=
+                info->palette().button().color());
+    QFile::remove(jpeg);
   }
 
   void OnlyTheLatestFileIsShown() {
