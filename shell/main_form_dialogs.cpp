@@ -28,6 +28,22 @@ void TMainForm::BindDialogCommands() {
   c.Bind(C::OptIntMarksAction, [this] { EditIntegrityMarks(); });
   c.Bind(C::EditCommentAction, [this] { EditComment(); });
   c.Bind(C::OptDPIAction, [this] { EditResolution(); });
+  // Save As asks through the picture dialog, which keeps its folders.
+  connect(this, &TMainForm::documentOpened, this, [this](TImageForm* form) {
+    form->SetSaveNameAsker([this](const std::string& proposed) -> std::optional<std::string> {
+      TPictureDialogInput input;
+      input.formats = &formats_;
+      input.folder = settings_.SaveDir.empty() ? FolderOfFile(proposed) : settings_.SaveDir;
+      input.recent = settings_.RecentSaveDir;
+      input.options = settings_.FileDialogOptions;
+      input.file_name = proposed.substr(proposed.find_last_of('/') + 1);
+      std::optional<TPictureDialogResult> chosen = RunSavePictureDialog(this, input);
+      if (!chosen) return std::nullopt;
+      NoteConfirmedFile(settings_, TPictureDialogKind::kSave, chosen->files.front(),
+                        chosen->options);
+      return chosen->files.front();
+    });
+  });
 }
 
 void TMainForm::ApplyToolbarButtonLook() {

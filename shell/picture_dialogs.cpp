@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
@@ -232,6 +233,9 @@ void AttachPanel(QFileDialog* dialog, TImageInfoForm* panel, QWidget* below) {
   const int columns = grid->columnCount();
   grid->addWidget(panel, 0, columns, rows, 1, Qt::AlignTop);
   if (below) grid->addWidget(below, rows, 0, 1, columns + 1);
+  // The places list keeps room for its names beside the narrower file list.
+  if (auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter")))
+    splitter->setSizes({130, 470});
 }
 
 // The file under the cursor is also the one whose name is typed or put
@@ -590,6 +594,7 @@ TSavePictureDialog::TSavePictureDialog(QWidget* parent, const TPictureDialogInpu
   setFileMode(QFileDialog::AnyFile);
   setOption(QFileDialog::DontUseNativeDialog, true);
   setNameFilters({QStringLiteral("JPEG Image Files (*.jpg *.jpeg *.jpe *.jfif)")});
+  setDefaultSuffix(QStringLiteral("jpg"));
   if (!input.folder.empty()) setDirectory(Q(input.folder));
   if (!input.file_name.empty()) selectFile(Q(input.file_name));
   info_ = new TImageInfoForm(*input.formats, input.options, false, this);

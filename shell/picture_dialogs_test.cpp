@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QFileSystemModel>
 #include <QListView>
@@ -227,6 +228,38 @@ class PictureDialogsTest : public QObject {
     QVERIFY(result.select_all);
     QVERIFY(result.subfolders);
     QCOMPARE(QString::fromStdString(result.folder), QDir(folder_.path()).absolutePath());
+  }
+
+  void SaveAsUsesThePictureDialogAndItsFolders() {
+    QTemporaryDir config, out;
+    QSettingsStore store(config.filePath(QStringLiteral("QVX.ini")));
+    TAppSettings settings;
+    settings.Read(store);
+    TMainForm form(settings, store, formats_);
+    form.show();
+    form.OpenFileList({picture_});
+    QTRY_COMPARE(form.Documents().size(), size_t{1});
+    TImageForm* doc = form.Documents()[0];
+    doc->CompressNow();
+    QTRY_VERIFY(doc->Document().HasResult());
+    const QString target = out.filePath(QStringLiteral("result.jpg"));
+    QString proposed;
+    WithNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<TSavePictureDialog*>(modal);
+      if (!dialog) return modal->close(), void();
+      proposed = dialog->selectedFiles().value(0);
+      Shot(dialog, QStringLiteral("save_picture_dialog"));
+      dialog->selectFile(target);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    form.Commands().Action(TCommand::FileSaveAsAction)->trigger();
+    QTRY_VERIFY(doc->Document().Saved);
+    QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("pattern.jpg"));
+    QVERIFY(QFileInfo::exists(target));
+    const std::string folder = QDir(out.path()).absolutePath().toStdString();
+    QCOMPARE(settings.SaveDir, folder);
+    QCOMPARE(settings.RecentSaveDir, std::vector<std::string>{folder});
+    QCOMPARE(settings.RecentOpenDir, std::vector<std::string>{folder});  // the partner's list
   }
 
   void FileOpenOpensTheChosenPictureAndRemembersItsFolder() {
