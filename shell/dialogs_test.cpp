@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "shell/comment_dialog.h"
+#include "shell/image_form.h"
 #include "shell/image_information_dialog.h"
 #include "shell/int_marks_form.h"
 #include "shell/main_form.h"
@@ -366,6 +367,82 @@ class DialogsTest : public QObject {
 
     WithNextModal([](QWidget* d) { Click(Child<QPushButton>(d, "CancelButton")); });
     QVERIFY(!RunProfileDialog(nullptr, profile, 20, &store));
+  }
+  void DocumentDialogsWriteWhatOkReturnsIntoTheActiveDocument() {
+    QTemporaryDir folder;
+    TFileFormatList formats = MakeStandardFormatList();
+    QSettingsStore store(folder.filePath(QStringLiteral("QVX.ini")));
+    TAppSettings settings;
+    settings.Read(store);
+    TMainForm form(settings, store, formats);
+    form.show();
+    form.OpenFileList(
+        {QString::fromStdString(WritePatternBmp(folder, QStringLiteral("doc.bmp"), 48, 32))});
+    QTRY_COMPARE(form.Documents().size(), size_t{1});
+    TImageDocument& doc = form.Documents()[0]->Document();
+    // The first result, then no compression starts while the dialogs run.
+    form.Documents()[0]->CompressNow();
+    QTRY_VERIFY(doc.HasResult());
+    settings.ComprDelay = kMaxComprDelay;
+    auto trigger = [&form](TCommand id, std::function<void(QWidget*)> act) {
+      WithNextModal(std::move(act));
+      form.Commands().Action(id)->trigger();
+    };
+
+    // Integrity marks: a change only when the interval changes.
+    doc.NoteChange(false);
+    trigger(TCommand::OptIntMarksAction, [](QWidget* d) {
+      Click(Child<QCheckBox>(d, "InsertCheck"));
+      Type(Child<QSpinBox>(d, "IntervalSpin"), QStringLiteral("16"));
+      Click(Child<QPushButton>(d, "OkButton"));
+    });
+    QCOMPARE(doc.ResultJPEG.settings.RestartInterval, 16u);
+    QVERIFY(doc.ChangeCount > 0);
+    doc.NoteChange(false);
+    trigger(TCommand::OptIntMarksAction,
+            [](QWidget* d) { Click(Child<QPushButton>(d, "OkButton")); });
+    QCOMPARE(doc.ChangeCount, 0);
+
+    // Comment: the text and the keep bit, and the command's check mark.
+    trigger(TCommand::EditCommentAction, [](QWidget* d) {
+      auto* memo = Child<QPlainTextEdit>(d, "CommentMemo");
+      memo->setFocus();
+      QTest::keyClicks(memo, QStringLiteral("by me"));
+      Click(Child<QCheckBox>(d, "KeepCheck"));
+      Click(Child<QPushButton>(d, "OkButton"));
+    });
+    QCOMPARE(doc.ResultJPEG.GetComment(), std::string("by me"));
+    QCOMPARE(doc.ResultJPEG.settings.KeepJPEGDataMask & kKeepComment, 0u);
+    QVERIFY(!form.Commands().Action(TCommand::OptKeepCommAction)->isChecked());
+
+    // Resolution: both values and the profile flag.
+    trigger(TCommand::OptDPIAction, [](QWidget* d) {
+      Type(Child<QSpinBox>(d, "HorzSpin"), QStringLiteral("300"));
+      Click(Child<QCheckBox>(d, "ProfileCheck"));
+      Click(Child<QPushButton>(d, "OkButton"));
+    });
+    QCOMPARE(doc.ResultJPEG.settings.XDensity, 300);
+    QCOMPARE(doc.ResultJPEG.settings.YDensity, 300);
+    QVERIFY(doc.ResultJPEG.settings.MatchMask & kMatchResolution);
+
+    // Cancel changes nothing.
+    doc.NoteChange(false);
+    trigger(TCommand::EditCommentAction, [](QWidget* d) {
+      Child<QPlainTextEdit>(d, "CommentMemo")->setPlainText(QStringLiteral("other"));
+      Click(Child<QPushButton>(d, "CancelButton"));
+    });
+    QCOMPARE(doc.ResultJPEG.GetComment(), std::string("by me"));
+    QCOMPARE(doc.ChangeCount, 0);
+
+    // Image Information of the result.
+    form.UpdateCommands();
+    QString saved;
+    trigger(TCommand::ViewInfoAction, [&saved](QWidget* d) {
+      saved = Child<QLabel>(d, "SavedValue")->text();
+      QCOMPARE(Child<QLabel>(d, "WidthValue")->text(), QStringLiteral("48"));
+      Click(Child<QPushButton>(d, "OkButton"));
+    });
+    QCOMPARE(saved, QStringLiteral("No"));
   }
 };
 
