@@ -21,8 +21,10 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -156,17 +158,20 @@ class PreviewLoader {
     LoadPictureFile(formats_, picture, job.file, info, PreviewBox{job.box.width, job.box.height},
                     options);
     const TBitmap& bitmap = picture.Graphic()->Bitmap();
-    const TBitmap rgb =
-        bitmap.PixelFormat() == TPixelFormat::pf24bit ? TBitmap() : bitmap.To24Bit();
-    const TBitmap& source = rgb.Width() > 0 ? rgb : bitmap;
-    QImage image(source.Width(), source.Height(), QImage::Format_BGR888);
-    for (int y = 0; y < source.Height(); ++y) {
-      if (Stale(job.id)) throw EAbort();
-      std::memcpy(image.scanLine(y), source.ScanLine(y), static_cast<size_t>(source.Width()) * 3);
-    }
     const TRect at =
-        PreviewPlacement({source.Width(), source.Height()}, job.box, info.jpeg_preview_scaled);
-    if (at.Width() == source.Width() && at.Height() == source.Height()) return image;
+        PreviewPlacement({bitmap.Width(), bitmap.Height()}, job.box, info.jpeg_preview_scaled);
+    if (at.Empty()) return {};
+    // A few samples per preview pixel make a smooth picture; a large one is
+    // never copied at its full size.
+    const int width = static_cast<int>(std::min<int64_t>(bitmap.Width(), at.Width() * 4));
+    const int height = static_cast<int>(std::min<int64_t>(bitmap.Height(), at.Height() * 4));
+    TBitmap sampled(width, height, TPixelFormat::pf24bit, RowOrder::kTopDown);
+    StretchCopy(bitmap, 0, 0, bitmap.Width(), bitmap.Height(), sampled, 0, 0, width, height);
+    if (Stale(job.id)) throw EAbort();
+    QImage image(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(image.scanLine(y), sampled.ScanLine(y), static_cast<size_t>(width) * 3);
+    if (at.Width() == width && at.Height() == height) return image;
     return image.scaled(static_cast<int>(at.Width()), static_cast<int>(at.Height()),
                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
