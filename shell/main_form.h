@@ -117,6 +117,8 @@ class TMainForm : public QMainWindow {
   void EditResolution();
   // "FlatButtons" and "HiliteButtons" on every toolbar button.
   void ApplyToolbarButtonLook();
+  // The available areas of the screens.
+  static std::vector<TRect> ScreenAreas();
 
   TAppSettings& settings_;
   SettingsStore& store_;

@@ -2,7 +2,9 @@
 // picture dialog), Program Preferences, Image Information, Integrity marks,
 // Comment and Resolution. Each takes its values from the settings or the
 // active document, runs the dialog, and writes back only what OK returned.
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QToolBar>
 
@@ -54,6 +56,15 @@ void TMainForm::ApplyToolbarButtonLook() {
   if (!settings_.HiliteButtons)
     sheet += QStringLiteral("QToolButton:checked { background: transparent; } ");
   for (QToolBar* bar : findChildren<QToolBar*>()) bar->setStyleSheet(sheet);
+}
+
+std::vector<TRect> TMainForm::ScreenAreas() {
+  std::vector<TRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect r = screen->availableGeometry();
+    areas.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+  }
+  return areas;
 }
 
 void TMainForm::FileOpen() {
