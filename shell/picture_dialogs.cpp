@@ -250,8 +250,10 @@ void FollowNameField(QFileDialog* dialog, TImageInfoForm* info) {
   auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   if (!edit) return;
   QObject::connect(edit, &QLineEdit::textChanged, info, [dialog, info](const QString& text) {
-    if (text.isEmpty() || text.startsWith('"')) return info->SetFile(text);
-    info->SetFile(QFileInfo(text).isAbsolute() ? text : dialog->directory().filePath(text));
+    // Several names in quotes: the first one counts.
+    const QString name = text.startsWith('"') ? FirstQuotedName(text) : text;
+    if (name.isEmpty()) return info->SetFile(name);
+    info->SetFile(QFileInfo(name).isAbsolute() ? name : dialog->directory().filePath(name));
   });
 }
 

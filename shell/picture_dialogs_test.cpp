@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -218,6 +219,14 @@ class PictureDialogsTest : public QObject {
     TOpenPictureDialog dialog(nullptr, Input(), true);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Several names typed: the first one is shown.
+    QSignalSpy shown(dialog.InfoForm(), &TImageInfoForm::factsShown);
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("\"pattern.bmp\" \"broken.bmp\""));
+    QTRY_COMPARE(Value(dialog.InfoForm(), kFactWidth), QStringLiteral("64"));
+    QTRY_COMPARE(dialog.InfoForm()->Preview()->FadePercent(), 0);
     Shot(&dialog, QStringLiteral("open_picture_dialog_batch"));
     auto* subfolders = dialog.findChild<QCheckBox*>(QStringLiteral("SubfoldersCheck"));
     QTest::mouseClick(subfolders, Qt::LeftButton, {}, QPoint(6, subfolders->height() / 2));
