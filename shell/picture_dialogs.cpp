@@ -595,7 +595,7 @@ TPictureDialogResult TOpenPictureDialog::Result() const {
 // --- Save As dialog ---------------------------------------------------------------------------
 
 TSavePictureDialog::TSavePictureDialog(QWidget* parent, const TPictureDialogInput& input)
-    : QFileDialog(parent, QStringLiteral("Save As...")) {
+    : QFileDialog(parent, QStringLiteral("Save As")) {
   setObjectName(QStringLiteral("SavePictureDialog"));
   setAcceptMode(QFileDialog::AcceptSave);
   setFileMode(QFileDialog::AnyFile);
