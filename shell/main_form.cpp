@@ -521,12 +521,14 @@ void TMainForm::RestorePlacement() {
                                 screen.y() + (screen.height() - kMainFormDesignHeight) / 2,
                                 kMainFormDesignWidth, kMainFormDesignHeight};
   TMainWindowPlacement at = StartPlacement(settings_, designed);
+  at = OnSomeScreen(at, designed, ScreenAreas());  // main_form_dialogs.cpp
   setGeometry(at.left, at.top, std::max(at.width, kMainFormMinimumWidth), at.height);
   if (at.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   if (settings_.SaveToolbarsPos) {
     if (std::optional<std::string> state = store_.Value(kToolbarsGroup, kToolbarsStateKey))
       restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)), kToolbarStateVersion);
   }
+  ApplyToolbarButtonLook();  // main_form_dialogs.cpp
 }
 
 void TMainForm::SaveSettings() {

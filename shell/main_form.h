@@ -118,6 +118,18 @@ class TMainForm : public QMainWindow {
   void QuickComparePressed(bool down);
   void SaveActive(bool ask_name);
 
+  // The dialog commands (main_form_dialogs.cpp).
+  void BindDialogCommands();
+  void ShowPreferences();
+  void ShowImageInformation();
+  void EditIntegrityMarks();
+  void EditComment();
+  void EditResolution();
+  // "FlatButtons" and "HiliteButtons" on every toolbar button.
+  void ApplyToolbarButtonLook();
+  // The available areas of the screens.
+  static std::vector<TRect> ScreenAreas();
+
   TAppSettings& settings_;
   SettingsStore& store_;
   const TFileFormatList& formats_;

@@ -27,6 +27,8 @@ std::unique_ptr<QObject> MakeDocumentWindowTest();
 std::unique_ptr<QObject> MakeControlsTest();
 std::unique_ptr<QObject> MakeAboutBoxTest();
 std::unique_ptr<QObject> MakeBatchFormsTest();
+std::unique_ptr<QObject> MakeDialogsTest();
+std::unique_ptr<QObject> MakePictureDialogsTest();
 
 // A 24-bit picture whose every pixel differs from its neighbours, so that a
 // sample taken one pixel off shows.

@@ -27,6 +27,8 @@ constexpr TestClass kTestClasses[] = {
     {"ControlsTest", qvx::test::MakeControlsTest},
     {"AboutBoxTest", qvx::test::MakeAboutBoxTest},
     {"BatchFormsTest", qvx::test::MakeBatchFormsTest},
+    {"DialogsTest", qvx::test::MakeDialogsTest},
+    {"PictureDialogsTest", qvx::test::MakePictureDialogsTest},
 };
 
 }  // namespace
