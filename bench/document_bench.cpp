@@ -3,6 +3,8 @@
 // - a level change: one step of the luma level until the result view holds
 //   the new picture (requantizing the kept coefficients, entropy coding,
 //   decoding for display);
+// - the same with the smoothing prefilter on, which a level change need not
+//   run again;
 // - its peer, a cold compression plus decode of the same picture with the
 //   same settings (the kept coefficients dropped first);
 // - the memory one open document holds once its first result is shown, as a
@@ -113,8 +115,14 @@ BENCHMARK(BM_DocumentMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 void BM_DocumentLevelChange(benchmark::State& state) {
   const bool cold = state.range(0) != 0;
+  const bool smoothing = state.range(1) != 0;
   OpenPhoto open;
   if (!open.Open()) return state.SkipWithError("set QVX_CORPUS to the corpus folder");
+  if (smoothing) {  // the smoothing prefilter, radius 1, at its default level
+    open.document->ResultJPEG.settings.ActiveFilter = 5;
+    open.document->ResultJPEG.settings.FilterRadius = 1;
+    open.Compress();
+  }
   for (auto _ : state) {
     open.StepLumaLevel();
     if (cold) {  // as for the first result of a picture just opened
@@ -124,12 +132,15 @@ void BM_DocumentLevelChange(benchmark::State& state) {
     open.Compress();
     if (!open.document->HasResult()) return state.SkipWithError("the compression failed");
   }
-  state.SetLabel(cold ? "cold compression + decode (peer)" : "level change");
+  state.SetLabel(std::string(cold ? "cold compression + decode (peer)" : "level change") +
+                 (smoothing ? ", smoothing" : ""));
 }
 BENCHMARK(BM_DocumentLevelChange)
-    ->ArgName("cold")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"cold", "smoothing"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
