@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "documents/image_document.h"
@@ -96,22 +97,33 @@ double AllocatedBytes() {
 // figure does not depend on that; the resident one is exact when this
 // benchmark runs alone (--benchmark_filter=DocumentMemory).
 void BM_DocumentMemory(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
   double resident = 0, allocated = 0, picture = 0;
   for (auto _ : state) {
     const double resident_before = ResidentBytes(), allocated_before = AllocatedBytes();
-    OpenPhoto open;
-    if (!open.Open()) return state.SkipWithError("set QVX_CORPUS to the corpus folder");
-    open.StepLumaLevel();
-    open.Compress();
-    resident = ResidentBytes() - resident_before;
-    allocated = AllocatedBytes() - allocated_before;
-    picture = open.PictureBytes();
+    std::vector<std::unique_ptr<OpenPhoto>> open;
+    for (size_t n = 0; n < count; ++n) {
+      open.push_back(std::make_unique<OpenPhoto>());
+      if (!open.back()->Open()) return state.SkipWithError("set QVX_CORPUS to the corpus folder");
+      open.back()->StepLumaLevel();
+      open.back()->Compress();
+    }
+    resident = (ResidentBytes() - resident_before) / static_cast<double>(count);
+    allocated = (AllocatedBytes() - allocated_before) / static_cast<double>(count);
+    picture = open.front()->PictureBytes();
   }
   state.counters["picture_MiB"] = picture / (1 << 20);
   state.counters["resident_per_picture"] = resident / picture;
   state.counters["allocated_per_picture"] = allocated / picture;
 }
-BENCHMARK(BM_DocumentMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// One document, then five open at once (figures per document).
+BENCHMARK(BM_DocumentMemory)
+    ->ArgName("documents")
+    ->Arg(1)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_DocumentLevelChange(benchmark::State& state) {
   const bool cold = state.range(0) != 0;
