@@ -14,6 +14,7 @@
 #include "documents/app_settings.h"
 #include "documents/image_document.h"
 #include "documents/workspace.h"
+#include "engine/profile.h"
 #include "io/format_registry.h"
 #include "shell/command_table.h"
 #include "shell/menu_layout.h"
@@ -25,6 +26,9 @@ class QTimer;
 namespace qvx {
 
 class MainStatusBar;
+class CompressionPanel;
+class PrefilterPanel;
+class WatermarkPanel;
 class UiDispatcher;
 class TImageForm;
 class TXPTrackBar;
@@ -71,6 +75,14 @@ class TMainForm : public QMainWindow {
 
   // Applies the enabling rules to every command.
   void UpdateCommands();
+
+  // --- The parameter toolbars' panels ------------------------------------
+  CompressionPanel* Compression() const { return compression_panel_; }
+  PrefilterPanel* Prefilters() const { return prefilter_panel_; }
+  WatermarkPanel* Watermarks() const { return watermark_panel_; }
+  // Loads every panel from the active document (after a command changed
+  // its settings).
+  void ReloadParameterPanels();
   // Brings the window to the front (after a hand-over).
   void BringToFront();
   // The end of the desktop session: close without questions.
@@ -102,6 +114,12 @@ class TMainForm : public QMainWindow {
   void SyncZoomSlider();
   void ActiveDocumentChanged();
   void PlaceNewWindow(QMdiSubWindow* window);
+  // The parameter panels (main_form_panels.cpp).
+  bool PlaceParameterPanel(TMenuSlot slot, QToolBar* bar);
+  void ActivateParameterPanels();
+  void ParameterPanelsSeeState();
+  void ParameterPanelsSeeClosing(TImageForm* form);
+  void KeepProfileClicked(bool down);
 
   // Handlers of the File, View and Window commands.
   void FileOpen();
@@ -134,6 +152,13 @@ class TMainForm : public QMainWindow {
   bool updating_slider_ = false;
   bool settings_saved_ = false;
   int swallowed_key_ = 0;  // the key press after a command took its key from a menu
+  // The parameter panels and what their enabling was loaded from.
+  CompressionPanel* compression_panel_ = nullptr;
+  PrefilterPanel* prefilter_panel_ = nullptr;
+  WatermarkPanel* watermark_panel_ = nullptr;
+  std::vector<int> panels_loaded_from_;
+  TJPEGProfile kept_profile_;         // Keep Compression Profile
+  QPointer<TImageForm> last_active_;  // whose profile the kept one follows
 };
 
 }  // namespace qvx

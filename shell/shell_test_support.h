@@ -25,6 +25,7 @@ std::unique_ptr<QObject> MakeImageFormTest();
 std::unique_ptr<QObject> MakeMainFormTest();
 std::unique_ptr<QObject> MakeDocumentWindowTest();
 std::unique_ptr<QObject> MakeControlsTest();
+std::unique_ptr<QObject> MakePanelsTest();
 
 // A 24-bit picture whose every pixel differs from its neighbours, so that a
 // sample taken one pixel off shows.

@@ -25,6 +25,7 @@ constexpr TestClass kTestClasses[] = {
     {"MainFormTest", qvx::test::MakeMainFormTest},
     {"DocumentWindowTest", qvx::test::MakeDocumentWindowTest},
     {"ControlsTest", qvx::test::MakeControlsTest},
+    {"PanelsTest", qvx::test::MakePanelsTest},
 };
 
 }  // namespace
