@@ -192,11 +192,12 @@ QWidget* CompressionPanel::MakeEqualizerPanel() {
   eq_reset_ = MakeResetButton("ComprEqResetBtn", QStringLiteral("Reset the equalizer"), panel);
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(2);
+  grid->setHorizontalSpacing(10);
   grid->setVerticalSpacing(0);
   auto* head = new QHBoxLayout;
   head->addWidget(MakeCaption(QStringLiteral("Detail Quality Equalizer"), panel));
   head->addStretch(1);
+  head->addSpacing(8);
   head->addWidget(eq_reset_);
   grid->addLayout(head, 0, 0, 1, kEqualizerBands + 1);
 

@@ -40,6 +40,9 @@ bool TMainForm::PlaceParameterPanel(TMenuSlot slot, QToolBar* bar) {
       break;
     case TMenuSlot::kPrefilterPanel: panel = prefilter_panel_ = new PrefilterPanel(bar); break;
     case TMenuSlot::kWatermarkPanel:
+      // The three panels are wider than most windows: the watermark's
+      // starts a second row.
+      insertToolBarBreak(bar);
       panel = watermark_panel_ = new WatermarkPanel(bar);
       watermark_panel_->SetCommands(commands_->Action(TCommand::EditNewWtrmkAction),
                                     commands_->Action(TCommand::EditDelWtrmkAction));

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "documents/control_rules.h"
 
@@ -54,9 +55,11 @@ class ParameterPanel : public QWidget {
   // Records a change on the document unless the controls are being loaded.
   void Record(bool differs);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void SetTabSide(TTabSide side);
+  void FitTabs();
 
   QPointer<TImageForm> form_;
   bool updating_ = false;
@@ -64,6 +67,8 @@ class ParameterPanel : public QWidget {
   QBoxLayout* outer_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QWidget* body_ = nullptr;
+  int fitted_length_ = -1;
+  std::vector<QString> icons_;  // per tab; shown while the tabs are on top
 };
 
 }  // namespace qvx

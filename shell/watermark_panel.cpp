@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -54,14 +55,25 @@ TColor ColourOf(const QColor& colour) {
                   static_cast<uint8_t>(colour.blue()));
 }
 
-// A button that shows a letter in a colour ("A" for the text, "n" for
-// the transparent colour).
-void PaintLetter(QToolButton* button, TColor colour) {
-  QPalette palette = button->palette();
-  palette.setColor(QPalette::ButtonText, ColourOf(colour));
-  button->setPalette(palette);
-  button->setStyleSheet(
-      QStringLiteral("QToolButton { color: %1; font-weight: bold; }").arg(ColourOf(colour).name()));
+// A colour button: its letter ("A" for the text, "n" for the
+// transparent colour) over a bar in the colour, readable for any colour.
+void PaintLetter(QToolButton* button, const QString& letter, TColor colour) {
+  const qreal ratio = button->devicePixelRatioF();
+  QPixmap icon(QSize(18, 18) * ratio);
+  icon.setDevicePixelRatio(ratio);
+  icon.fill(Qt::transparent);
+  QPainter painter(&icon);
+  QFont font = button->font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(button->palette().color(QPalette::ButtonText));
+  painter.drawText(QRect(0, -2, 18, 15), Qt::AlignCenter, letter);
+  painter.fillRect(QRect(1, 13, 16, 4), ColourOf(colour));
+  painter.setPen(button->palette().color(QPalette::Mid));
+  painter.drawRect(QRect(1, 13, 15, 3));
+  painter.end();
+  button->setIcon(icon);
+  button->setIconSize(QSize(18, 18));
 }
 
 QToolButton* MakeButton(const char* object_name, const QString& text, const QString& hint,
@@ -138,7 +150,8 @@ WatermarkPanel::WatermarkPanel(QWidget* parent) : ParameterPanel(parent) {
   pages_->addWidget(options_page_);
   pages_->addWidget(text_page_);
   pages_->addWidget(graphic_page_);
-  row->addWidget(pages_, 1);
+  row->addWidget(pages_);
+  row->addStretch(1);
   SetBody(body);
 
   connect(number_box_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -243,7 +256,7 @@ QWidget* WatermarkPanel::MakeTextPage() {
   text_box_ = new QPlainTextEdit(page);
   text_box_->setObjectName(QStringLiteral("OverlayTextMemo"));
   text_box_->setFixedHeight(text_box_->fontMetrics().lineSpacing() * 3 + 10);
-  text_box_->setMinimumWidth(200);
+  text_box_->setFixedWidth(230);
   text_box_->setContextMenuPolicy(Qt::CustomContextMenu);
   font_ = MakeButton("OverlayFontBtn", QStringLiteral("Font..."), QStringLiteral("Choose the font"),
                      page);
@@ -282,7 +295,7 @@ QWidget* WatermarkPanel::MakeTextPage() {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(4);
   grid->setVerticalSpacing(2);
-  grid->addWidget(text_box_, 0, 0, 3, 1);
+  grid->addWidget(text_box_, 0, 0, 3, 1, Qt::AlignTop);
   auto* tools = new QHBoxLayout;
   tools->setSpacing(2);
   tools->addWidget(font_);
@@ -526,8 +539,8 @@ void WatermarkPanel::LoadWatermark(TOverlay& o) {
     font_size_->insertItem(FontSizeInsertIndex(listed, o.FontSize), size);
   }
   font_size_->setCurrentIndex(font_size_->findText(size));
-  PaintLetter(colour_, o.FontColor);
-  PaintLetter(transp_colour_, o.TranspColor);
+  PaintLetter(colour_, QStringLiteral("A"), o.FontColor);
+  PaintLetter(transp_colour_, QStringLiteral("n"), o.TranspColor);
   static constexpr const char* kAlignments[] = {"Left", "Right", "Center"};
   align_->setText(QString::fromLatin1(kAlignments[std::min<int>(o.Alignment, 2)]));
   preview_->setPixmap(Preview(o.Picture, preview_->size() - QSize(4, 4)));

@@ -38,6 +38,9 @@ void TXPTrackBar::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   // Groove and ticks first, then the highlight, then the thumb over it.
   option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks;
+  // Some styles fill the groove up to the thumb; the highlight alone shows
+  // a range here, so the groove is drawn as if the thumb were at its start.
+  option.sliderPosition = option.sliderValue = minimum();
   painter.drawComplexControl(QStyle::CC_Slider, option);
   if (std::optional<TrackRect> bar = HighlightRect()) {
     painter.fillRect(QRect(QPoint(bar->left, bar->top), QPoint(bar->right - 1, bar->bottom - 1)),
