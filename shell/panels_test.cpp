@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "documents/image_document.h"
+#include "imaging/overlay.h"
 #include "io/format_registry.h"
 #include "shell/compression_panel.h"
 #include "shell/controls/level_slider.h"
@@ -273,6 +274,62 @@ class PanelsTest : public QObject {
     QVERIFY(second->Document().ProfileApplied);
     QVERIFY(second->Document().ForceCompress || second->Document().Busy());
     QCOMPARE(Compression()->Luma(TArea::kBase)->Value(), 85);
+  }
+
+  void WatermarkControlsEditTheCurrentWatermark() {
+    TImageForm* doc = OpenAndCompress(QStringLiteral("mark.bmp"));
+    QVERIFY(doc);
+    WatermarkPanel* panel = form_->Watermarks();
+    QVERIFY(!panel->NumberBox()->isEnabled());
+    doc->Document().ResultJPEG.AddWatermark();
+    doc->Document().ResultJPEG.AddWatermark();
+    form_->UpdateCommands();  // a watermark count change reloads the panels
+    QCOMPARE(panel->NumberBox()->count(), 2);
+    QVERIFY(panel->ShownPage()->isEnabled());
+    panel->NumberBox()->setCurrentIndex(1);
+    QCOMPARE(doc->Document().CurOverlay, 1);
+    TOverlay& mark = *doc->Document().ResultJPEG.WatermarkList[1];
+    mark.DirtyFlags = 0;
+    DragTo(panel->HorizontalSlider()->Slider(), 100);
+    QCOMPARE(int(mark.HPos), 100);
+    QCOMPARE(mark.DirtyFlags, uint8_t{TOverlay::kDirtyPosition});
+    QCOMPARE(panel->PlaceBox()->currentText(), QStringLiteral("Center Right"));
+    // Choosing the type shows the content of that type.
+    mark.DirtyFlags = 0;
+    panel->TypeBox()->setCurrentIndex(1);
+    QCOMPARE(int(mark.Type), int(kOverlayGraphic));
+    QCOMPARE(panel->TabIndex(), 1);
+    QCOMPARE(panel->ShownPage()->objectName(), QStringLiteral("OverlayGraphicPanel"));
+    QCOMPARE(mark.DirtyFlags, uint8_t{TOverlay::kDirtyContent});
+    // The tolerance slider spreads over 0..250; a loaded 99 stays 99.
+    mark.UseTranspColor = true;
+    mark.Tolerance = 99;
+    form_->ReloadParameterPanels();
+    QCOMPARE(panel->ToleranceSlider()->Value(), 74);
+    QCOMPARE(mark.Tolerance, 99);
+    DragTo(panel->ToleranceSlider()->Slider(), 81);
+    QCOMPARE(mark.Tolerance, 117);
+    // The other watermark was left alone.
+    QCOMPARE(int(doc->Document().ResultJPEG.WatermarkList[0]->HPos), 50);
+    QVERIFY(doc->Document().ChangeCount > 0);
+  }
+
+  void ATallNarrowToolbarHasItsTabsOnTop() {
+    QToolBar* bar = form_->ToolBarNamed(QStringLiteral("Compression"));
+    QCOMPARE(Compression()->TabSide(), TTabSide::kLeft);
+    QCOMPARE(Compression()->Tabs()->shape(), QTabBar::RoundedWest);
+    form_->addToolBarBreak(Qt::LeftToolBarArea);
+    form_->addToolBar(Qt::LeftToolBarArea, bar);
+    QCOMPARE(Compression()->TabSide(), TTabSide::kTop);
+    QCOMPARE(Compression()->Tabs()->shape(), QTabBar::RoundedNorth);
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
+    QDir().mkpath(shots);
+    form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("left.bmp"), 60, 40));
+    QCoreApplication::processEvents();
+    QCOMPARE(Compression()->Tabs()->height() < Compression()->height() / 3, true);
+    bar->grab().save(shots + QStringLiteral("/toolbar_compression_left.png"));
+    form_->addToolBar(Qt::BottomToolBarArea, bar);
+    QCOMPARE(Compression()->TabSide(), TTabSide::kLeft);
   }
 
   // The three toolbars as a person sees them, for looking at.

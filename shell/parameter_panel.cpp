@@ -81,7 +81,9 @@ void ParameterPanel::FitTabs() {
   const bool top = side_ == TTabSide::kTop;
   if (!body_) return;
   auto* bar = static_cast<AreaTabBar*>(tabs_);
-  const QSize wish = body_->sizeHint().expandedTo(body_->size());
+  // On the left the tabs may follow the toolbar's height; on top they
+  // follow the body's own wish only, or a wide bar could never narrow.
+  const QSize wish = top ? body_->sizeHint() : body_->sizeHint().expandedTo(body_->size());
   int length = TabLength(top ? wish.width() : wish.height());
   for (int i = 0; i < tabs_->count(); ++i) length = std::max(length, bar->TextLength(i));
   if (length == fitted_length_) return;
