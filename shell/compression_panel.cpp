@@ -86,6 +86,7 @@ CompressionPanel::CompressionPanel(QWidget* parent) : ParameterPanel(parent) {
   row->addWidget(levels_);
   row->addWidget(MakeSeparator(body));
   row->addWidget(eq_panel_);
+  row->addStretch(1);  // a wide toolbar leaves its room blank instead of stretching the sliders
   SetBody(body);
   Reload();
 }

@@ -116,6 +116,7 @@ class TMainForm : public QMainWindow {
   void PlaceNewWindow(QMdiSubWindow* window);
   // The parameter panels (main_form_panels.cpp).
   bool PlaceParameterPanel(TMenuSlot slot, QToolBar* bar);
+  void ArrangeParameterToolBars(QToolBar* watermark_bar);
   void ActivateParameterPanels();
   void ParameterPanelsSeeState();
   void ParameterPanelsSeeClosing(TImageForm* form);

@@ -40,12 +40,10 @@ bool TMainForm::PlaceParameterPanel(TMenuSlot slot, QToolBar* bar) {
       break;
     case TMenuSlot::kPrefilterPanel: panel = prefilter_panel_ = new PrefilterPanel(bar); break;
     case TMenuSlot::kWatermarkPanel:
-      // The three panels are wider than most windows: the watermark's
-      // starts a second row.
-      insertToolBarBreak(bar);
       panel = watermark_panel_ = new WatermarkPanel(bar);
       watermark_panel_->SetCommands(commands_->Action(TCommand::EditNewWtrmkAction),
                                     commands_->Action(TCommand::EditDelWtrmkAction));
+      ArrangeParameterToolBars(bar);
       break;
     default: return false;
   }
@@ -59,6 +57,21 @@ bool TMainForm::PlaceParameterPanel(TMenuSlot slot, QToolBar* bar) {
             &ParameterPanel::SetTabIndex);
   }
   return true;
+}
+
+void TMainForm::ArrangeParameterToolBars(QToolBar* watermark_bar) {
+  // The three panels are wider than most windows: the compression levels
+  // keep a row of their own, the prefilters and the watermarks share the
+  // next one.
+  QToolBar* compression = ToolBarNamed(QStringLiteral("Compression"));
+  QToolBar* prefiltering = ToolBarNamed(QStringLiteral("Prefiltering"));
+  if (!compression || !prefiltering) return;
+  for (QToolBar* bar : {compression, prefiltering, watermark_bar}) removeToolBar(bar);
+  addToolBar(Qt::BottomToolBarArea, compression);
+  addToolBarBreak(Qt::BottomToolBarArea);
+  addToolBar(Qt::BottomToolBarArea, prefiltering);
+  addToolBar(Qt::BottomToolBarArea, watermark_bar);
+  for (QToolBar* bar : {compression, prefiltering, watermark_bar}) bar->show();
 }
 
 void TMainForm::ReloadParameterPanels() {

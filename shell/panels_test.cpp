@@ -2,6 +2,7 @@
 // active document's settings and leads to a new result.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -52,20 +53,27 @@ QPoint HandleCentre(QSlider* slider) {
       .center();
 }
 
-// Drags the handle with the mouse, a few pixels at a time, until the
-// slider shows `value`.
+// Drags the handle with the mouse, a pixel at a time, until the slider
+// shows `value` or has just passed it; a narrow slider skips values, so
+// the arrow keys make the last step.
 void DragTo(QSlider* slider, int value) {
   QPoint at = HandleCentre(slider);
   QTest::mousePress(slider, Qt::LeftButton, {}, at);
   const bool horizontal = slider->orientation() == Qt::Horizontal;
   const bool increasing_right_or_down =
       horizontal ? !slider->invertedAppearance() : slider->invertedAppearance();
-  for (int step = 0; step < 400 && slider->value() != value; ++step) {
-    const int direction = (value > slider->value()) == increasing_right_or_down ? 1 : -1;
+  const bool upwards = value > slider->value();
+  for (int step = 0; step < 400 && slider->value() != value && (value > slider->value()) == upwards;
+       ++step) {
+    const int direction = upwards == increasing_right_or_down ? 1 : -1;
     at += horizontal ? QPoint(direction, 0) : QPoint(0, direction);
     QTest::mouseMove(slider, at);
   }
   QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+  for (int step = 0; step < 10 && slider->value() != value; ++step) {
+    // Up and Right raise a slider's value whatever its appearance.
+    QTest::keyClick(slider, value > slider->value() ? Qt::Key_Up : Qt::Key_Down);
+  }
 }
 
 class PanelsTest : public QObject {
@@ -90,6 +98,7 @@ class PanelsTest : public QObject {
 
  private slots:
   void init() {
+    QFile::remove(folder_.filePath(QStringLiteral("QVX.ini")));  // each test starts afresh
     store_ = std::make_unique<QSettingsStore>(folder_.filePath(QStringLiteral("QVX.ini")));
     store_->SetValue(kAppSettingsGroup, kHelpOfferKey, "1");
     settings_ = TAppSettings();
@@ -355,6 +364,10 @@ class PanelsTest : public QObject {
         ->grab()
         .save(shots + QStringLiteral("/toolbar_watermark_content.png"));
     form_->grab().save(shots + QStringLiteral("/main_window_panels.png"));
+    Compression()->SetTabIndex(0);
+    form_->resize(kMainFormDesignWidth, kMainFormDesignHeight);
+    QCoreApplication::processEvents();
+    form_->grab().save(shots + QStringLiteral("/main_window_panels_design_size.png"));
   }
 };
 

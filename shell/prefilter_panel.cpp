@@ -50,6 +50,7 @@ PrefilterPanel::PrefilterPanel(QWidget* parent) : ParameterPanel(parent) {
   line->setFrameShadow(QFrame::Sunken);
   row->addWidget(line);
   row->addWidget(MakeGroup({3, 4}, true, 1));
+  row->addStretch(1);  // a wide toolbar leaves its room blank instead of stretching the sliders
   SetBody(body_);
   Reload();
 }
@@ -70,7 +71,7 @@ QWidget* PrefilterPanel::MakeGroup(std::initializer_list<int> tags, bool with_ra
     button->setToolTip(QString::fromLatin1(control.hint));
     button->setCheckable(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* level = new LevelSlider(0, 100, 50, panel);
     level->Slider()->setObjectName(QStringLiteral("PrefiltTrackBar%1").arg(tag));
     level->Slider()->setToolTip(QString::fromLatin1(control.caption) + QStringLiteral(" level"));

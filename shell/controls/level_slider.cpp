@@ -26,7 +26,7 @@ LevelSlider::LevelSlider(int minimum, int maximum, int initial, QWidget* parent)
   slider_->setRange(minimum, maximum);
   slider_->setValue(initial);
   slider_->setPageStep(10);
-  slider_->setMinimumWidth(96);
+  slider_->setMinimumWidth(84);
   value_box_ = new QLineEdit(this);
   value_box_->setReadOnly(true);
   value_box_->setMaxLength(3);
