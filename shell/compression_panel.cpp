@@ -338,17 +338,17 @@ void CompressionPanel::LoadLevels(const TPanelEnabling& enabling) {
   const TWorkingSettings& s = image.settings;
   base_enabled_ = LevelEnabling(enabling.base_levels, s.EqualizerFullControl, s.Grayscale);
   sel_enabled_ = LevelEnabling(enabling.selected_levels, s.EqualizerFullControl, s.Grayscale);
-  struct Area {
+  struct AreaLevels {
     TArea area;
     int luma, chroma;
     bool tied;
     TLevelEnabling enabled;
   };
-  for (const Area& a :
-       {Area{TArea::kBase, PositionOfQuality(s.LumQuality), PositionOfQuality(s.ChromQuality),
-             document->BaseTied, base_enabled_},
-        Area{TArea::kSelected, PositionOfQuality(s.SelLumQuality),
-             PositionOfQuality(s.SelChromQuality), document->SelTied, sel_enabled_}}) {
+  for (const AreaLevels& a :
+       {AreaLevels{TArea::kBase, PositionOfQuality(s.LumQuality), PositionOfQuality(s.ChromQuality),
+                   document->BaseTied, base_enabled_},
+        AreaLevels{TArea::kSelected, PositionOfQuality(s.SelLumQuality),
+                   PositionOfQuality(s.SelChromQuality), document->SelTied, sel_enabled_}}) {
     auto [luma, chroma] = LoadedLevelPositions(a.luma, a.chroma, a.tied, a.enabled);
     Luma(a.area)->setEnabled(a.enabled.luma);
     Chroma(a.area)->setEnabled(a.enabled.chroma);

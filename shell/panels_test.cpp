@@ -267,6 +267,20 @@ class PanelsTest : public QObject {
     form_->MdiArea()->setActiveSubWindow(first);
     QCOMPARE(Compression()->Luma(TArea::kBase)->Value(), 80);
     QCOMPARE(int(SettingsOf(second).LumQuality), 50);
+    // Loading shows what it can and never writes back: a threshold of 0
+    // (below the slider) stays 0, and a tie shown on loading leaves the
+    // stored levels as they are.
+    QTRY_VERIFY_WITH_TIMEOUT(!first->Document().Busy() && first->Document().ChangeCount == 0,
+                             kWorkTimeoutMs);
+    SettingsOf(first).SelThreshold = 0;
+    SettingsOf(first).ChromQuality = 40;
+    first->Document().BaseTied = true;
+    form_->ReloadParameterPanels();
+    QCOMPARE(Compression()->Threshold()->Value(), 1);
+    QCOMPARE(Compression()->Luma(TArea::kBase)->Value(), 61);
+    QCOMPARE(int(SettingsOf(first).SelThreshold), 0);
+    QCOMPARE(int(SettingsOf(first).LumQuality), 21);
+    QCOMPARE(first->Document().ChangeCount, 0);
   }
 
   void KeepCompressionProfileCarriesTheSettings() {
