@@ -176,6 +176,13 @@ bool EditRadius(TWorkingSettings& settings, TArea area, int radius) {
   return differs;
 }
 
+// --- Profiles on activation ------------------------------------------------------
+
+bool StartupProfileDue(int init_compr_params, bool keep_profile_down, bool profile_applied) {
+  return (init_compr_params == 1 || init_compr_params == 2) && !keep_profile_down &&
+         !profile_applied;
+}
+
 // --- Watermarks ----------------------------------------------------------------
 
 int ToleranceOfPosition(int position) {

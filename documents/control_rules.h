@@ -119,6 +119,13 @@ TPrefilterSliderEdit EditPrefilterLevel(TWorkingSettings& settings, TArea area, 
 // The radius slider; a change counts only while a prefilter is active.
 bool EditRadius(TWorkingSettings& settings, TArea area, int radius);
 
+// --- Profiles on activation ------------------------------------------------------
+
+// Whether an activated document takes the start-up profile: the setting
+// "InitComprParams" asks for one (1 the last used, 2 the named one), Keep
+// Compression Profile is up, and no profile was applied to it yet.
+bool StartupProfileDue(int init_compr_params, bool keep_profile_down, bool profile_applied);
+
 // --- Watermarks ----------------------------------------------------------------
 
 // The tolerance slider 0..100 spreads over tolerances 0..250, finer at the

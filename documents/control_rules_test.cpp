@@ -230,6 +230,17 @@ TEST(PrefilterRules, TheRadiusCountsOnlyWhileAPrefilterIsActive) {
   EXPECT_EQ(s.SelFilterRadius, 3);
 }
 
+// --- Profiles on activation ------------------------------------------------------
+
+TEST(ProfileRules, TheStartUpProfileComesOnceAndOnlyWhenAskedFor) {
+  EXPECT_FALSE(StartupProfileDue(0, false, false));  // program defaults
+  EXPECT_TRUE(StartupProfileDue(1, false, false));
+  EXPECT_TRUE(StartupProfileDue(2, false, false));
+  EXPECT_FALSE(StartupProfileDue(2, true, false));  // the kept profile wins
+  EXPECT_FALSE(StartupProfileDue(2, false, true));  // once per document
+  EXPECT_FALSE(StartupProfileDue(3, false, false));
+}
+
 // --- Watermarks --------------------------------------------------------------------
 
 TEST(WatermarkRules, TheToleranceSliderMapsBothWays) {

@@ -1,8 +1,15 @@
 // The main window's side of the parameter toolbars: the panels are placed
 // into their toolbars, follow the active document, keep their area tabs
 // equal, and carry Keep Compression Profile from document to document.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <filesystem>
+#include <optional>
 
 #include "engine/profile_binding.h"
 #include "shell/compression_panel.h"
@@ -26,6 +33,25 @@ std::vector<int> EnablingInputs(TImageForm* form) {
           s.EqualizerFullControl,
           s.ComprRatio > 0,
           static_cast<int>(image.WatermarkList.size())};
+}
+
+// The start-up profile's file: the person's own profiles first, then the
+// ones that come with the program.
+std::optional<std::filesystem::path> StartupProfileFile(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  const QString file = QString::fromStdString(name) + QStringLiteral(".jcp");
+  const QDir program(QCoreApplication::applicationDirPath());
+  const QStringList folders = {
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+          QStringLiteral("/Tallowmere/QVX/Profiles"),
+      program.filePath(QStringLiteral("Profiles")),
+      program.filePath(QStringLiteral("../share/quorvex/Profiles")),
+  };
+  for (const QString& folder : folders) {
+    const QFileInfo candidate(QDir(folder).filePath(file));
+    if (candidate.isFile()) return std::filesystem::path(candidate.filePath().toStdString());
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -96,6 +122,19 @@ void TMainForm::ActivateParameterPanels() {
       document.ProfileApplied = true;
       document.NoteChange(true);
       document.ForceCompress = true;
+    }
+  }
+  if (form && compression_panel_ &&
+      StartupProfileDue(settings_.InitComprParams,
+                        compression_panel_->KeepProfileButton()->isChecked(),
+                        form->Document().ProfileApplied)) {
+    if (std::optional<std::filesystem::path> file = StartupProfileFile(settings_.NameDefProfile)) {
+      try {
+        ApplyProfileFile(form->Document().ResultJPEG, *file);
+        form->Document().ProfileApplied = true;
+      } catch (const std::exception&) {
+        // A profile that does not load leaves the document as it was.
+      }
     }
   }
   if (form) last_active_ = form;

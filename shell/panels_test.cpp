@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "documents/image_document.h"
+#include "engine/profile_file.h"
 #include "imaging/overlay.h"
 #include "io/format_registry.h"
 #include "shell/compression_panel.h"
@@ -353,6 +354,32 @@ class PanelsTest : public QObject {
     bar->grab().save(shots + QStringLiteral("/toolbar_compression_left.png"));
     form_->addToolBar(Qt::BottomToolBarArea, bar);
     QCOMPARE(Compression()->TabSide(), TTabSide::kLeft);
+  }
+
+  void TheStartUpProfileComesWithANewDocument() {
+    // The person's own profiles live under the data folder, here a temporary one.
+    const QString data = folder_.filePath(QStringLiteral("data"));
+    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+    QDir().mkpath(data + QStringLiteral("/Tallowmere/QVX/Profiles"));
+    TJPEGProfile web;
+    web.LumQuality = 30;
+    web.ChromQuality = 20;
+    SaveProfile(web, (data + QStringLiteral("/Tallowmere/QVX/Profiles/Web.jcp")).toStdString());
+    settings_.InitComprParams = 2;
+    settings_.NameDefProfile = "Web";
+    TImageForm* doc = OpenAndCompress(QStringLiteral("startup.bmp"));
+    qunsetenv("XDG_DATA_HOME");
+    QVERIFY(doc);
+    QCOMPARE(int(SettingsOf(doc).LumQuality), 30);
+    QCOMPARE(int(SettingsOf(doc).ChromQuality), 20);
+    QVERIFY(doc->Document().ProfileApplied);
+    QCOMPARE(Compression()->Luma(TArea::kBase)->Value(), 71);
+    // A missing profile leaves the next document at the defaults.
+    settings_.NameDefProfile = "Missing";
+    TImageForm* plain = OpenAndCompress(QStringLiteral("plain.bmp"));
+    QVERIFY(plain);
+    QCOMPARE(int(SettingsOf(plain).LumQuality), 50);
+    QVERIFY(!plain->Document().ProfileApplied);
   }
 
   // The three toolbars as a person sees them, for looking at.
