@@ -368,6 +368,7 @@ void TBatchProcess::ApplyRunProfile(FileWork& work, TPictureWorkflow& flow) {
   // the next file on.
   work.step = TBatchStep::kProfile;
   OnMainThread([&] { flow.ApplyProfileFile(work.options.ProfileFile); });
+  if (AdjustSettings) AdjustSettings(flow.Image());
 }
 
 void TBatchProcess::ResizeSource(FileWork& work, TPictureWorkflow& flow) {

@@ -94,6 +94,9 @@ class TBatchProcess {
   // Set before Start.
   TBatchProcOptions Options;
   TBatchSettings Settings;
+  // Settings of the caller's own that override the profile's, run on each
+  // file's worker thread right after the profile is applied (may be empty).
+  std::function<void(TJPEGImage&)> AdjustSettings;
   // The progress notification: the file's stage and its percentage, with
   // the display fields (Progress()) already brought up to date.
   TWorkerProgress<TBatchProcess> OnProgress;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/exif.h"
+#include "engine/icc_profile.h"
 #include "engine/profile_binding.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
@@ -75,7 +76,27 @@ bool StartsLikeJpeg(const fs::path& file) {
   return in.gcount() == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
+// A description from the file, safe to print on one line of a terminal.
+std::string PrintableDescription(std::string_view text) {
+  constexpr size_t kMostShown = 64;
+  std::string shown(text.substr(0, kMostShown));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
 }  // namespace
+
+std::string DroppedIccProfileWarning(const TJPEGImage& image) {
+  const std::string& profile = image.IccProfile;
+  if (profile.empty() || (image.settings.KeepJPEGDataMask & kKeepIcc) || IsSrgbIccProfile(profile))
+    return {};
+  const std::string description = IccProfileDescription(profile);
+  const std::string named =
+      description.empty() ? "" : " \"" + PrintableDescription(description) + "\"";
+  return "The source's ICC profile" + named +
+         " is not sRGB and is not kept: the result's colours will look different";
+}
 
 std::string ResultRefusal(const fs::path& source, const fs::path& result) {
   std::error_code error;
@@ -146,8 +167,8 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
     // pixels move over.
     source_ = std::move(decoder.Bitmap());
   } else {
-    source_ = picture_.Graphic()->Bitmap();
     stated_resolution_ = picture_.Graphic()->StatedResolution();
+    source_ = picture_.Graphic()->TakeBitmap();
     picture_.Clear();
   }
   if (source_.Empty()) throw EInvalidGraphic("The picture is empty");
@@ -256,6 +277,8 @@ void TPictureWorkflow::Compress(const TStepProgress& progress) {
   if (!image_.HasJPEGData())
     throw EGraphicCompression(
         "There are not enough free resources in the system to proceed the current operation. ");
+  if (std::string dropped = DroppedIccProfileWarning(image_); !dropped.empty())
+    warnings_.push_back(std::move(dropped));
 }
 
 void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {

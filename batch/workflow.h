@@ -48,6 +48,12 @@ struct TSaveOptions {
 // that is not a JPEG, or a folder. Empty when the result may be written.
 std::string ResultRefusal(const std::filesystem::path& source, const std::filesystem::path& result);
 
+// The warning for an engine that drops the ICC profile of its JPEG source
+// (kKeepIcc not set) when that profile is not sRGB (IsSrgbIccProfile): a
+// viewer then shows the result as sRGB and its colours shift. Empty when
+// nothing is lost.
+std::string DroppedIccProfileWarning(const TJPEGImage& image);
+
 // Why `file` cannot be a source: missing, or a folder. Empty otherwise.
 std::string SourceRefusal(const std::filesystem::path& file);
 
@@ -101,7 +107,8 @@ class TPictureWorkflow {
   // the ratios the search takes (1..10000).
   void HoldTargetSize(uint64_t bytes);
   // Compresses the source with Image()'s settings, holding the ratio when
-  // one is set; the codec's warnings go to Warnings(). Throws EAbort when
+  // one is set; the codec's warnings go to Warnings(), and so does
+  // DroppedIccProfileWarning's. Throws EAbort when
   // `progress` stopped it, and EGraphicCompression when no data came out.
   void Compress(const TStepProgress& progress = {});
   // Writes the compressed data to `file` through a temporary file beside it.

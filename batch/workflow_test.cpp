@@ -14,6 +14,7 @@
 #include "engine/codec/jpeg_compressor.h"
 #include "engine/codec/jpeg_decoder.h"
 #include "engine/profile_binding.h"
+#include "engine/test_icc_profiles.h"
 #include "engine/test_pictures.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
@@ -39,7 +40,12 @@ struct JpegLayout {
   unsigned restart = 0;
   uint16_t dpi = 96;
   std::string comment;
+  std::string icc_profile;  // written in one APP2 segment
 };
+
+std::span<const uint8_t> Text(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 
 std::vector<uint8_t> MakeJpeg(const JpegLayout& layout, int width = 48, int height = 32) {
   TBitmap picture = testing::MakePhotoLike(width, height, RowOrder::kTopDown);
@@ -55,15 +61,15 @@ std::vector<uint8_t> MakeJpeg(const JpegLayout& layout, int width = 48, int heig
   params.x_density = params.y_density = layout.dpi;
   TJPEGCompressor codec(params);
   codec.Start();
+  if (!layout.icc_profile.empty()) {
+    const std::string segment = testing::IccSegment(1, 1, layout.icc_profile);
+    codec.WriteMarker(0xE2, Text(segment));
+  }
   const std::string& comment = layout.comment;
   if (!comment.empty())
     codec.WriteMarker(0xFE, {reinterpret_cast<const uint8_t*>(comment.data()), comment.size()});
   codec.WriteScanlines(picture.ScanLine(0), picture.RowDistance(), height);
   return codec.Finish();
-}
-
-std::span<const uint8_t> Text(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 // Cuts a file half-way through the image data after its last scan header.
@@ -181,6 +187,36 @@ TEST_F(WorkflowTest, DecoderWarningsAreKept) {
   ASSERT_FALSE(flow.Warnings().empty());
   EXPECT_EQ(flow.Warnings()[0], "Premature end of JPEG file");
   EXPECT_TRUE(fs::exists(Out()));
+}
+
+TEST_F(WorkflowTest, DroppingAProfileThatIsNotSrgbWarns) {
+  const std::string kWarning =
+      "The source's ICC profile \"Adobe RGB (1998)\" is not sRGB and is not kept: the result's "
+      "colours will look different";
+  struct Case {
+    const char* description;
+    bool keep;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"Adobe RGB (1998)", false, {kWarning}},
+      {"Adobe RGB (1998)", true, {}},
+      {"sRGB IEC61966-2.1", false, {}},
+  };
+  for (const Case& c : cases) {
+    fs::path source = Write(
+        "icc.jpg", MakeJpeg({.icc_profile = testing::MakeTestIccProfile(c.description, 600)}));
+    TPictureWorkflow flow(formats_);
+    const uint32_t keep = c.keep ? kKeepIcc : 0;
+    RunPictureWorkflow(
+        flow, {.Source = source, .Result = Out(), .AdjustSettings = [keep](TJPEGImage& image) {
+                 image.settings.KeepJPEGDataMask |= keep;
+               }});
+    EXPECT_EQ(flow.Warnings(), c.warnings) << c.description << " " << c.keep;
+    bool written = false;
+    for (const TSavedMarker& m : ReadJPEGHeader(ReadWholeFile(Out())).markers)
+      written = written || m.marker == 0xE2;
+    EXPECT_EQ(written, c.keep);
+  }
 }
 
 TEST_F(WorkflowTest, StopsAndFailuresWriteNothing) {

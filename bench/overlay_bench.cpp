@@ -81,5 +81,20 @@ void BM_PrepareTextOwnRenderer(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareTextOwnRenderer)->Unit(benchmark::kMillisecond);
 
+// The cost of per-character fallback fonts: the same text with its last
+// two characters in Latin (arg 0, drawn by the requested font alone) and in
+// CJK (arg 1, drawn by a fallback font opened for each render).
+void BM_PrepareTextScripts(benchmark::State& state) {
+  TFontRenderer fonts;
+  TOverlay o(1600, 1200);
+  o.Lines = {state.range(0) == 0 ? "\u00A9 2026 Z\u00FCrich TK"
+                                 : "\u00A9 2026 Z\u00FCrich \u6771\u4EAC"};
+  for (auto _ : state) {
+    o.DirtyFlags = TOverlay::kDirtyContent;
+    PrepareOverlay(o, 1600, 1200, {&fonts, {}});
+  }
+}
+BENCHMARK(BM_PrepareTextScripts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace qvx

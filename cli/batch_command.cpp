@@ -103,6 +103,8 @@ void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
   app.add_flag_callback(
       "--no-keep-time", [&o] { o.keep_time = false; },
       "Do not give results the source's modification time");
+  app.add_flag("--keep-icc", o.keep_icc,
+               "Keep a JPEG source's ICC colour profile, whatever the profile says");
   app.add_option("-j,--jobs", o.jobs, "Files processed at once (default: one per core)")
       ->check(CLI::Range(1, 256));
   app.add_option_function<int>(
@@ -229,6 +231,8 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   run.Settings.Overwrite = o.run.overwrite;
   run.Settings.SkipIfLarger = o.run.skip_if_larger;
   run.Settings.AutoOrient = !o.run.no_auto_orient;
+  if (o.keep_icc)
+    run.AdjustSettings = [](TJPEGImage& image) { image.settings.KeepJPEGDataMask |= kKeepIcc; };
   // Each index is written by the one worker that ran the file.
   std::vector<FileOutcome> outcomes(sources.size());
   run.OnFileDone = [&](int index, const TPictureWorkflow& flow, const std::string& result,

@@ -28,7 +28,8 @@ struct BatchCommandOptions {
   bool no_original_name = false;
   bool recursive = false;
   bool keep_time = true;
-  int jobs = 0;                                // 0: one per core
+  bool keep_icc = false;  // keep ICC profiles even when the profile file drops them
+  int jobs = 0;           // 0: one per core
   std::optional<int> tolerance, max_attempts;  // the held ratio's limits
   RunOptions run;
   std::vector<std::string> inputs;

@@ -303,6 +303,74 @@ grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || {
 check warning-truncated-batch 0 "$qvx" batch --profile "$w/half.jcp" --dest "$w/out5" "$w/cut.jpg"
 grep -qxF "qvx: warning: $w/cut.jpg: Premature end of JPEG file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch truncated-file warning"; cat "$tmp/err"; }
 
+# ICC profiles: --keep-icc keeps a JPEG source's profile segment for segment
+# (a profile over 64 KB takes two); without it the profile is dropped, with a
+# warning unless it is sRGB.
+byte() { printf "\\$(printf %03o "$1")"; }
+be16() { byte $(($1 >> 8 & 255)); byte $(($1 & 255)); }
+be32() { be16 $(($1 >> 16 & 65535)); be16 $(($1 & 65535)); }
+mkicc() {  # mkicc DESCRIPTION SIZE: a version 2 profile whose 'desc' tag names it
+  local n=$((${#1} + 1))
+  head -c 36 /dev/zero; printf acsp; head -c 88 /dev/zero
+  be32 1; printf desc; be32 144; be32 $((12 + n))
+  printf 'desc\0\0\0\0'; be32 "$n"; printf '%s\0' "$1"
+  head -c $(($2 - 156 - n)) /dev/zero | tr '\0' 'p'
+}
+icc_segment() {  # icc_segment SEQUENCE COUNT PIECE_FILE: one APP2 segment
+  printf '\377\342'; be16 $(($(stat -c %s "$3") + 16)); printf 'ICC_PROFILE\0'; byte "$1"; byte "$2"; cat "$3"
+}
+app2_segments() {  # app2_segments FILE PREFIX: each APP2 segment's data into PREFIX.N
+  local pos=2 i=0 marker len
+  while :; do
+    marker=$(od -An -tu1 -j "$pos" -N 4 "$1" | tr -s ' ' ' ')
+    set -- "$1" "$2" $marker
+    [ "$3" = 255 ] && [ "$4" != 218 ] && [ "$4" != 219 ] || break
+    len=$(($5 * 256 + $6))
+    [ "$4" = 226 ] && { i=$((i + 1)); tail -c +$((pos + 5)) "$1" | head -c $((len - 2)) >"$2.$i"; }
+    pos=$((pos + 2 + len))
+  done
+  echo "$i"
+}
+mkicc 'Wide Gamut Test' 70000 >"$w/wide.icc"
+head -c 65519 "$w/wide.icc" >"$w/wide.1"
+tail -c +65520 "$w/wide.icc" >"$w/wide.2"
+{ head -c 2 "$w/named.jpg"; icc_segment 1 2 "$w/wide.1"; icc_segment 2 2 "$w/wide.2"; tail -c +3 "$w/named.jpg"; } >"$w/wide.jpg"
+mkicc 'sRGB IEC61966-2.1' 3000 >"$w/srgb.icc"
+{ head -c 2 "$w/named.jpg"; icc_segment 1 1 "$w/srgb.icc"; tail -c +3 "$w/named.jpg"; } >"$w/srgb.jpg"
+[ "$(app2_segments "$w/wide.jpg" "$w/src-app2")" = 2 ] || { fail=$((fail + 1)); echo "FAIL ICC fixture"; }
+icc_warning="qvx: warning: $w/wide.jpg: The source's ICC profile \"Wide Gamut Test\" is not sRGB and is not kept: the result's colours will look different"
+"$qvx" profile save -q "$w/icc.jcp" --keep-icc
+while IFS='|' read -r name command args segments warned; do
+  # shellcheck disable=SC2086
+  if [ "$command" = batch ]; then
+    check "icc-$name" 0 "$qvx" batch --profile "$tmp/web.jcp" --dest "$w/icc-$name" $args "$w/wide.jpg"
+    result="$w/icc-$name/wide.jpg"
+  else
+    check "icc-$name" 0 "$qvx" compress "$w/$command.jpg" -o "$w/icc-$name.jpg" $args
+    result="$w/icc-$name.jpg"
+  fi
+  got=$(app2_segments "$result" "$w/icc-$name")
+  [ "$got" = "$segments" ] || { fail=$((fail + 1)); echo "FAIL icc-$name: $got APP2 segments, wanted $segments"; }
+  for i in $(seq 1 "$got"); do
+    cmp -s "$w/src-app2.$i" "$w/icc-$name.$i" || { fail=$((fail + 1)); echo "FAIL icc-$name: segment $i differs"; }
+  done
+  if [ "$warned" = yes ]; then
+    grep -qxF "$icc_warning" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL icc-$name: no warning"; cat "$tmp/err"; }
+  elif grep -q 'ICC' "$tmp/err"; then
+    fail=$((fail + 1)); echo "FAIL icc-$name: warned"; cat "$tmp/err"
+  fi
+done <<CASES
+keep|wide|--keep-icc|2|no
+drop|wide||0|yes
+strip|wide|--profile $w/icc.jcp --strip-icc|0|yes
+profile|wide|--profile $w/icc.jcp|2|no
+srgb-drop|srgb||0|no
+batch-keep|batch|--keep-icc|2|no
+batch-drop|batch||0|yes
+CASES
+check icc-info 0 "$qvx" info "$w/icc-keep.jpg"
+grep -q '^ICC profile: *yes$' "$tmp/out" || { fail=$((fail + 1)); echo "FAIL info of a kept ICC profile"; }
+
 # Never destroy a source: a result over its own source or over a file that
 # is not a JPEG is refused before anything is written, unless --overwrite.
 n="$tmp/never"
@@ -384,6 +452,7 @@ attempts-zero|--max-attempts 0
 attempts-many|--max-attempts 500
 text-and-image|--watermark-text a --watermark-image b.bmp
 exif-both|--keep-exif --strip-exif
+icc-both|--keep-icc --strip-icc
 font-on-picture|--watermark-image b.bmp --font Sans
 luma-eq-full|--luma 5 --eq-full
 resize-thumbnail|--resize 10x10 --thumbnail 5x5

@@ -295,6 +295,11 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   CLI::Option* keep_exif =
       app.add_flag("--keep-exif", o.keep_exif, "Keep a JPEG source's EXIF data");
   app.add_flag("--strip-exif", o.strip_exif, "Drop EXIF data (default)")->excludes(keep_exif);
+  CLI::Option* keep_icc = app.add_flag(
+      "--keep-icc", o.keep_icc,
+      "Keep a JPEG source's ICC colour profile (dropping one that is not sRGB warns: colours "
+      "shift)");
+  app.add_flag("--strip-icc", o.strip_icc, "Drop the ICC profile (default)")->excludes(keep_icc);
   app.add_option_function<std::string>(
          "--ratio", [&o](const std::string& text) { o.ratio = ParseRatio(text); },
          "Hold this compression ratio, 1..10000 (default 0: off)")
@@ -463,6 +468,8 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   if (o.strip_comment) s.KeepJPEGDataMask &= ~kKeepComment;
   if (o.keep_exif) s.KeepJPEGDataMask |= kKeepExif;
   if (o.strip_exif) s.KeepJPEGDataMask &= ~kKeepExif;
+  if (o.keep_icc) s.KeepJPEGDataMask |= kKeepIcc;
+  if (o.strip_icc) s.KeepJPEGDataMask &= ~kKeepIcc;
   if (o.ratio) {
     if (!std::isfinite(*o.ratio) || (*o.ratio != 0 && (*o.ratio < 1 || *o.ratio > kMaxRatio)))
       throw EQvxError("--ratio takes 0 (off) or a ratio from 1 to 10000");

@@ -28,6 +28,7 @@ struct CompressOptions {
   std::optional<std::string> comment;
   bool keep_comment = false, strip_comment = false;
   bool keep_exif = false, strip_exif = false;
+  bool keep_icc = false, strip_icc = false;
   std::optional<double> ratio;
   std::optional<int> max_attempts;
   std::optional<int> tolerance;

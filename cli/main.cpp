@@ -8,11 +8,12 @@
 #include "cli/commands.h"
 #include "cli/compress_options.h"
 #include "imaging/resampler.h"
+#include "program_version.h"
 
 int main(int argc, char** argv) {
   // Named here, so help texts say "qvx" and not the path it was started by.
   CLI::App app{"qvx: compress pictures into small JPEG files with the Quorvex engine", "qvx"};
-  app.set_version_flag("--version", std::string("qvx ") + QVX_VERSION);
+  app.set_version_flag("--version", std::string("qvx ") + qvx::kProgramVersion);
   app.require_subcommand(1);
 
   qvx::cli::CommonOptions common;

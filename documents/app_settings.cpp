@@ -261,6 +261,25 @@ TMainWindowPlacement StartPlacement(const TAppSettings& settings,
   return placement;
 }
 
+TMainWindowPlacement OnSomeScreen(const TMainWindowPlacement& placement,
+                                  const TMainWindowPlacement& designed,
+                                  const std::vector<TRect>& screens) {
+  if (placement.maximized || screens.empty()) return placement;
+  const int64_t top = placement.top;
+  for (const TRect& screen : screens) {
+    const int64_t left = std::max<int64_t>(placement.left, screen.left);
+    const int64_t right =
+        std::min<int64_t>(int64_t{placement.left} + placement.width, screen.right);
+    const bool across = right - left >= kReachableWidth;
+    const bool within = top >= screen.top && top + kReachableHeight <= screen.bottom;
+    if (across && within) return placement;
+  }
+  TMainWindowPlacement moved = placement;
+  moved.left = designed.left;
+  moved.top = designed.top;
+  return moved;
+}
+
 bool IsMessageSilenced(const SettingsStore& store, std::string_view key) {
   std::optional<std::string> text = store.Value(kAppSettingsGroup, key);
   return text && ParseInt(*text) == 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/batch_options.h"
+#include "imaging/geometry.h"
 #include "imaging/settings_store.h"
 
 namespace qvx {
@@ -86,6 +87,19 @@ struct TMainWindowPlacement {
 // the kept position and size where they are kept, except on the first run.
 TMainWindowPlacement StartPlacement(const TAppSettings& settings,
                                     const TMainWindowPlacement& designed);
+
+// --- Keeping the restored window reachable ---------------------------------------
+// The smallest part of the window's top edge that must lie on a screen for
+// the person to reach its title bar.
+inline constexpr int kReachableWidth = 100;
+inline constexpr int kReachableHeight = 20;
+
+// `placement` when the top strip of the window lies on one of `screens`
+// (their available areas) far enough to be grabbed; otherwise the kept size
+// at the designed position, so a window from a screen that is gone is not lost.
+TMainWindowPlacement OnSomeScreen(const TMainWindowPlacement& placement,
+                                  const TMainWindowPlacement& designed,
+                                  const std::vector<TRect>& screens);
 
 // The "Don't show this message again" flags of the message box, kept under
 // their own names beside the settings.

@@ -341,6 +341,24 @@ TEST(StartPlacement, KeepsWhatTheSettingsAllow) {
   }
 }
 
+TEST(StartPlacement, AWindowFromAScreenThatIsGoneComesBack) {
+  const TMainWindowPlacement designed{false, 10, 20, 800, 600};
+  const std::vector<TRect> one_screen = {{0, 0, 1920, 1080}};
+  const std::vector<TRect> two_screens = {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}};
+  const TMainWindowPlacement on_second{false, 2500, 100, 1000, 700};
+  EXPECT_EQ(OnSomeScreen(on_second, designed, two_screens), on_second);
+  EXPECT_EQ(OnSomeScreen(on_second, designed, one_screen),
+            (TMainWindowPlacement{false, 10, 20, 1000, 700}));
+  // Partly off the edge but still grabbable: kept.
+  const TMainWindowPlacement hanging{false, -900, 0, 1000, 700};
+  EXPECT_EQ(OnSomeScreen(hanging, designed, one_screen), hanging);
+  // The title bar above the top edge cannot be grabbed.
+  const TMainWindowPlacement above{false, 100, -10, 1000, 700};
+  EXPECT_EQ(OnSomeScreen(above, designed, one_screen).top, 20);
+  const TMainWindowPlacement maximised{true, 5000, 5000, 10, 10};
+  EXPECT_EQ(OnSomeScreen(maximised, designed, one_screen), maximised);
+}
+
 TEST(MessageSilencing, OnlyAStoredOneSilences) {
   MemorySettingsStore store;
   EXPECT_FALSE(IsMessageSilenced(store, kConfirmOverwriteKey));

@@ -8,6 +8,7 @@
 
 #include "engine/codec/jpeg_compressor.h"
 #include "engine/exif.h"
+#include "engine/icc_profile.h"
 #include "engine/progress_throttle.h"
 #include "engine/quant_tables.h"
 #include "imaging/errors.h"
@@ -121,14 +122,29 @@ void SetUpSelectiveAreas(TCompressParams& params, TJPEGImage& image, const TBitm
   params.block_maps = image.BlockMaps.Pointers();
 }
 
-// The kept APPn segments in ascending order, then the comment.
+void WriteMarker(TJPEGCompressor& codec, int marker, std::string_view data) {
+  codec.WriteMarker(
+      marker, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+}
+
+// True for an APP2 Multi-Picture Format index (CIPA DC-007): it gives the
+// offsets of further pictures inside the source file, which a new file
+// does not have, so it is never written.
+bool IsMultiPictureIndex(int marker_text, std::string_view text) {
+  return marker_text == kIccMarkerText && text.substr(0, 4) == std::string_view("MPF\0", 4);
+}
+
+// The kept APPn segments in ascending order, then the comment. A kept APP2
+// starts with the ICC profile's segments, in sequence.
 void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& image) {
   for (int n = 0; n < kMarkerTextCount; ++n) {
-    const std::string& text = image.MarkerTexts[n];
-    if (!(image.settings.KeepJPEGDataMask & KeepMarkerBit(n)) || text.empty()) continue;
+    if (!(image.settings.KeepJPEGDataMask & KeepMarkerBit(n))) continue;
     int marker = n == kCommentMarkerText ? 0xFE : 0xE0 + n;
-    codec.WriteMarker(marker, std::span<const uint8_t>(
-                                  reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    if (n == kIccMarkerText)
+      for (const std::string& segment : SplitIccProfile(image.IccProfile))
+        WriteMarker(codec, marker, segment);
+    const std::string& text = image.MarkerTexts[n];
+    if (!text.empty() && !IsMultiPictureIndex(n, text)) WriteMarker(codec, marker, text);
   }
 }
 

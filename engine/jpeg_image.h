@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/profile.h"
@@ -183,6 +184,12 @@ class TJPEGImage {
   TWorkingSettings settings;
   int SuggestedRatio = 20;
   std::array<std::string, kMarkerTextCount> MarkerTexts;
+  // The ICC profile of a JPEG source, put together from all of its APP2
+  // "ICC_PROFILE" segments (a profile may need several; entry 2 of
+  // MarkerTexts keeps only the last other APP2 segment). It is read and
+  // adopted with the marker texts, and written, split into segments again,
+  // with APP2 when kKeepIcc is set. Empty when there is none.
+  std::string IccProfile;
   bool MarkerTextsNeedReading = true;
   // The codec's messages: a compression pass replaces them with its
   // warnings (or the reason it failed); a decode adds the warnings it gave,
@@ -212,6 +219,9 @@ class TJPEGImage {
  private:
   void Compress();
   void ReadMarkerTexts(const struct TJPEGHeaderInfo& header);
+  // Puts the ICC profile of the source's APP2 ICC segments together; a
+  // profile whose segments do not fit together is dropped with a warning.
+  void ReadIccProfile(const std::vector<std::string_view>& segments);
   void NormaliseDensity();
   void KeepDecoderWarnings(const std::vector<std::string>& warnings);
   // The held-ratio search: passes with moving levels until the target ratio

@@ -5,6 +5,7 @@
 
 #include "engine/codec/jpeg_decoder.h"
 #include "engine/exif.h"
+#include "engine/icc_profile.h"
 #include "engine/jpeg_image.h"
 #include "engine/profile_binding.h"
 #include "engine/progress_throttle.h"
@@ -72,8 +73,11 @@ void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
 
 void TJPEGImage::ReadMarkerTexts(const TJPEGHeaderInfo& header) {
   for (std::string& text : MarkerTexts) text.clear();
+  std::vector<std::string_view> icc_segments;
   for (const TSavedMarker& m : header.markers) {
-    if (m.marker >= 0xE0 && m.marker <= 0xEF) {
+    if (m.marker == 0xE0 + kIccMarkerText && IsIccSegment(m.data)) {
+      icc_segments.push_back(m.data);
+    } else if (m.marker >= 0xE0 && m.marker <= 0xEF) {
       MarkerTexts[m.marker - 0xE0] = m.data;  // the last APPn of each kind wins
     } else if (m.marker == 0xFE) {
       std::string& comment = MarkerTexts[kCommentMarkerText];
@@ -81,6 +85,7 @@ void TJPEGImage::ReadMarkerTexts(const TJPEGHeaderInfo& header) {
       comment += m.data;
     }
   }
+  ReadIccProfile(icc_segments);
   settings.DensityUnit = header.density_unit;
   settings.XDensity = header.x_density;
   settings.YDensity = header.y_density;
@@ -94,6 +99,15 @@ void TJPEGImage::ReadMarkerTexts(const TJPEGHeaderInfo& header) {
     if (r.Unit < 1) settings.DensityUnit = 0;
   }
   MarkerTextsNeedReading = false;
+}
+
+void TJPEGImage::ReadIccProfile(const std::vector<std::string_view>& segments) {
+  IccProfile.clear();
+  if (segments.empty()) return;
+  if (std::optional<std::string> profile = AssembleIccProfile(segments))
+    IccProfile = std::move(*profile);
+  else
+    KeepDecoderWarnings({std::string(kDamagedIccProfile)});
 }
 
 void TJPEGImage::NormaliseDensity() {
@@ -171,6 +185,7 @@ bool TJPEGImage::ChoosePreviewScale(int box_width, int box_height) {
 void AdoptSourceSettings(TJPEGImage& result, const TJPEGImage& source, bool adopt) {
   if (adopt) {
     result.MarkerTexts = source.MarkerTexts;
+    result.IccProfile = source.IccProfile;
     result.MarkerTextsNeedReading = false;
     result.settings.RestartInterval = source.settings.RestartInterval;
     result.settings.ProgressiveEncoding = source.settings.ProgressiveEncoding;

@@ -10,7 +10,9 @@
 #include "engine/codec/jpeg_compressor.h"
 #include "engine/codec/jpeg_decoder.h"
 #include "engine/exif.h"
+#include "engine/icc_profile.h"
 #include "engine/jpeg_image.h"
+#include "engine/test_icc_profiles.h"
 #include "engine/test_pictures.h"
 
 namespace qvx {
@@ -172,6 +174,75 @@ TEST(JpegSourceTest, KeptApp0FollowsTheNewJfifHeader) {
   ASSERT_EQ(out.markers.size(), 2u);
   EXPECT_EQ(out.markers[0].data.substr(0, 4), "JFIF");
   EXPECT_EQ(out.markers[1].data, "custom app0");
+}
+
+// The data of the APP2 segments of a JPEG file, in file order.
+std::vector<std::string> App2Segments(const std::vector<uint8_t>& jpeg) {
+  std::vector<std::string> segments;
+  for (const TSavedMarker& m : ReadJPEGHeader(jpeg).markers)
+    if (m.marker == 0xE2) segments.push_back(m.data);
+  return segments;
+}
+
+// A result engine that adopted the markers of a decoded JPEG source.
+void AdoptFromJpeg(TJPEGImage& result, TJPEGImage& source, std::vector<uint8_t> jpeg) {
+  source.LoadFromBytes(std::move(jpeg));
+  source.DecodeResult();
+  result.AssignBitmap(source.Bitmap());
+  AdoptSourceSettings(result, source, true);
+}
+
+TEST(JpegSourceTest, KeptIccProfileOfTwoSegmentsComesOutSegmentForSegment) {
+  using testing::IccSegment;
+  const std::string profile = testing::MakeTestIccProfile("Display P3", 70000);
+  const std::vector<std::string> segments = {IccSegment(1, 2, profile.substr(0, kMaxIccPieceBytes)),
+                                             IccSegment(2, 2, profile.substr(kMaxIccPieceBytes))};
+  // Another kind of APP2 data between the pieces, and the pieces in either
+  // file order: the result has the profile's pieces in sequence, then that.
+  for (bool reversed : {false, true}) {
+    TJPEGImage source, result;
+    AdoptFromJpeg(result, source,
+                  MakeJpeg({.markers = {{0xE2, segments[reversed ? 1 : 0]},
+                                        {0xE2, "FPXR other data"},
+                                        {0xE2, segments[reversed ? 0 : 1]}}}));
+    EXPECT_EQ(source.IccProfile, profile);
+    result.settings.KeepJPEGDataMask |= kKeepIcc;
+    result.CompressHeld();
+    EXPECT_EQ(App2Segments(result.JPEGBytes()),
+              (std::vector<std::string>{segments[0], segments[1], "FPXR other data"}))
+        << reversed;
+    EXPECT_TRUE(result.MessageList.empty());
+
+    result.settings.KeepJPEGDataMask &= ~kKeepIcc;
+    result.CompressHeld();
+    EXPECT_TRUE(App2Segments(result.JPEGBytes()).empty());
+  }
+}
+
+TEST(JpegSourceTest, AMultiPictureIndexIsNeverWritten) {
+  // Its offsets point at pictures behind the source's own, which the new
+  // file does not carry.
+  const std::string mpf = std::string("MPF\0MM\0\x2a\0\0\0\x08", 12);
+  TJPEGImage source, result;
+  AdoptFromJpeg(result, source,
+                MakeJpeg({.markers = {{0xE2, testing::IccSegment(1, 1, "profile")}, {0xE2, mpf}}}));
+  result.settings.KeepJPEGDataMask |= kKeepIcc;
+  result.CompressHeld();
+  EXPECT_EQ(App2Segments(result.JPEGBytes()),
+            (std::vector<std::string>{testing::IccSegment(1, 1, "profile")}));
+}
+
+TEST(JpegSourceTest, IccSegmentsThatDoNotFitTogetherAreDroppedWithAWarning) {
+  using testing::IccSegment;
+  TJPEGImage source, result;
+  AdoptFromJpeg(
+      result, source,
+      MakeJpeg({.markers = {{0xE2, IccSegment(1, 3, "abc")}, {0xE2, IccSegment(3, 3, "ghi")}}}));
+  EXPECT_EQ(source.IccProfile, "");
+  EXPECT_EQ(source.MessageList, (std::vector<std::string>{std::string(kDamagedIccProfile)}));
+  result.settings.KeepJPEGDataMask |= kKeepIcc;
+  result.CompressHeld();
+  EXPECT_TRUE(App2Segments(result.JPEGBytes()).empty());
 }
 
 TEST(JpegSourceTest, RestartMarkersEveryIntervalOfMcus) {

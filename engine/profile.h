@@ -37,16 +37,18 @@ enum TMatchGroup : uint16_t {
 constexpr uint16_t kDefaultMatchMask = 48767;  // 0xBE7F
 
 // The marker texts a JPEG source hands over: APP0..APP15 data, then the
-// comment. APP1 holds the EXIF block.
+// comment. APP1 holds the EXIF block, APP2 the ICC profile.
 constexpr int kMarkerTextCount = 17;
 constexpr int kExifMarkerText = 1;
+constexpr int kIccMarkerText = 2;
 constexpr int kCommentMarkerText = 16;
 
 // KeepJPEGDataMask: bit n set keeps marker text n in the compressed file.
 constexpr uint32_t KeepMarkerBit(int marker_text) { return 1u << marker_text; }
 constexpr uint32_t kKeepExif = KeepMarkerBit(kExifMarkerText);
 constexpr uint32_t kKeepComment = KeepMarkerBit(kCommentMarkerText);
-// The comment is kept; every APPn, EXIF included, is dropped.
+constexpr uint32_t kKeepIcc = KeepMarkerBit(kIccMarkerText);
+// The comment is kept; every APPn, EXIF and ICC profile included, is dropped.
 constexpr uint32_t kDefaultKeepJPEGDataMask = kKeepComment;
 
 // Kinds of selection units in SelData.

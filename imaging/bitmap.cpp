@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "imaging/errors.h"
 
@@ -28,6 +29,32 @@ bool IsIndexed(TPixelFormat format) {
 TBitmap::TBitmap(int width, int height, TPixelFormat format, RowOrder order,
                  const ImageLimits& limits) {
   Reset(width, height, format, order, limits);
+}
+
+TBitmap::TBitmap(TBitmap&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      format_(other.format_),
+      order_(other.order_),
+      row_bytes_(std::exchange(other.row_bytes_, 0)),
+      pixels_(std::move(other.pixels_)),
+      palette_(std::move(other.palette_)) {
+  other.pixels_.clear();
+  other.palette_.clear();
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  if (this == &other) return *this;
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  format_ = other.format_;
+  order_ = other.order_;
+  row_bytes_ = std::exchange(other.row_bytes_, 0);
+  pixels_ = std::move(other.pixels_);
+  palette_ = std::move(other.palette_);
+  other.pixels_.clear();
+  other.palette_.clear();
+  return *this;
 }
 
 void TBitmap::Reset(int width, int height, TPixelFormat format, RowOrder order,

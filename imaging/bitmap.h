@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/large_memory.h"
 #include "imaging/limits.h"
 
 namespace qvx {
@@ -41,6 +42,11 @@ enum class RowOrder { kBottomUp, kTopDown };
 class TBitmap {
  public:
   TBitmap() = default;
+  TBitmap(const TBitmap&) = default;
+  TBitmap& operator=(const TBitmap&) = default;
+  // A bitmap moved from is empty.
+  TBitmap(TBitmap&& other) noexcept;
+  TBitmap& operator=(TBitmap&& other) noexcept;
   // Zero-filled pixels; an indexed format gets a gray ramp palette of
   // 2^bits entries. Throws EInvalidGraphic when the size breaks `limits`.
   TBitmap(int width, int height, TPixelFormat format, RowOrder order = RowOrder::kTopDown,
@@ -95,7 +101,8 @@ class TBitmap {
   TPixelFormat format_ = TPixelFormat::pf24bit;
   RowOrder order_ = RowOrder::kTopDown;
   size_t row_bytes_ = 0;
-  std::vector<uint8_t> pixels_;
+  // Big pictures live on huge pages; Reset clears them itself.
+  std::vector<uint8_t, TUninitializedAllocator<uint8_t>> pixels_;
   std::vector<TColor> palette_;
 };
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "imaging/errors.h"
+#include "imaging/large_memory.h"
 
 namespace qvx {
 namespace {
@@ -85,20 +86,35 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t m
   const int fd = closer.fd;
   if (static_cast<uint64_t>(st.st_size) > max_bytes)
     throw EOutOfResources("File too large: " + path.string());
+  // Read straight into the result, sized as the file says; a file that
+  // grows or shrinks meanwhile is read to its real end.
   std::vector<uint8_t> bytes;
   bytes.reserve(static_cast<size_t>(st.st_size));
-  uint8_t chunk[1 << 16];
+  AdviseHugePages(bytes.data(), bytes.capacity());
+  bytes.resize(static_cast<size_t>(st.st_size));
+  size_t filled = 0;
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (filled == bytes.size()) {
+      if (bytes.size() >= max_bytes) {
+        uint8_t probe;
+        ssize_t n = ::read(fd, &probe, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) throw EOutOfResources("File too large: " + path.string());
+        if (n < 0) throw EReadError("Cannot read file " + Describe(path));
+        break;
+      }
+      bytes.resize(static_cast<size_t>(
+          std::min<uint64_t>(max_bytes, std::max<uint64_t>(bytes.size() * 2, 1 << 16))));
+    }
+    ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw EReadError("Cannot read file " + Describe(path));
     }
     if (n == 0) break;
-    if (bytes.size() + static_cast<uint64_t>(n) > max_bytes)
-      throw EOutOfResources("File too large: " + path.string());
-    bytes.insert(bytes.end(), chunk, chunk + n);
+    filled += static_cast<size_t>(n);
   }
+  bytes.resize(filled);
   return bytes;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -30,6 +32,35 @@ TEST(FilesTest, WriteThenReadAndReplace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_THROW(ReadWholeFile(dir / "missing"), EFOpenError);
   EXPECT_THROW(WriteFileAtomically(dir / "no" / "such" / "x", one), EFCreateError);
+  fs::remove_all(dir);
+}
+
+// A file whose size the system does not know in advance (a pipe) is read to
+// its end, and the size limit holds for it too.
+TEST(FilesTest, ReadsAStreamOfUnknownSizeWithinTheLimit) {
+  fs::path dir = fs::temp_directory_path() / ("qvx_files_fifo_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "stream";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> sent(300000);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 31);
+  auto write_all = [&] {
+    FILE* out = std::fopen(fifo.c_str(), "wb");
+    if (!out) return;
+    std::fwrite(sent.data(), 1, sent.size(), out);
+    std::fclose(out);
+  };
+  std::thread writer(write_all);
+  EXPECT_EQ(ReadWholeFile(fifo), sent);
+  writer.join();
+  // The reader gives up early: the writer's last write fails instead of
+  // ending the test with SIGPIPE.
+  void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+  std::thread again(write_all);
+  EXPECT_THROW(ReadWholeFile(fifo, 100000), EOutOfResources);
+  again.join();
+  std::signal(SIGPIPE, previous);
   fs::remove_all(dir);
 }
 

@@ -98,6 +98,77 @@ TFontRenderer::~TFontRenderer() {
   FT_Done_FreeType(library_);
 }
 
+namespace {
+
+// C0 and C1 controls have no glyph in any font; looking for one is wasted.
+bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
+
+// A font's slant or shear, as fontconfig asks for it (a synthetic italic).
+bool MatrixOf(FcPattern* match, FT_Matrix& transform) {
+  FcMatrix* m = nullptr;
+  if (FcPatternGetMatrix(match, FC_MATRIX, 0, &m) != FcResultMatch || !m) return false;
+  transform = {static_cast<FT_Fixed>(m->xx * 0x10000), static_cast<FT_Fixed>(m->xy * 0x10000),
+               static_cast<FT_Fixed>(m->yx * 0x10000), static_cast<FT_Fixed>(m->yy * 0x10000)};
+  return true;
+}
+
+// The advance of glyph `index` of `face` in 26.6 pixels; 0 when it cannot be loaded.
+int64_t LoadAdvance(FT_Face face, FT_UInt index, bool embolden) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0) return 0;
+  if (embolden) FT_GlyphSlot_Embolden(face->glyph);
+  return face->glyph->advance.x;
+}
+
+}  // namespace
+
+TFontRenderer::TLoadedFace TFontRenderer::OpenMatch(FcPattern* match, int points,
+                                                    const std::string& face_name) {
+  TLoadedFace loaded;
+  loaded.file = PatternString(match, FC_FILE);
+  loaded.name = PatternString(match, FC_FAMILY);
+  std::string style = PatternString(match, FC_STYLE);
+  if (!style.empty()) loaded.name += " " + style;
+  FcPatternGetInteger(match, FC_INDEX, 0, &loaded.index);
+  FcBool embolden = FcFalse;
+  FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+  loaded.embolden = embolden == FcTrue;
+  FT_Matrix transform{};
+  bool has_matrix = MatrixOf(match, transform);
+
+  FT_Face face = nullptr;
+  if (loaded.file.empty() || FT_New_Face(library_, loaded.file.c_str(), loaded.index, &face) != 0)
+    throw EInvalidGraphicOperation("No font available for \"" + face_name + "\"");
+  try {
+    SetFaceSize(face, points);
+  } catch (...) {
+    FT_Done_Face(face);
+    throw;
+  }
+  if (has_matrix) FT_Set_Transform(face, &transform, nullptr);
+  loaded.face = face;
+  return loaded;
+}
+
+FcPattern* TFontRenderer::MatchCovering(FcPattern* request, char32_t code) {
+  FcPattern* pattern = FcPatternDuplicate(request);
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, code);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcCharSetDestroy(wanted);
+  FcResult result = FcResultNoMatch;
+  // The character set outranks the family in fontconfig's scoring, so the
+  // best match has the character whenever any installed font does.
+  FcPattern* match = FcFontMatch(config_, pattern, &result);
+  FcPatternDestroy(pattern);
+  FcCharSet* has = nullptr;
+  if (match && (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) != FcResultMatch || !has ||
+                !FcCharSetHasChar(has, code))) {
+    FcPatternDestroy(match);
+    match = nullptr;
+  }
+  return match;
+}
+
 TTextFace TFontRenderer::Open(const TFontRequest& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   int64_t asked = request.Points < 0 ? -static_cast<int64_t>(request.Points) : request.Points;
@@ -114,91 +185,114 @@ TTextFace TFontRenderer::Open(const TFontRequest& request) {
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config_, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) throw EInvalidGraphicOperation("No font available for \"" + request.Face + "\"");
-
-  std::string file = PatternString(match, FC_FILE);
-  std::string matched = PatternString(match, FC_FAMILY);
-  std::string style = PatternString(match, FC_STYLE);
-  if (!style.empty()) matched += " " + style;
-  int index = 0;
-  FcPatternGetInteger(match, FC_INDEX, 0, &index);
-  FcBool embolden = FcFalse;
-  FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-  FcMatrix* slant = nullptr;
-  bool has_matrix = FcPatternGetMatrix(match, FC_MATRIX, 0, &slant) == FcResultMatch && slant;
-  FT_Matrix transform{};
-  if (has_matrix)
-    transform = {
-        static_cast<FT_Fixed>(slant->xx * 0x10000), static_cast<FT_Fixed>(slant->xy * 0x10000),
-        static_cast<FT_Fixed>(slant->yx * 0x10000), static_cast<FT_Fixed>(slant->yy * 0x10000)};
-  FcPatternDestroy(match);
-
-  FT_Face face = nullptr;
-  if (file.empty() || FT_New_Face(library_, file.c_str(), index, &face) != 0)
+  if (!match) {
+    FcPatternDestroy(pattern);
     throw EInvalidGraphicOperation("No font available for \"" + request.Face + "\"");
+  }
+  TLoadedFace face;
   try {
-    SetFaceSize(face, points);
+    face = OpenMatch(match, points, request.Face);
   } catch (...) {
-    FT_Done_Face(face);
+    FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
     throw;
   }
-  if (has_matrix) FT_Set_Transform(face, &transform, nullptr);
-  return TTextFace(mutex_, face, std::move(matched), embolden == FcTrue, request.Style);
+  FcPatternDestroy(match);
+  return TTextFace(*this, std::move(face), pattern, points, request.Style);
 }
 
-TTextFace::TTextFace(std::mutex& library_mutex, FT_FaceRec_* face, std::string matched,
-                     bool embolden, uint8_t style)
-    : library_mutex_(&library_mutex),
-      face_(face),
-      matched_(std::move(matched)),
-      embolden_(embolden),
-      style_(style) {
+TTextFace::TTextFace(TFontRenderer& renderer, TLoadedFace face, FcPattern* request, int points,
+                     uint8_t style)
+    : renderer_(&renderer), request_(request), points_(points), style_(style) {
+  faces_.push_back(std::move(face));
   // A line's cell is the font's Windows ascent plus descent when the font
   // has them (what desktop text layout measures lines by), else the
-  // ascender and descender of the horizontal header.
-  const FT_Size_Metrics& m = face_->size->metrics;
+  // ascender and descender of the horizontal header. Fallback glyphs sit on
+  // the same baseline and do not change the cell.
+  FT_Face f = faces_.front().face;
+  const FT_Size_Metrics& m = f->size->metrics;
   ascent_ = static_cast<int>(std::max<FT_Pos>(0, m.ascender >> 6));
   descent_ = static_cast<int>(std::max<FT_Pos>(0, -m.descender >> 6));
-  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
-  if (FT_IS_SCALABLE(face_) && os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  if (FT_IS_SCALABLE(f) && os2 && os2->usWinAscent + os2->usWinDescent > 0) {
     ascent_ = ScaledCeil(os2->usWinAscent, m.y_scale);
     descent_ = ScaledCeil(os2->usWinDescent, m.y_scale);
   }
 }
 
 TTextFace::TTextFace(TTextFace&& other) noexcept
-    : library_mutex_(other.library_mutex_),
-      face_(std::exchange(other.face_, nullptr)),
-      matched_(std::move(other.matched_)),
-      embolden_(other.embolden_),
+    : renderer_(other.renderer_),
+      faces_(std::move(other.faces_)),
+      request_(std::exchange(other.request_, nullptr)),
+      points_(other.points_),
       style_(other.style_),
       ascent_(other.ascent_),
       descent_(other.descent_),
-      advances_(std::move(other.advances_)) {}
-
-TTextFace::~TTextFace() {
-  if (!face_) return;
-  std::lock_guard<std::mutex> lock(*library_mutex_);
-  FT_Done_Face(face_);
+      glyphs_(std::move(other.glyphs_)) {
+  other.faces_.clear();
 }
 
-int64_t TTextFace::Advance(char32_t code) {
-  auto found = advances_.find(code);
-  if (found != advances_.end()) return found->second;
-  int64_t advance = 0;
-  FT_UInt glyph = FT_Get_Char_Index(face_, code);
-  if (FT_Load_Glyph(face_, glyph, FT_LOAD_TARGET_MONO) == 0) {
-    if (embolden_) FT_GlyphSlot_Embolden(face_->glyph);
-    advance = face_->glyph->advance.x;
+TTextFace::~TTextFace() {
+  if (request_) FcPatternDestroy(request_);
+  if (faces_.empty()) return;
+  std::lock_guard<std::mutex> lock(renderer_->mutex_);
+  for (TLoadedFace& face : faces_) FT_Done_Face(face.face);
+}
+
+size_t TTextFace::FallbackFor(char32_t code) {
+  for (size_t i = 1; i < faces_.size(); ++i)
+    if (FT_Get_Char_Index(faces_[i].face, code) != 0) return i;
+  if (faces_.size() > kMaxFallbackFaces) return 0;
+  std::lock_guard<std::mutex> lock(renderer_->mutex_);
+  FcPattern* match = renderer_->MatchCovering(request_, code);
+  if (!match) return 0;
+  // A face opened already lacks the character (FreeType's map disagrees
+  // with fontconfig's), so only a new one can help.
+  const std::string file = PatternString(match, FC_FILE);
+  int index = 0;
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  const bool opened = std::any_of(faces_.begin(), faces_.end(), [&](const TLoadedFace& f) {
+    return f.file == file && f.index == index;
+  });
+  size_t found = 0;
+  if (!opened) {
+    try {
+      faces_.push_back(renderer_->OpenMatch(match, points_, faces_.front().name));
+      found = faces_.size() - 1;
+    } catch (const EInvalidGraphicOperation&) {
+      // A font file fontconfig lists but FreeType cannot open draws nothing.
+    }
   }
-  advances_.emplace(code, advance);
-  return advance;
+  FcPatternDestroy(match);
+  return found != 0 && FT_Get_Char_Index(faces_[found].face, code) != 0 ? found : 0;
+}
+
+const TTextFace::TGlyph& TTextFace::GlyphOf(char32_t code) {
+  auto known = glyphs_.find(code);
+  if (known != glyphs_.end()) return known->second;
+  TGlyph glyph;
+  glyph.index = FT_Get_Char_Index(faces_.front().face, code);
+  if (glyph.index == 0 && !IsControl(code)) {
+    glyph.face = FallbackFor(code);
+    if (glyph.face != 0) glyph.index = FT_Get_Char_Index(faces_[glyph.face].face, code);
+  }
+  const TLoadedFace& face = faces_[glyph.face];
+  glyph.advance = LoadAdvance(face.face, glyph.index, face.embolden);
+  return glyphs_.emplace(code, glyph).first->second;
+}
+
+std::vector<TGlyphSource> TTextFace::GlyphSources(std::string_view line) {
+  std::vector<TGlyphSource> sources;
+  for (size_t pos = 0; pos < line.size();) {
+    const TGlyph& glyph = GlyphOf(NextCodePoint(line, pos));
+    sources.push_back({faces_[glyph.face].name, glyph.index});
+  }
+  return sources;
 }
 
 int64_t TTextFace::MeasureLine(std::string_view line) {
   int64_t sum = 0;
-  for (size_t pos = 0; pos < line.size();) sum += Advance(NextCodePoint(line, pos));
+  for (size_t pos = 0; pos < line.size();) sum += GlyphOf(NextCodePoint(line, pos)).advance;
   return (sum + 32) >> 6;
 }
 
@@ -242,8 +336,10 @@ void TTextFace::DrawLine(TBitmap& mask, std::string_view line, int64_t x, int64_
   if (mask.PixelFormat() != TPixelFormat::pf1bit)
     throw EInvalidGraphicOperation("Text masks must be 1-bit");
   // No glyph reaches further than two em squares from its pen position, so
-  // glyphs beyond that margin are skipped without rendering.
-  int64_t margin = 2 * (face_->size->metrics.y_ppem + face_->size->metrics.x_ppem) + 2;
+  // glyphs beyond that margin are skipped without rendering (fallbacks have
+  // the same size in points).
+  const FT_Face own = faces_.front().face;
+  int64_t margin = 2 * (own->size->metrics.y_ppem + own->size->metrics.x_ppem) + 2;
   int64_t baseline = top + ascent_;
   if (baseline + margin < 0 || baseline - margin > mask.Height()) return;
   int64_t pen = x * 64;
@@ -251,12 +347,13 @@ void TTextFace::DrawLine(TBitmap& mask, std::string_view line, int64_t x, int64_
     char32_t code = NextCodePoint(line, pos);
     int64_t pen_px = pen >> 6;
     if (pen_px - margin > mask.Width()) break;
-    int64_t advance = Advance(code);
+    const TGlyph& glyph = GlyphOf(code);
+    const int64_t advance = glyph.advance;
     if (pen_px + margin >= 0) {
-      FT_UInt glyph = FT_Get_Char_Index(face_, code);
-      if (FT_Load_Glyph(face_, glyph, FT_LOAD_TARGET_MONO) == 0) {
-        FT_GlyphSlot slot = face_->glyph;
-        if (embolden_) FT_GlyphSlot_Embolden(slot);
+      const TLoadedFace& face = faces_[glyph.face];
+      if (FT_Load_Glyph(face.face, glyph.index, FT_LOAD_TARGET_MONO) == 0) {
+        FT_GlyphSlot slot = face.face->glyph;
+        if (face.embolden) FT_GlyphSlot_Embolden(slot);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0)
           ClearUnderGlyph(mask, slot->bitmap, pen_px + slot->bitmap_left,
                           baseline - slot->bitmap_top);
@@ -266,16 +363,16 @@ void TTextFace::DrawLine(TBitmap& mask, std::string_view line, int64_t x, int64_
   }
   if (!(style_ & (kFontUnderline | kFontStrikeOut))) return;
   int64_t width = (pen - x * 64 + 32) >> 6;
-  FT_Fixed scale = face_->size->metrics.y_scale;
-  int thickness = std::max(1, ScaledRound(face_->underline_thickness, scale));
+  FT_Fixed scale = own->size->metrics.y_scale;
+  int thickness = std::max(1, ScaledRound(own->underline_thickness, scale));
   if (style_ & kFontUnderline) {
     // The underline position is the bar's centre line below the baseline.
-    int centre = FT_IS_SCALABLE(face_) ? -ScaledRound(face_->underline_position, scale)
-                                       : std::max(1, descent_ / 2);
+    int centre = FT_IS_SCALABLE(own) ? -ScaledRound(own->underline_position, scale)
+                                     : std::max(1, descent_ / 2);
     DrawBar(mask, x, width, baseline + centre - thickness / 2, thickness);
   }
   if (style_ & kFontStrikeOut) {
-    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(own, FT_SFNT_OS2));
     int bar = thickness, above = ascent_ / 3;
     if (os2 && os2->yStrikeoutSize > 0) {
       bar = std::max(1, ScaledRound(os2->yStrikeoutSize, scale));

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
 
 namespace qvx {
 namespace {
@@ -119,6 +122,64 @@ TEST_F(TextRenderTest, UnderlineRunsTheWholeLineBelowTheBaseline) {
     found = run == width;
   }
   EXPECT_TRUE(found);
+}
+
+// True when fontconfig knows an installed font with the character. A
+// configuration of its own: fontconfig's default one is never released.
+bool SomeFontHas(char32_t code) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* charset = FcCharSetCreate();
+  FcCharSetAddChar(charset, code);
+  FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(config, pattern, objects);
+  const bool found = fonts && fonts->nfont > 0;
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcCharSetDestroy(charset);
+  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  return found;
+}
+
+TEST_F(TextRenderTest, CharactersTheFontLacksComeFromAFontThatHasThem) {
+  if (!SomeFontHas(U'東') || !SomeFontHas(U'京'))
+    GTEST_SKIP() << "no installed font has CJK characters (scripts/install-deps installs one)";
+  const std::string text = "\u00A9 2026 Z\u00FCrich \u6771\u4EAC";  // © 2026 Zürich 東京
+  TTextFace face = fonts_.Open({"DejaVu Sans", 24, 0});
+  const std::vector<TGlyphSource> glyphs = face.GlyphSources(text);
+  ASSERT_EQ(glyphs.size(), 16u);
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    EXPECT_NE(glyphs[i].GlyphIndex, 0u) << "character " << i << " is a .notdef box";
+    if (i < 14) {
+      EXPECT_EQ(glyphs[i].Font, face.MatchedFont()) << "character " << i;
+    }
+  }
+  EXPECT_NE(glyphs[14].Font, face.MatchedFont());
+  EXPECT_EQ(glyphs[15].Font, glyphs[14].Font);
+
+  // The fallback glyphs are drawn and measured: the CJK pair adds ink and
+  // width beyond the Latin part, on the same baseline.
+  const int64_t latin = face.MeasureLine("\u00A9 2026 Z\u00FCrich ");
+  const int64_t whole = face.MeasureLine(text);
+  EXPECT_GT(whole, latin + face.LineHeight() / 2);
+  TBitmap mask = WhiteMask(static_cast<int>(whole) + 20, face.LineHeight());
+  face.DrawLine(mask, text, 0, 0);
+  int cjk_ink = 0;
+  for (int y = 0; y < mask.Height(); ++y)
+    for (int x = static_cast<int>(latin); x < mask.Width(); ++x)
+      cjk_ink += mask.RawPixel(x, y) == 0;
+  EXPECT_GT(cjk_ink, 40);
+}
+
+TEST_F(TextRenderTest, ControlCharactersAndUnknownCodePointsStayWithTheOwnFont) {
+  TTextFace face = fonts_.Open({"DejaVu Sans", 24, 0});
+  // U+10FFFD is a private-use character no standard font draws.
+  for (const TGlyphSource& glyph : face.GlyphSources("\x01\t\U0010FFFD")) {
+    EXPECT_EQ(glyph.Font, face.MatchedFont());
+    EXPECT_EQ(glyph.GlyphIndex, 0u);
+  }
 }
 
 }  // namespace

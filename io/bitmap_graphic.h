@@ -21,6 +21,7 @@ class TBitmapGraphic final : public TGraphic {
   // The bit count of the bitmap as stored (16 for 5-5-5 and 5-6-5 pixels).
   int ImageBitsPerPixel() const override { return bitmap_.BitsPerPixel(); }
   const TBitmap& Bitmap() override { return bitmap_; }
+  TBitmap TakeBitmap() override { return std::move(bitmap_); }
   // The header's pixels per metre in dots per inch, when both are above zero.
   std::optional<TStatedResolution> StatedResolution() const override { return resolution_; }
 

@@ -81,6 +81,10 @@ class TGraphic {
   // The picture as a bitmap; a graphic that keeps its file's coded data
   // (JPEG) decodes it on first use. Throws when decoding fails.
   virtual const TBitmap& Bitmap() = 0;
+  // The picture moved out as a bitmap, for a caller that keeps it and drops
+  // the graphic: no copy where the graphic holds a bitmap itself. The
+  // graphic is left without pixels.
+  virtual TBitmap TakeBitmap() { return Bitmap(); }
 
   // The resolution the loaded file states, in dots per inch, when it states
   // one (both directions above zero).

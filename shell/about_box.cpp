@@ -59,7 +59,7 @@ QImage SplashPicture() {
   p.setFont(sub);
   p.setPen(QColor(0x9f, 0xc4, 0xe8));
   p.drawText(QRect(26, 142, 320, 20), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("JPEG compression workshop  \u00b7  v4.7"));
+             QStringLiteral("JPEG compression workshop  \u00b7  v" QVX_VERSION_TEXT));
   p.setPen(QColor(0x4a, 0x6f, 0x94));
   p.drawLine(26, 170, 326, 170);
   return picture;

@@ -8,11 +8,14 @@
 #include <QString>
 #include <vector>
 
+#include "program_version.h"
+
 class QTimer;
 
 namespace qvx {
 
-inline constexpr const char* kProductLine = "Quorvex 4.7, the JPEG compression workshop for Linux";
+inline constexpr const char* kProductLine =
+    "Quorvex " QVX_VERSION_TEXT ", the JPEG compression workshop for Linux";
 inline constexpr const char* kCopyingNotice =
     "Quorvex is the work of its authors. Please do not hand out changed copies under its name.";
 inline constexpr const char* kThanksText =

@@ -344,6 +344,11 @@ bool TImageForm::SaveDocument() {
 bool TImageForm::SaveDocumentAs() {
   if (!document_->HasResult()) return false;
   const QFileInfo source(QString::fromStdString(Path()));
+  if (ask_save_name_) {
+    const QString proposed = source.absoluteDir().filePath(source.completeBaseName() + ".jpg");
+    std::optional<std::string> name = ask_save_name_(proposed.toStdString());
+    return name && SaveTo(*name);
+  }
   QFileDialog dialog(window(), QStringLiteral("Save As"), source.absolutePath(),
                      QStringLiteral("JPEG Image File (*.jpg *.jpeg)"));
   dialog.setObjectName(QStringLiteral("SaveDialog"));

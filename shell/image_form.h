@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,11 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   bool SaveDocumentAs();
   // The save itself, to `file`.
   bool SaveTo(const std::string& file);
+  // Who asks for the Save As name, given the proposed file (the source's
+  // folder and name with ".jpg"); nothing when the person cancelled. None
+  // set: a plain file dialog in the source's folder.
+  using SaveNameAsker = std::function<std::optional<std::string>(const std::string& proposed)>;
+  void SetSaveNameAsker(SaveNameAsker asker) { ask_save_name_ = std::move(asker); }
   // Starts a compression now (the Compress command).
   void CompressNow();
   TEnhScrollBox* SourceView() const;
@@ -164,6 +170,7 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   int zoom_tool_step_ = 0;
   CentreFractions zoom_tool_target_;
   QPointer<QMenu> context_menu_;
+  SaveNameAsker ask_save_name_;
 };
 
 // The document's status panels: source and result sizes side by side.

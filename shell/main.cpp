@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 #include "documents/app_settings.h"
 #include "documents/workspace.h"
@@ -18,8 +20,41 @@
 #include "shell/qsettings_store.h"
 #include "shell/single_instance.h"
 #include "shell/ui_dispatcher.h"
+#include "program_version.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quorvex [FILE|URL]...\n"
+    "Compress pictures into small JPEG files, with the source and the result side by side.\n"
+    "\n"
+    "Each FILE, \"file:\" or \"http:\" address opens in its own document window. When\n"
+    "Quorvex already runs, the files are handed to the running program, which opens them.\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Compressing from scripts: see qvx(1).\n";
+
+// --help and --version answer before Qt starts, so they work without a display
+// (man page tools and package checks call them). Returns whether one was given.
+bool AnswerInformationOption(int argc, char* argv[]) {
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quorvex %s\n", qvx::kProgramVersion);
+    return true;
+  }
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  if (AnswerInformationOption(argc, argv)) return 0;
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QString::fromLatin1(qvx::kOrganisationName));
   QApplication::setApplicationName(QStringLiteral("quorvex"));

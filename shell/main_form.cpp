@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <chrono>
 
+#include "shell/batch_runs.h"
 #include "shell/controls/xp_track_bar.h"
 #include "shell/help.h"
 #include "shell/image_form.h"
@@ -94,6 +96,7 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   CreateMenus();
   CreateToolBars();
   BindCommands();
+  SetUpBatches();
 
   timer_ = new QTimer(this);
   timer_->setInterval(kTimerIntervalMs);
@@ -111,6 +114,8 @@ TMainForm::~TMainForm() {
   SaveSettings();
   // The documents (and their workers) go before the dispatcher they report to.
   for (QMdiSubWindow* window : mdi_->subWindowList()) delete window;
+  // Batch runs report to the dispatcher too.
+  batch_runs_.reset();
 }
 
 // --- Menus and toolbars ----------------------------------------------------------------
@@ -392,7 +397,7 @@ void TMainForm::UpdateStatusBar() {
     state.progress.search_progress = document.SearchProgress();
     state.progress.changed = document.ChangeCount > 0;
   }
-  state.icons = MainStateIcons(busy, false, false);
+  FillBatchStatus(state, busy);
   status_->SetState(state);
 }
 
@@ -503,6 +508,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  if (!CloseBatches()) {
+    event->ignore();
+    return;
+  }
   timer_->stop();
   // No document is left to serve: workers that might still call are refused.
   dispatcher_->Close();
@@ -519,12 +528,14 @@ void TMainForm::RestorePlacement() {
                                 screen.y() + (screen.height() - kMainFormDesignHeight) / 2,
                                 kMainFormDesignWidth, kMainFormDesignHeight};
   TMainWindowPlacement at = StartPlacement(settings_, designed);
+  at = OnSomeScreen(at, designed, ScreenAreas());  // main_form_dialogs.cpp
   setGeometry(at.left, at.top, std::max(at.width, kMainFormMinimumWidth), at.height);
   if (at.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   if (settings_.SaveToolbarsPos) {
     if (std::optional<std::string> state = store_.Value(kToolbarsGroup, kToolbarsStateKey))
       restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)), kToolbarStateVersion);
   }
+  ApplyToolbarButtonLook();  // main_form_dialogs.cpp
 }
 
 void TMainForm::SaveSettings() {
@@ -548,11 +559,15 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  QStringList files;
+  QStringList files, folders;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) files.append(url.toLocalFile());
+    if (url.isLocalFile())
+      (QFileInfo(url.toLocalFile()).isDir() ? folders : files).append(url.toLocalFile());
   event->acceptProposedAction();
   OpenFileList(files);
+  // A dropped folder is offered as a batch run, once the drop has ended.
+  if (!folders.isEmpty())
+    QTimer::singleShot(0, this, [this, folders] { OfferBatchForFolders(folders); });
 }
 
 }  // namespace qvx

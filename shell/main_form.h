@@ -25,7 +25,9 @@ class QTimer;
 
 namespace qvx {
 
+class BatchRuns;
 class MainStatusBar;
+struct MainStatusState;
 class CompressionPanel;
 class PrefilterPanel;
 class WatermarkPanel;
@@ -90,6 +92,11 @@ class TMainForm : public QMainWindow {
   // What opens the manual at a topic (tests record the calls instead).
   void SetHelpViewer(std::function<void(int topic)> viewer) { help_viewer_ = std::move(viewer); }
 
+  // --- Batch processing (main_form_batch.cpp) ---
+  BatchRuns& Batches() { return *batch_runs_; }
+  // Offers a batch run over the pictures of each folder (a dropped folder).
+  void OfferBatchForFolders(const QStringList& folders);
+
  signals:
   // A document window was opened (tests wait on it).
   void documentOpened(qvx::TImageForm* form);
@@ -130,6 +137,18 @@ class TMainForm : public QMainWindow {
   void QuickComparePressed(bool down);
   void SaveActive(bool ask_name);
 
+  // The dialog commands (main_form_dialogs.cpp).
+  void BindDialogCommands();
+  void ShowPreferences();
+  void ShowImageInformation();
+  void EditIntegrityMarks();
+  void EditComment();
+  void EditResolution();
+  // "FlatButtons" and "HiliteButtons" on every toolbar button.
+  void ApplyToolbarButtonLook();
+  // The available areas of the screens.
+  static std::vector<TRect> ScreenAreas();
+
   TAppSettings& settings_;
   SettingsStore& store_;
   const TFileFormatList& formats_;
@@ -153,6 +172,16 @@ class TMainForm : public QMainWindow {
   bool updating_slider_ = false;
   bool settings_saved_ = false;
   int swallowed_key_ = 0;  // the key press after a command took its key from a menu
+
+  // --- Batch processing (main_form_batch.cpp) ---
+  void SetUpBatches();
+  void BatchProcess();
+  // The Batch Options dialog for `files` of the run's `folder`, then the run.
+  void RunBatch(const std::vector<std::string>& files, const std::string& folder);
+  // Asks the runs' windows and waits for the runs; false when one refused.
+  bool CloseBatches();
+  void FillBatchStatus(MainStatusState& state, bool document_busy) const;
+  std::unique_ptr<BatchRuns> batch_runs_;
   // The parameter panels and what their enabling was loaded from.
   CompressionPanel* compression_panel_ = nullptr;
   PrefilterPanel* prefilter_panel_ = nullptr;

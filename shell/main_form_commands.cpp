@@ -97,6 +97,7 @@ void TMainForm::BindCommands() {
       connect(button, &QToolButton::released, this, [this] { QuickComparePressed(false); });
     }
   }
+  BindDialogCommands();  // main_form_dialogs.cpp
 }
 
 void TMainForm::WithDocument(void (TImageForm::*action)()) {
@@ -122,18 +123,6 @@ void TMainForm::SaveActive(bool ask_name) {
     form->SaveDocument();
   UpdateCommands();
   UpdateStatusBar();
-}
-
-void TMainForm::FileOpen() {
-  QFileDialog dialog(this, QString::fromUtf8(kOpenDialogTitle.data(), kOpenDialogTitle.size()),
-                     QString::fromStdString(settings_.OpenDir),
-                     OpenDialogFilters(kOpenDialogFilter));
-  dialog.setObjectName(QStringLiteral("OpenDialog"));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  settings_.OpenDir = dialog.directory().absolutePath().toStdString();
-  OpenDocument(dialog.selectedFiles().front().toStdString());
 }
 
 void TMainForm::ShowAbout() {

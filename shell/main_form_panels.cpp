@@ -3,14 +3,13 @@
 // equal, and carry Keep Compression Profile from document to document.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <filesystem>
 #include <optional>
 
+#include "documents/profile_catalog.h"
 #include "engine/profile_binding.h"
 #include "shell/compression_panel.h"
 #include "shell/image_form.h"
@@ -35,22 +34,14 @@ std::vector<int> EnablingInputs(TImageForm* form) {
           static_cast<int>(image.WatermarkList.size())};
 }
 
-// The start-up profile's file: the person's own profiles first, then the
-// ones that come with the program.
+// The start-up profile's file, from the profile folders as they are now
+// (the person's copy wins over a bundled profile of the same name).
 std::optional<std::filesystem::path> StartupProfileFile(const std::string& name) {
   if (name.empty()) return std::nullopt;
-  const QString file = QString::fromStdString(name) + QStringLiteral(".jcp");
-  const QDir program(QCoreApplication::applicationDirPath());
-  const QStringList folders = {
-      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-          QStringLiteral("/Tallowmere/QVX/Profiles"),
-      program.filePath(QStringLiteral("Profiles")),
-      program.filePath(QStringLiteral("../share/quorvex/Profiles")),
-  };
-  for (const QString& folder : folders) {
-    const QFileInfo candidate(QDir(folder).filePath(file));
-    if (candidate.isFile()) return std::filesystem::path(candidate.filePath().toStdString());
-  }
+  const ProfileCatalog catalog(StandardProfileFolders(
+      QCoreApplication::applicationDirPath().toStdString(),
+      qEnvironmentVariable("XDG_DATA_HOME").toStdString(), QDir::homePath().toStdString()));
+  if (std::optional<TProfileEntry> entry = catalog.Find(name)) return entry->Path;
   return std::nullopt;
 }
 

@@ -25,6 +25,10 @@ std::unique_ptr<QObject> MakeImageFormTest();
 std::unique_ptr<QObject> MakeMainFormTest();
 std::unique_ptr<QObject> MakeDocumentWindowTest();
 std::unique_ptr<QObject> MakeControlsTest();
+std::unique_ptr<QObject> MakeAboutBoxTest();
+std::unique_ptr<QObject> MakeBatchFormsTest();
+std::unique_ptr<QObject> MakeDialogsTest();
+std::unique_ptr<QObject> MakePictureDialogsTest();
 std::unique_ptr<QObject> MakePanelsTest();
 
 // A 24-bit picture whose every pixel differs from its neighbours, so that a

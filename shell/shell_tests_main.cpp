@@ -25,6 +25,10 @@ constexpr TestClass kTestClasses[] = {
     {"MainFormTest", qvx::test::MakeMainFormTest},
     {"DocumentWindowTest", qvx::test::MakeDocumentWindowTest},
     {"ControlsTest", qvx::test::MakeControlsTest},
+    {"AboutBoxTest", qvx::test::MakeAboutBoxTest},
+    {"BatchFormsTest", qvx::test::MakeBatchFormsTest},
+    {"DialogsTest", qvx::test::MakeDialogsTest},
+    {"PictureDialogsTest", qvx::test::MakePictureDialogsTest},
     {"PanelsTest", qvx::test::MakePanelsTest},
 };
 

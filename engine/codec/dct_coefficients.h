@@ -6,44 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
-#include <utility>
 #include <vector>
+
+#include "imaging/large_memory.h"
 
 namespace qvx {
 
-// Memory for big buffers: aligned to 2 MiB and advised for transparent huge
-// pages when large; freed with std::free. Throws std::bad_alloc.
-void* AllocateLarge(size_t bytes);
-// Advises the whole 2 MiB pages inside [begin, begin + bytes) for huge pages.
-void AdviseHugePages(void* begin, size_t bytes);
-
-// Leaves new elements uninitialised: the front end writes every block, and
-// zeroing tens of megabytes first would cost as much as the DCT.
-template <typename T>
-struct TUninitializedAllocator : std::allocator<T> {
-  using value_type = T;
-  template <typename U>
-  struct rebind {
-    using other = TUninitializedAllocator<U>;
-  };
-  TUninitializedAllocator() = default;
-  template <typename U>
-  TUninitializedAllocator(const TUninitializedAllocator<U>&) {}
-  // Large planes are asked to live on huge pages: first touches of fresh
-  // memory (page faults) otherwise cost as much as the DCT itself.
-  T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
-  void deallocate(T* p, size_t) { std::free(p); }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0)
-      ::new (static_cast<void*>(p)) U;
-    else
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
 using TCoefficientPlane = std::vector<int16_t, TUninitializedAllocator<int16_t>>;
 
 // One component of the frame and its block grid, as libjpeg computes them

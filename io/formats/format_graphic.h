@@ -126,6 +126,7 @@ class TFormatGraphic : public TGraphic, public TBitmap {
   // The bits per pixel of the properties record.
   int ImageBitsPerPixel() const override { return properties_.bits_per_pixel; }
   const TBitmap& Bitmap() override { return *this; }
+  TBitmap TakeBitmap() override { return std::move(static_cast<TBitmap&>(*this)); }
   // The properties' resolution when both directions are above zero.
   std::optional<TStatedResolution> StatedResolution() const override {
     if (!(properties_.x_resolution > 0 && properties_.y_resolution > 0)) return std::nullopt;

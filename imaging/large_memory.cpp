@@ -1,12 +1,10 @@
-// Big coefficient buffers on transparent huge pages (Linux madvise): the
-// first write to each 4 KiB page of fresh memory traps into the kernel, and
-// for a picture's worth of coefficients those traps outweigh the arithmetic.
+#include "imaging/large_memory.h"
+
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
-
-#include "engine/codec/dct_coefficients.h"
 
 namespace qvx {
 namespace {

@@ -1,0 +1,59 @@
+#include "documents/profile_catalog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace qvx {
+namespace {
+namespace fs = std::filesystem;
+
+class ProfileCatalogTest : public ::testing::Test {
+ protected:
+  fs::path root_ = fs::temp_directory_path() / ("qvx_profiles_" + std::to_string(::getpid()));
+  void SetUp() override {
+    fs::create_directories(root_ / "bundled" / "web.jcp.d");  // a folder is never a profile
+    fs::create_directories(root_ / "user");
+    for (const char* name : {"bundled/web.jcp", "bundled/Photo 10.jcp", "bundled/Photo 9.jcp",
+                             "bundled/readme.txt", "user/web.jcp", "user/mine.jcp"})
+      std::ofstream(root_ / name) << "[Profile]\n";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  TProfileFolders Folders() const {
+    return {(root_ / "bundled").string(), (root_ / "user").string()};
+  }
+};
+
+TEST_F(ProfileCatalogTest, ListsBothFoldersOnceByNameThePersonsCopyWinning) {
+  ProfileCatalog catalog(Folders());
+  EXPECT_EQ(catalog.Names(), (std::vector<std::string>{"Photo 9", "Photo 10", "mine", "web"}));
+  std::optional<TProfileEntry> web = catalog.Find("web");
+  ASSERT_TRUE(web);
+  EXPECT_EQ(web->Path, (root_ / "user" / "web.jcp").string());
+  EXPECT_FALSE(web->Bundled);
+  EXPECT_TRUE(catalog.Find("Photo 9")->Bundled);
+  EXPECT_FALSE(catalog.Find("readme"));
+  EXPECT_EQ(catalog.PathOf("Photo 10"), (root_ / "bundled" / "Photo 10.jcp").string());
+  // A name the catalogue does not know stands for a file in the person's folder.
+  EXPECT_EQ(catalog.PathOf("new"), (root_ / "user" / "new.jcp").string());
+}
+
+TEST_F(ProfileCatalogTest, MissingFoldersListNothing) {
+  ProfileCatalog catalog({(root_ / "none").string(), ""});
+  EXPECT_TRUE(catalog.Entries().empty());
+}
+
+TEST_F(ProfileCatalogTest, StandardFoldersPreferTheBuildTreeAndXdgDataHome) {
+  fs::create_directories(root_ / "bin" / "Profiles");
+  TProfileFolders in_tree = StandardProfileFolders((root_ / "bin").string(), "/data", "/home/u");
+  EXPECT_EQ(in_tree.Bundled, (root_ / "bin" / "Profiles").string());
+  EXPECT_EQ(in_tree.User, "/data/Tallowmere/QVX/Profiles");
+  TProfileFolders installed = StandardProfileFolders("/usr/bin", "relative/data", "/home/u");
+  EXPECT_EQ(installed.Bundled, "/usr/share/quorvex/Profiles");
+  EXPECT_EQ(installed.User, "/home/u/.local/share/Tallowmere/QVX/Profiles");
+}
+
+}  // namespace
+}  // namespace qvx

@@ -1,0 +1,22 @@
+// Pieces the desktop program's dialogs share: the Help/OK/Cancel button row,
+// a word-wrapped text, and centring a dialog on the desktop.
+#pragma once
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QString>
+
+class QDialog;
+
+namespace qvx {
+
+// "&Help" (disabled until the manual is part of the program), then OK and
+// Cancel with the given captions; OK accepts and Cancel rejects `dialog`.
+QDialogButtonBox* MakeDialogButtons(QDialog* dialog, const QString& ok = QStringLiteral("&OK"),
+                                    const QString& cancel = QStringLiteral("&Cancel"),
+                                    bool help = true);
+QLabel* WrappedText(const QString& text, QWidget* parent);
+// Moves `dialog` to the middle of the screen it is on.
+void CentreOnDesktop(QDialog* dialog);
+
+}  // namespace qvx
