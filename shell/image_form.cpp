@@ -225,6 +225,9 @@ void TImageForm::Notify(TDocEvent event) {
       break;
     }
     case TDocEvent::kClosing:
+      emit closing();
+      update();
+      break;
     case TDocEvent::kSelectionsChanged: update(); break;
   }
 }

@@ -111,6 +111,8 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   void stateChanged();
   // A compression or resampling ended (tests wait on it).
   void workEnded();
+  // The close query accepted: the window closes with its document.
+  void closing();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

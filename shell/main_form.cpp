@@ -194,11 +194,15 @@ void TMainForm::FillMenuSlot(TMenuSlot slot, QMenu* menu) {
     case TMenuSlot::kProfileItems:
     case TMenuSlot::kZoomSlider:
     case TMenuSlot::kProfileButton:
+    case TMenuSlot::kCompressionPanel:
+    case TMenuSlot::kPrefilterPanel:
+    case TMenuSlot::kWatermarkPanel:
       break;  // the profile menus are built by the profile catalogue's owner
   }
 }
 
 void TMainForm::FillToolBarSlot(TMenuSlot slot, QToolBar* bar) {
+  if (PlaceParameterPanel(slot, bar)) return;
   if (slot == TMenuSlot::kZoomSlider) {
     zoom_slider_ = new TXPTrackBar(Qt::Vertical, bar);
     zoom_slider_->setObjectName(QStringLiteral("ZoomSlider"));
@@ -324,6 +328,7 @@ TImageForm* TMainForm::OpenDocument(const std::string& file) {
       UpdateStatusBar();
     }
   });
+  connect(form, &TImageForm::closing, this, [this, form] { ParameterPanelsSeeClosing(form); });
   connect(form, &QObject::destroyed, this, [this] {
     QTimer::singleShot(0, this, [this] {
       UpdateCommands();
@@ -357,6 +362,7 @@ void TMainForm::PlaceNewWindow(QMdiSubWindow* window) {
 }
 
 void TMainForm::ActiveDocumentChanged() {
+  ActivateParameterPanels();
   SyncZoomSlider();
   UpdateCommands();
   UpdateStatusBar();
@@ -410,6 +416,7 @@ void TMainForm::UpdateCommands() {
       action->setChecked(state.checked);
   }
   if (zoom_slider_) zoom_slider_->setEnabled(states.zoom_slider);
+  ParameterPanelsSeeState();  // a command may have changed what the panels' enabling follows
 }
 
 // --- Lifecycle -------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "documents/app_settings.h"
 #include "documents/image_document.h"
 #include "documents/workspace.h"
+#include "engine/profile.h"
 #include "io/format_registry.h"
 #include "shell/command_table.h"
 #include "shell/menu_layout.h"
@@ -27,6 +28,9 @@ namespace qvx {
 class BatchRuns;
 class MainStatusBar;
 struct MainStatusState;
+class CompressionPanel;
+class PrefilterPanel;
+class WatermarkPanel;
 class UiDispatcher;
 class TImageForm;
 class TXPTrackBar;
@@ -73,6 +77,14 @@ class TMainForm : public QMainWindow {
 
   // Applies the enabling rules to every command.
   void UpdateCommands();
+
+  // --- The parameter toolbars' panels ------------------------------------
+  CompressionPanel* Compression() const { return compression_panel_; }
+  PrefilterPanel* Prefilters() const { return prefilter_panel_; }
+  WatermarkPanel* Watermarks() const { return watermark_panel_; }
+  // Loads every panel from the active document (after a command changed
+  // its settings).
+  void ReloadParameterPanels();
   // Brings the window to the front (after a hand-over).
   void BringToFront();
   // The end of the desktop session: close without questions.
@@ -109,6 +121,13 @@ class TMainForm : public QMainWindow {
   void SyncZoomSlider();
   void ActiveDocumentChanged();
   void PlaceNewWindow(QMdiSubWindow* window);
+  // The parameter panels (main_form_panels.cpp).
+  bool PlaceParameterPanel(TMenuSlot slot, QToolBar* bar);
+  void ArrangeParameterToolBars(QToolBar* watermark_bar);
+  void ActivateParameterPanels();
+  void ParameterPanelsSeeState();
+  void ParameterPanelsSeeClosing(TImageForm* form);
+  void KeepProfileClicked(bool down);
 
   // Handlers of the File, View and Window commands.
   void FileOpen();
@@ -163,6 +182,13 @@ class TMainForm : public QMainWindow {
   bool CloseBatches();
   void FillBatchStatus(MainStatusState& state, bool document_busy) const;
   std::unique_ptr<BatchRuns> batch_runs_;
+  // The parameter panels and what their enabling was loaded from.
+  CompressionPanel* compression_panel_ = nullptr;
+  PrefilterPanel* prefilter_panel_ = nullptr;
+  WatermarkPanel* watermark_panel_ = nullptr;
+  std::vector<int> panels_loaded_from_;
+  TJPEGProfile kept_profile_;         // Keep Compression Profile
+  QPointer<TImageForm> last_active_;  // whose profile the kept one follows
 };
 
 }  // namespace qvx

@@ -155,6 +155,10 @@ constexpr TMenuItem kZoomBar[] = {Cmd(C::ViewZoomInAction),  Cmd(C::ViewZoomOutA
                                   Cmd(C::ViewCenterAction),  Slot(S::kZoomSlider)};
 constexpr TMenuItem kViewBar[] = {Cmd(C::ViewArrHorzAction), Cmd(C::ViewArrVertAction),
                                   Cmd(C::ViewArrResAction), Cmd(C::ViewQuickCompareAction)};
+// The parameter toolbars hold one panel each.
+constexpr TMenuItem kCompressionBar[] = {Slot(S::kCompressionPanel)};
+constexpr TMenuItem kPrefilterBar[] = {Slot(S::kPrefilterPanel)};
+constexpr TMenuItem kWatermarkBar[] = {Slot(S::kWatermarkPanel)};
 
 constexpr TToolBarSpec kToolBars[] = {
     {"File", "File", TDock::kTop, kFileBar},
@@ -166,6 +170,10 @@ constexpr TToolBarSpec kToolBars[] = {
     {"Controls", "Controls", TDock::kLeft, kControlsBar},
     {"Zoom", "Zoom", TDock::kRight, kZoomBar},
     {"View", "View", TDock::kRight, kViewBar},
+    {"Compression", "Compression Parameters", TDock::kBottom, kCompressionBar},
+    {"Prefiltering", "Compression Oriented Image Prefiltering Parameters", TDock::kBottom,
+     kPrefilterBar},
+    {"Watermark", "Overlay / Watermark", TDock::kBottom, kWatermarkBar},
 };
 
 constexpr TToolbarToggle kToolbarToggles[] = {{"File", "&File"},

@@ -24,6 +24,10 @@ enum class TMenuSlot : int {
   kFileSizeUnits,   // the document status units submenu
   kZoomSlider,      // the Zoom toolbar's slider
   kProfileButton,   // the File toolbar's Load Profile button with its drop-down
+  // The parameter toolbars' panels.
+  kCompressionPanel,
+  kPrefilterPanel,
+  kWatermarkPanel,
 };
 
 struct TMenuItem {

@@ -29,6 +29,7 @@ std::unique_ptr<QObject> MakeAboutBoxTest();
 std::unique_ptr<QObject> MakeBatchFormsTest();
 std::unique_ptr<QObject> MakeDialogsTest();
 std::unique_ptr<QObject> MakePictureDialogsTest();
+std::unique_ptr<QObject> MakePanelsTest();
 
 // A 24-bit picture whose every pixel differs from its neighbours, so that a
 // sample taken one pixel off shows.

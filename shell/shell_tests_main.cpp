@@ -29,6 +29,7 @@ constexpr TestClass kTestClasses[] = {
     {"BatchFormsTest", qvx::test::MakeBatchFormsTest},
     {"DialogsTest", qvx::test::MakeDialogsTest},
     {"PictureDialogsTest", qvx::test::MakePictureDialogsTest},
+    {"PanelsTest", qvx::test::MakePanelsTest},
 };
 
 }  // namespace

@@ -3,43 +3,7 @@
 #include <QStyleOptionSlider>
 #include <QStylePainter>
 
-#include "imaging/rounding.h"
-
 namespace qvx {
-namespace {
-
-// The margin at both ends of the bar grows with the thumb, so the bar's
-// ends line up with the thumb's centre.
-int ThumbMargin(int thumb_length) {
-  if (thumb_length < 13) return 2;
-  if (thumb_length <= 17) return 3;
-  if (thumb_length <= 22) return 4;
-  return 5;
-}
-
-}  // namespace
-
-std::optional<TrackRect> TrackHighlight(const TrackRect& track, Qt::Orientation orientation,
-                                        int thumb_length, int min, int max, int start, int end) {
-  if (start >= end || max <= min) return std::nullopt;
-  const int m = ThumbMargin(thumb_length);
-  const bool horizontal = orientation == Qt::Horizontal;
-  const int length = horizontal ? track.right - track.left : track.bottom - track.top;
-  const double span = max - min;
-  const int from = RoundToInt((length - 2 * m) * ((start - min) / span)) + m;
-  const int to = RoundToInt((length - 2 * m - 1) * ((end - min) / span)) + m;
-  TrackRect bar;
-  if (horizontal) {
-    bar = {track.left + from, track.top + 3, track.left + to, track.bottom - 3};
-    if (bar.bottom <= bar.top) {
-      --bar.top;
-      ++bar.bottom;
-    }
-  } else {
-    bar = {track.left + 3, track.top + from, track.right - 2, track.top + to};
-  }
-  return bar;
-}
 
 TXPTrackBar::TXPTrackBar(Qt::Orientation orientation, QWidget* parent)
     : QSlider(orientation, parent) {}
@@ -64,7 +28,8 @@ std::optional<TrackRect> TXPTrackBar::HighlightRect() const {
     end = maximum() - (sel_start_ - minimum());
   }
   if (sel_start_ >= sel_end_) return std::nullopt;
-  return TrackHighlight(track, orientation(), thumb, minimum(), maximum(), start, end);
+  return TrackHighlight(track, orientation() == Qt::Horizontal, thumb, minimum(), maximum(), start,
+                        end);
 }
 
 void TXPTrackBar::paintEvent(QPaintEvent*) {
@@ -73,6 +38,9 @@ void TXPTrackBar::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   // Groove and ticks first, then the highlight, then the thumb over it.
   option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks;
+  // Some styles fill the groove up to the thumb; the highlight alone shows
+  // a range here, so the groove is drawn as if the thumb were at its start.
+  option.sliderPosition = option.sliderValue = minimum();
   painter.drawComplexControl(QStyle::CC_Slider, option);
   if (std::optional<TrackRect> bar = HighlightRect()) {
     painter.fillRect(QRect(QPoint(bar->left, bar->top), QPoint(bar->right - 1, bar->bottom - 1)),

@@ -1,25 +1,15 @@
 // TXPTrackBar: the slider of every level control. Besides the platform's
-// slider it shows a selection range as a highlight bar inside the groove.
+// slider it shows a selection range as a highlight bar inside the groove
+// (its geometry is TrackHighlight of documents/control_rules.h).
 #pragma once
 
 #include <QSlider>
 #include <optional>
 
+#include "documents/control_rules.h"
 #include "documents/view_geometry.h"
 
 namespace qvx {
-
-// A rectangle with exclusive right and bottom edges.
-struct TrackRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  friend bool operator==(const TrackRect&, const TrackRect&) = default;
-};
-
-// The highlight bar inside `track` for the range start..end of min..max,
-// with a thumb `thumb_length` pixels long (along the track); none when the
-// range is empty.
-std::optional<TrackRect> TrackHighlight(const TrackRect& track, Qt::Orientation orientation,
-                                        int thumb_length, int min, int max, int start, int end);
 
 class TXPTrackBar : public QSlider {
   Q_OBJECT
