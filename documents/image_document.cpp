@@ -379,6 +379,12 @@ void TImageDocument::Stop() {
   if (op_kind_ == TOpKind::kResampling && resampler_) resampler_->Terminate();
 }
 
+void TImageDocument::EndWorkBeforeEdit() {
+  if (!busy_) return;
+  if (op_kind_ != TOpKind::kResampling) Stop();
+  host_.ProcessEventsUntil([this] { return !busy_; });
+}
+
 void TImageDocument::StartResample(TResizeFrom from, TResampleDone done) {
   if (busy_ || source_.Empty()) return;
   on_resample_done_ = std::move(done);

@@ -152,6 +152,11 @@ class TImageDocument {
   // cannot be stopped.
   void Stop();
   void StartResample(TResizeFrom from, TResampleDone done = {});
+  // Before the working settings or the watermarks are edited: a running
+  // worker reads them, so it is ended first. A compression is stopped (its
+  // next report ends it); a decode or a resampling is waited for. The host
+  // serves events meanwhile.
+  void EndWorkBeforeEdit();
 
   // --- Saving and closing --------------------------------------------------
   // Writes the result to `name` or, without one, over the document's own

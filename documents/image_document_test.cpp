@@ -132,6 +132,24 @@ class ImageDocumentTest : public ::testing::Test {
 
 // A JPEG cut short opens with its missing part grey; the codec's warning
 // stays with the document through every later compression.
+// A panel about to edit the settings ends the running compression first,
+// serving the worker's calls meanwhile; the edit then leads to a new pass.
+TEST_F(ImageDocumentTest, AnEditWaitsForNoWorkerToReadTheSettings) {
+  auto document = BitmapDocument(640, 480);
+  document->StartCompression();
+  ASSERT_TRUE(document->Busy());
+  const int loops = host_.event_loops;
+  document->EndWorkBeforeEdit();
+  EXPECT_FALSE(document->Busy());
+  EXPECT_EQ(host_.event_loops, loops + 1);
+  document->ResultJPEG.settings.LumQuality = 20;
+  document->NoteChange(true);
+  Compress(*document);
+  EXPECT_TRUE(document->HasResult());
+  document->EndWorkBeforeEdit();  // idle: nothing to end, no loop
+  EXPECT_EQ(host_.event_loops, loops + 1);
+}
+
 TEST_F(ImageDocumentTest, TheSourcesWarningsOutliveTheCompressions) {
   std::vector<uint8_t> bytes = test::MakeJpeg(240, 160, 3, false);
   bytes.resize(bytes.size() * 2 / 3);

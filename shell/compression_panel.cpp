@@ -242,7 +242,7 @@ QWidget* CompressionPanel::MakeEqualizerPanel() {
 // --- Handlers ----------------------------------------------------------------------
 
 void CompressionPanel::OnLevel(TArea area, TChannel channel, int position) {
-  TImageDocument* document = Document();
+  TImageDocument* document = EditedDocument();
   if (document && !Updating()) {
     const bool tied = area == TArea::kBase ? document->BaseTied : document->SelTied;
     const TLevelEnabling& enabled = area == TArea::kBase ? base_enabled_ : sel_enabled_;
@@ -258,7 +258,7 @@ void CompressionPanel::OnLevel(TArea area, TChannel channel, int position) {
 
 void CompressionPanel::OnThreshold(int position) {
   // Loading shows the nearest position and leaves a threshold of 0 as it is.
-  if (TImageDocument* document = Document(); document && !Updating())
+  if (TImageDocument* document = EditedDocument(); document && !Updating())
     Record(EditThreshold(document->ResultJPEG.settings, position));
   UpdateHighlights();
 }
@@ -274,13 +274,13 @@ void CompressionPanel::OnTie(TArea area, bool on) {
 }
 
 void CompressionPanel::OnBand(int band, int position) {
-  if (TImageDocument* document = Document(); document && !Updating())
+  if (TImageDocument* document = EditedDocument(); document && !Updating())
     Record(EditBand(document->ResultJPEG.settings, Area(), band, position));
   UpdateHighlights();
 }
 
 void CompressionPanel::OnHoldRatio() {
-  TImageDocument* document = Document();
+  TImageDocument* document = EditedDocument();
   if (!document || Updating()) return;
   std::optional<THoldRatioEdit> edit =
       EditHoldRatio(document->ResultJPEG, hold_->isChecked(), ratio_box_->text().toStdString());
@@ -295,7 +295,7 @@ void CompressionPanel::OnHoldRatio() {
 }
 
 void CompressionPanel::OnReset(TResetGroup group) {
-  if (TImageDocument* document = Document()) {
+  if (TImageDocument* document = EditedDocument()) {
     ResetAndRecord(*document, group);
     Reload();
   }

@@ -108,6 +108,7 @@ void TMainForm::ActivateParameterPanels() {
       kept_profile_ = CaptureProfile(last_active_->Document().ResultJPEG);
     TImageDocument& document = form->Document();
     if (!ProfilesMatch(CaptureProfile(document.ResultJPEG), kept_profile_)) {
+      document.EndWorkBeforeEdit();
       TJPEGProfile applied = kept_profile_;
       ApplyProfile(document.ResultJPEG, applied);
       document.ProfileApplied = true;
@@ -121,6 +122,7 @@ void TMainForm::ActivateParameterPanels() {
                         form->Document().ProfileApplied)) {
     if (std::optional<std::filesystem::path> file = StartupProfileFile(settings_.NameDefProfile)) {
       try {
+        form->Document().EndWorkBeforeEdit();
         ApplyProfileFile(form->Document().ResultJPEG, *file);
         form->Document().ProfileApplied = true;
       } catch (const std::exception&) {

@@ -106,6 +106,13 @@ TImageDocument* ParameterPanel::Document() const {
   return form_ && form_->HasDocument() ? &form_->Document() : nullptr;
 }
 
+TImageDocument* ParameterPanel::EditedDocument() const {
+  TImageDocument* document = Document();
+  if (!document || updating_) return document;  // loading writes nothing
+  document->EndWorkBeforeEdit();
+  return Document();  // the window may have closed meanwhile
+}
+
 void ParameterPanel::Reload() {
   const bool was_updating = updating_;
   updating_ = true;

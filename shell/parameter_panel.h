@@ -31,6 +31,9 @@ class ParameterPanel : public QWidget {
   TImageForm* Form() const;
   // The document, or none once its window is closing.
   TImageDocument* Document() const;
+  // The document about to be changed, its running worker ended first so
+  // that no pass reads what is being written.
+  TImageDocument* EditedDocument() const;
   // Loads every control from the document with the updating flag set.
   void Reload();
   bool Updating() const { return updating_; }

@@ -107,14 +107,14 @@ QWidget* PrefilterPanel::MakeGroup(std::initializer_list<int> tags, bool with_ra
 // --- Handlers ----------------------------------------------------------------------
 
 void PrefilterPanel::OnButton(int tag, bool down) {
-  TImageDocument* document = Document();
+  TImageDocument* document = EditedDocument();
   if (!document || Updating()) return;
   Record(PressPrefilter(document->ResultJPEG.settings, Area(), tag, down));
   Reload();  // the other buttons come up
 }
 
 void PrefilterPanel::OnLevel(int tag, int position) {
-  TImageDocument* document = Document();
+  TImageDocument* document = EditedDocument();
   if (!document || Updating()) return;
   TPrefilterSliderEdit edit =
       EditPrefilterLevel(document->ResultJPEG.settings, Area(), tag, position);
@@ -124,13 +124,13 @@ void PrefilterPanel::OnLevel(int tag, int position) {
 }
 
 void PrefilterPanel::OnRadius(int radius) {
-  TImageDocument* document = Document();
+  TImageDocument* document = EditedDocument();
   if (!document || Updating()) return;
   Record(EditRadius(document->ResultJPEG.settings, Area(), radius));
 }
 
 void PrefilterPanel::OnReset() {
-  if (TImageDocument* document = Document()) {
+  if (TImageDocument* document = EditedDocument()) {
     ResetAndRecord(*document, PrefilterResetGroup(Area()));
     Reload();
   }

@@ -423,8 +423,9 @@ TOverlay* WatermarkPanel::Current() const {
 }
 
 void WatermarkPanel::Edit(uint8_t dirty, const std::function<bool(TOverlay&)>& edit) {
+  if (Updating() || !EditedDocument()) return;
   TOverlay* overlay = Current();
-  if (!overlay || Updating()) return;
+  if (!overlay) return;
   const bool differs = edit(*overlay);
   if (differs) overlay->DirtyFlags |= dirty;
   Record(differs);
