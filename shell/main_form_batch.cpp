@@ -7,13 +7,14 @@
 #include <filesystem>
 
 #include "batch/batch_files.h"
+#include "documents/folder_lists.h"
 #include "documents/profile_catalog.h"
 #include "shell/batch_options_form.h"
 #include "shell/batch_runs.h"
 #include "shell/info_cbox_form.h"
 #include "shell/main_form.h"
 #include "shell/main_status_bar.h"
-#include "shell/open_for_batch.h"
+#include "shell/picture_dialogs.h"
 #include "shell/ui_dispatcher.h"
 
 namespace qvx {
@@ -39,12 +40,27 @@ void TMainForm::SetUpBatches() {
 }
 
 void TMainForm::BatchProcess() {
-  std::optional<TBatchSelection> selection = RunOpenForBatch(this, settings_.OpenDir);
-  if (!selection) return;
-  settings_.OpenDir = selection->folder;
+  TPictureDialogInput input;
+  input.formats = &formats_;
+  input.folder = settings_.OpenDir;
+  input.recent = settings_.RecentOpenDir;
+  input.options = settings_.FileDialogOptions;
+  std::optional<TPictureDialogResult> chosen = RunOpenForBatch(this, input);
+  if (!chosen) return;
+  NoteConfirmedFolder(settings_, TPictureDialogKind::kOpen, chosen->folder, chosen->options);
+  std::vector<std::string> files =
+      chosen->select_all
+          ? SelectAllFiles(chosen->folder, AllSupportedPatterns(), true, chosen->subfolders)
+          : chosen->files;
+  if (files.empty()) {
+    ShowWarning(
+        this,
+        QStringLiteral("There are no pictures in %1").arg(QString::fromStdString(chosen->folder)));
+    return;
+  }
   // The run's folder is the first file's: sub-folders are found below it.
-  const std::string folder = std::filesystem::path(selection->files.front()).parent_path().string();
-  RunBatch(selection->files, folder);
+  const std::string folder = std::filesystem::path(files.front()).parent_path().string();
+  RunBatch(files, folder);
 }
 
 void TMainForm::OfferBatchForFolders(const QStringList& folders) {

@@ -5,25 +5,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "io/open_dialog_filter.h"
 #include "shell/about_box.h"
 #include "shell/image_form.h"
 #include "shell/main_form.h"
 
 namespace qvx {
-
-// "description|patterns|…" as Qt filters: "description (*.a *.b)", one per line.
-QString OpenDialogFilters(std::string_view filter) {
-  QStringList parts =
-      QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size())).split('|');
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(';', ' ');
-    filters.append(QStringLiteral("%1 (%2)").arg(parts[i], patterns));
-  }
-  return filters.join(QStringLiteral(";;"));
-}
 
 void TMainForm::BindCommands() {
   using C = TCommand;

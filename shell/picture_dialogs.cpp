@@ -538,6 +538,7 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* parent, const TPictureDialogInpu
   FillRecentFolders(recent_, input.recent);
   QWidget* below = recent_;
   if (multiple) {
+    setWindowTitle(QStringLiteral("Select multiple images..."));
     setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
     auto* bottom = new QWidget(this);
     auto* rows = new QVBoxLayout(bottom);
