@@ -125,6 +125,7 @@ class TMainForm : public QMainWindow {
   bool PlaceParameterPanel(TMenuSlot slot, QToolBar* bar);
   void ArrangeParameterToolBars(QToolBar* watermark_bar);
   void ActivateParameterPanels();
+  void EditWatermarkList(bool add);
   void ParameterPanelsSeeState();
   void ParameterPanelsSeeClosing(TImageForm* form);
   void KeepProfileClicked(bool down);

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include <filesystem>
 #include <optional>
 
+#include "documents/control_rules.h"
 #include "documents/profile_catalog.h"
 #include "engine/profile_binding.h"
 #include "shell/compression_panel.h"
@@ -47,6 +49,29 @@ std::optional<std::filesystem::path> StartupProfileFile(const std::string& name)
 
 }  // namespace
 
+// New adds a watermark sized to the picture and makes it the current one;
+// Delete removes the current one. Either is a change of the settings.
+void TMainForm::EditWatermarkList(bool add) {
+  TImageForm* form = ActiveDocument();
+  if (!form || !form->HasDocument()) return;
+  form->Document().EndWorkBeforeEdit();
+  if (!form->HasDocument()) return;
+  TImageDocument& document = form->Document();
+  TJPEGImage& image = document.ResultJPEG;
+  if (add) {
+    image.AddWatermark();
+    document.CurOverlay = static_cast<int32_t>(image.WatermarkList.size()) - 1;
+  } else {
+    if (image.WatermarkList.empty()) return;
+    image.DeleteWatermark(document.CurOverlay);
+    const auto count = static_cast<int32_t>(image.WatermarkList.size());
+    document.CurOverlay = std::clamp<int32_t>(document.CurOverlay, 0, std::max(0, count - 1));
+  }
+  RecordChange(document, true);
+  ReloadParameterPanels();
+  UpdateCommands();
+}
+
 bool TMainForm::PlaceParameterPanel(TMenuSlot slot, QToolBar* bar) {
   ParameterPanel* panel = nullptr;
   switch (slot) {
@@ -60,6 +85,8 @@ bool TMainForm::PlaceParameterPanel(TMenuSlot slot, QToolBar* bar) {
       panel = watermark_panel_ = new WatermarkPanel(bar);
       watermark_panel_->SetCommands(commands_->Action(TCommand::EditNewWtrmkAction),
                                     commands_->Action(TCommand::EditDelWtrmkAction));
+      commands_->Bind(TCommand::EditNewWtrmkAction, [this] { EditWatermarkList(true); });
+      commands_->Bind(TCommand::EditDelWtrmkAction, [this] { EditWatermarkList(false); });
       ArrangeParameterToolBars(bar);
       break;
     default: return false;

@@ -338,6 +338,36 @@ class PanelsTest : public QObject {
     QVERIFY(doc->Document().ChangeCount > 0);
   }
 
+  // New adds a watermark and shows it; Delete removes the current one and
+  // is disabled once none is left. Each is a change to compress.
+  void NewAndDeleteEditTheWatermarkList() {
+    TImageForm* doc = OpenAndCompress(QStringLiteral("marks.bmp"));
+    QVERIFY(doc);
+    QAction* add = form_->Commands().Action(TCommand::EditNewWtrmkAction);
+    QAction* remove = form_->Commands().Action(TCommand::EditDelWtrmkAction);
+    form_->UpdateCommands();
+    QVERIFY(add->isEnabled());
+    QVERIFY(!remove->isEnabled());
+    doc->Document().NoteChange(false);
+    add->trigger();
+    add->trigger();
+    const auto& list = doc->Document().ResultJPEG.WatermarkList;
+    QCOMPARE(list.size(), size_t{2});
+    QCOMPARE(doc->Document().CurOverlay, 1);
+    QCOMPARE(form_->Watermarks()->NumberBox()->count(), 2);
+    QVERIFY(doc->Document().ChangeCount > 0);
+    QVERIFY(remove->isEnabled());
+    remove->trigger();
+    remove->trigger();
+    QVERIFY(list.empty());
+    QVERIFY(!remove->isEnabled());
+    // A new watermark while a compression runs ends the run first.
+    doc->Document().StartCompression();
+    add->trigger();
+    QVERIFY(!doc->Document().Busy());
+    QCOMPARE(list.size(), size_t{1});
+  }
+
   void ATallNarrowToolbarHasItsTabsOnTop() {
     QToolBar* bar = form_->ToolBarNamed(QStringLiteral("Compression"));
     QCOMPARE(Compression()->TabSide(), TTabSide::kLeft);
