@@ -178,14 +178,22 @@ TImageForm::~TImageForm() {
 
 TImageForm* TImageForm::Open(const std::string& file, const TDocumentContext& context,
                              SettingsStore* store, std::string& error) {
+  TImageForm* form =
+      Create([&file](TImageDocument& d) { return d.LoadFiles({file}); }, context, store, error);
+  if (!form && error.empty()) error = std::string(kCannotLoadWarning) + file;
+  return form;
+}
+
+TImageForm* TImageForm::Create(const std::function<bool(TImageDocument&)>& load,
+                               const TDocumentContext& context, SettingsStore* store,
+                               std::string& error) {
   auto form = std::unique_ptr<TImageForm>(new TImageForm(context, store));
   form->document_ = std::make_unique<TImageDocument>(context, static_cast<TDocumentHost&>(*form));
   form->loading_ = true;
-  const bool loaded = form->document_->LoadFiles({file});
+  const bool loaded = load(*form->document_);
   form->loading_ = false;
   if (!loaded) {
-    error =
-        form->load_warning_.empty() ? std::string(kCannotLoadWarning) + file : form->load_warning_;
+    error = form->load_warning_;
     return nullptr;
   }
   form->source_ = &form->document_->Source();

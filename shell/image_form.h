@@ -38,6 +38,11 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   // are always asked); `context` and `store` outlive the window.
   static TImageForm* Open(const std::string& file, const TDocumentContext& context,
                           SettingsStore* store, std::string& error);
+  // The same for a picture from elsewhere: `load` fills the new document
+  // (LoadBitmap, LoadDuplicate) and says whether it could.
+  static TImageForm* Create(const std::function<bool(TImageDocument&)>& load,
+                            const TDocumentContext& context, SettingsStore* store,
+                            std::string& error);
   ~TImageForm() override;
 
   // False while the window is being destroyed: its document is gone.

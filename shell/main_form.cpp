@@ -96,6 +96,7 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   CreateMenus();
   CreateToolBars();
   BindCommands();
+  BindClipboardCommands();
   SetUpBatches();
 
   timer_ = new QTimer(this);
@@ -309,6 +310,20 @@ TImageForm* TMainForm::OpenDocument(const std::string& file) {
     ShowWarning(this, QString::fromStdString(error));
     return nullptr;
   }
+  return ShowNewDocument(form);
+}
+
+TImageForm* TMainForm::OpenNewDocument(const std::function<bool(TImageDocument&)>& load) {
+  std::string error;
+  TImageForm* form = TImageForm::Create(load, *document_context_, &store_, error);
+  if (!form) {
+    if (!error.empty()) ShowWarning(this, QString::fromStdString(error));
+    return nullptr;
+  }
+  return ShowNewDocument(form);
+}
+
+TImageForm* TMainForm::ShowNewDocument(TImageForm* form) {
   form->SetContextMenu(image_menu_);
   form->SetImageInfoOptions(settings_.ImageInfoOptions);
   mdi_->addSubWindow(form);
@@ -407,7 +422,7 @@ void TMainForm::UpdateCommands() {
   TProgramOptions options;
   options.keep_original_date = settings_.KeepOrigDatetime;
   options.maximum_optimization = settings_.ExtraOptimization;
-  const TCommandStates states = CommandStates(facts, false, options);
+  const TCommandStates states = CommandStates(facts, clipboard_has_image_, options);
   for (const TCommandEntry& entry : kCommandTable) {
     const TCommandState& state = states[entry.id];
     commands_->SetAllowed(entry.id, state.enabled);

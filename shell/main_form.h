@@ -74,6 +74,9 @@ class TMainForm : public QMainWindow {
   const TDocumentContext& DocumentContext() const { return *document_context_; }
   // Opens one file as a document; warns and returns nullptr when it cannot.
   TImageForm* OpenDocument(const std::string& file);
+  // A window for a picture that comes from no file (the clipboard, a copy
+  // of another document); `load` fills its document.
+  TImageForm* OpenNewDocument(const std::function<bool(TImageDocument&)>& load);
 
   // Applies the enabling rules to every command.
   void UpdateCommands();
@@ -132,6 +135,12 @@ class TMainForm : public QMainWindow {
 
   // Handlers of the File, View and Window commands.
   void FileOpen();
+  TImageForm* ShowNewDocument(TImageForm* form);
+  // Copy, Paste as New Image and Duplicate.
+  void BindClipboardCommands();
+  void CopyToClipboard();
+  void PasteAsNewImage();
+  void DuplicateDocument();
   void ShowAbout();
   void WithDocument(void (TImageForm::*action)());
   void SetArrangement(int arrangement);
@@ -168,7 +177,9 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<Workspace> workspace_;
   bool idle_pass_posted_ = false;
   bool ending_session_ = false;
-  bool help_offered_ = false;  // the help offer comes once per run
+  bool help_offered_ = false;
+  bool clipboard_has_image_ = false;
+  int no_name_number_ = 1;  // the next "NoName" document  // the help offer comes once per run
   std::function<void(int topic)> help_viewer_;
   bool updating_slider_ = false;
   bool settings_saved_ = false;

@@ -1,5 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <cstring>
 #include <memory>
 
 #include "io/format_registry.h"
@@ -36,6 +39,7 @@ class MainFormTest : public QObject {
   std::unique_ptr<TMainForm> form_;
 
   QString Ini() const { return folder_.filePath(QStringLiteral("QVX.ini")); }
+  void ActivateWindow(TImageForm* form) { form_->MdiArea()->setActiveSubWindow(form); }
 
  private slots:
   void init() {
@@ -206,6 +210,39 @@ class MainFormTest : public QObject {
     // Choosing the first item makes its document the active one.
     window_menu->actions()[window_menu->actions().indexOf(checked) - 1]->trigger();
     QCOMPARE(form_->ActiveDocument(), first);
+  }
+
+  // Copy puts the source on the clipboard, Paste makes a "NoName" document of
+  // it (enabled only while the clipboard holds a picture), Duplicate copies
+  // the active document with its settings.
+  void CopyPasteAndDuplicateMakeNewDocuments() {
+    QGuiApplication::clipboard()->clear();
+    QTRY_VERIFY(!form_->Commands().Action(TCommand::EditPasteAction)->isEnabled());
+    const std::string file = WritePatternBmp(folder_, QStringLiteral("copied.bmp"), 36, 24);
+    form_->OpenFileList({QString::fromStdString(file)});
+    QTRY_COMPARE(form_->Documents().size(), size_t{1});
+    TImageForm* original = form_->Documents()[0];
+    form_->Commands().Action(TCommand::EditCopyAction)->trigger();
+    QTRY_VERIFY(form_->Commands().Action(TCommand::EditPasteAction)->isEnabled());
+    form_->Commands().Action(TCommand::EditPasteAction)->trigger();
+    QCOMPARE(form_->Documents().size(), size_t{2});
+    TImageForm* pasted = form_->ActiveDocument();
+    QCOMPARE(pasted->Path(), std::string("NoName1"));
+    const TBitmap& a = original->SourceBitmap();
+    const TBitmap& b = pasted->SourceBitmap();
+    QCOMPARE(b.Width(), 36);
+    QCOMPARE(b.Height(), 24);
+    for (int y = 0; y < a.Height(); ++y)
+      QVERIFY(std::memcmp(a.ScanLine(y), b.ScanLine(y), 36 * 3) == 0);
+    form_->Commands().Action(TCommand::EditPasteAction)->trigger();
+    QCOMPARE(form_->ActiveDocument()->Path(), std::string("NoName2"));
+    ActivateWindow(original);
+    original->Document().ResultJPEG.settings.LumQuality = 77;
+    form_->Commands().Action(TCommand::WindowDuplAction)->trigger();
+    QCOMPARE(form_->Documents().size(), size_t{4});
+    TImageForm* copy = form_->ActiveDocument();
+    QCOMPARE(copy->Path(), file);
+    QCOMPARE(int(copy->Document().ResultJPEG.settings.LumQuality), 77);
   }
 
   // Once per run, after the documents: Yes opens the questions and answers
