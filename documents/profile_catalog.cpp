@@ -37,8 +37,10 @@ TProfileFolders StandardProfileFolders(const std::string& executable_folder,
   TProfileFolders folders;
   const fs::path exe(executable_folder);
   const std::string beside = (exe / "Profiles").string();
+  // The data folder of an installed program, and of the build tree, which
+  // stages it at the same place relative to the programs.
   const std::string installed =
-      (exe / ".." / "share" / "quorvex" / "Profiles").lexically_normal().string();
+      (exe / ".." / "share" / "quorvex" / "profiles").lexically_normal().string();
   folders.Bundled = IsFolder(beside) ? beside : installed;
   // XDG: a relative $XDG_DATA_HOME is invalid and ignored.
   fs::path data = !xdg_data_home.empty() && xdg_data_home.front() == '/'

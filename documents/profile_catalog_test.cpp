@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/jpeg_image.h"
+#include "engine/profile_binding.h"
 
 namespace qvx {
 namespace {
@@ -51,8 +57,23 @@ TEST_F(ProfileCatalogTest, StandardFoldersPreferTheBuildTreeAndXdgDataHome) {
   EXPECT_EQ(in_tree.Bundled, (root_ / "bin" / "Profiles").string());
   EXPECT_EQ(in_tree.User, "/data/Tallowmere/QVX/Profiles");
   TProfileFolders installed = StandardProfileFolders("/usr/bin", "relative/data", "/home/u");
-  EXPECT_EQ(installed.Bundled, "/usr/share/quorvex/Profiles");
+  EXPECT_EQ(installed.Bundled, "/usr/share/quorvex/profiles");
   EXPECT_EQ(installed.User, "/home/u/.local/share/Tallowmere/QVX/Profiles");
+}
+
+// The profiles that come with the program are found from the build tree as
+// they will be from an installed one, and each of them loads.
+TEST(BundledProfiles, AreFoundBesideTheProgramsAndLoad) {
+  const ProfileCatalog catalog(
+      StandardProfileFolders(QVX_BUILD_BIN_DIR "/shell", "/nowhere", "/nowhere"));
+  std::vector<std::string> names;
+  for (const TProfileEntry& entry : catalog.Entries()) {
+    names.push_back(entry.Name);
+    TJPEGImage image;
+    EXPECT_NO_THROW(ApplyProfileFile(image, entry.Path)) << entry.Path;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Archive", "E-mail", "Thumbnail", "Web"}));
 }
 
 }  // namespace
