@@ -25,6 +25,8 @@ class QTimer;
 
 namespace qvx {
 
+struct TPictureDialogInput;
+
 class BatchRuns;
 class MainStatusBar;
 struct MainStatusState;
@@ -135,6 +137,8 @@ class TMainForm : public QMainWindow {
 
   // Handlers of the File, View and Window commands.
   void FileOpen();
+  // The Open dialog's start: folder, recent folders and options from the settings.
+  TPictureDialogInput OpenDialogInput() const;
   TImageForm* ShowNewDocument(TImageForm* form);
   // Copy, Paste as New Image and Duplicate.
   void BindClipboardCommands();

@@ -40,12 +40,7 @@ void TMainForm::SetUpBatches() {
 }
 
 void TMainForm::BatchProcess() {
-  TPictureDialogInput input;
-  input.formats = &formats_;
-  input.folder = settings_.OpenDir;
-  input.recent = settings_.RecentOpenDir;
-  input.options = settings_.FileDialogOptions;
-  std::optional<TPictureDialogResult> chosen = RunOpenForBatch(this, input);
+  std::optional<TPictureDialogResult> chosen = RunOpenForBatch(this, OpenDialogInput());
   if (!chosen) return;
   NoteConfirmedFolder(settings_, TPictureDialogKind::kOpen, chosen->folder, chosen->options);
   std::vector<std::string> files =

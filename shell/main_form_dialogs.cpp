@@ -67,13 +67,17 @@ std::vector<TRect> TMainForm::ScreenAreas() {
   return areas;
 }
 
-void TMainForm::FileOpen() {
+TPictureDialogInput TMainForm::OpenDialogInput() const {
   TPictureDialogInput input;
   input.formats = &formats_;
   input.folder = settings_.OpenDir;
   input.recent = settings_.RecentOpenDir;
   input.options = settings_.FileDialogOptions;
-  std::optional<TPictureDialogResult> chosen = RunOpenPictureDialog(this, input);
+  return input;
+}
+
+void TMainForm::FileOpen() {
+  std::optional<TPictureDialogResult> chosen = RunOpenPictureDialog(this, OpenDialogInput());
   if (!chosen) return;
   NoteConfirmedFile(settings_, TPictureDialogKind::kOpen, chosen->files.front(), chosen->options);
   OpenDocument(chosen->files.front());
