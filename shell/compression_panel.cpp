@@ -65,6 +65,22 @@ QFrame* MakeSeparator(QWidget* parent) {
 
 void Show(LevelSlider* level, int position) { level->SetValue(position); }
 
+// The caption, the luma and chroma rows and the tie between them, as both
+// areas lay them out; the caller adds what else its area has.
+QGridLayout* LevelsGrid(QWidget* panel, QWidget* luma, QWidget* chroma, QWidget* tie) {
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(2);
+  grid->addWidget(MakeCaption(QStringLiteral("Compression Levels"), panel), 0, 0, 1, 4);
+  grid->addWidget(new QLabel(QStringLiteral("Luma"), panel), 1, 0);
+  grid->addWidget(luma, 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Chroma"), panel), 2, 0);
+  grid->addWidget(chroma, 2, 1);
+  grid->addWidget(tie, 1, 2, 2, 1, Qt::AlignCenter);
+  return grid;
+}
+
 }  // namespace
 
 CompressionPanel::CompressionPanel(QWidget* parent) : ParameterPanel(parent) {
@@ -111,16 +127,7 @@ QWidget* CompressionPanel::MakeBasePanel() {
   keep_ = MakeToggle("GlobalProfileBtn", QStringLiteral("Keep Compression Profile"), panel);
   keep_->setToolTip(QStringLiteral("Keep these settings for every picture you switch to"));
 
-  auto* grid = new QGridLayout(panel);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(2);
-  grid->addWidget(MakeCaption(QStringLiteral("Compression Levels"), panel), 0, 0, 1, 4);
-  grid->addWidget(new QLabel(QStringLiteral("Luma"), panel), 1, 0);
-  grid->addWidget(lum_, 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Chroma"), panel), 2, 0);
-  grid->addWidget(chrom_, 2, 1);
-  grid->addWidget(tie_, 1, 2, 2, 1, Qt::AlignCenter);
+  QGridLayout* grid = LevelsGrid(panel, lum_, chrom_, tie_);
   grid->addWidget(reset_, 1, 3, 2, 1, Qt::AlignCenter);
   auto* ratio_row = new QHBoxLayout;
   ratio_row->setSpacing(4);
@@ -162,18 +169,9 @@ QWidget* CompressionPanel::MakeSelectedPanel() {
       "SComprOptResetBtn",
       QStringLiteral("Reset the levels and the threshold of the selected areas"), panel);
 
-  auto* grid = new QGridLayout(panel);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(2);
-  grid->addWidget(MakeCaption(QStringLiteral("Compression Levels"), panel), 0, 0, 1, 4);
-  grid->addWidget(new QLabel(QStringLiteral("Luma"), panel), 1, 0);
-  grid->addWidget(slum_, 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Chroma"), panel), 2, 0);
-  grid->addWidget(schrom_, 2, 1);
+  QGridLayout* grid = LevelsGrid(panel, slum_, schrom_, stie_);
   grid->addWidget(new QLabel(QStringLiteral("Area Threshold"), panel), 3, 0);
   grid->addWidget(threshold_, 3, 1);
-  grid->addWidget(stie_, 1, 2, 2, 1, Qt::AlignCenter);
   grid->addWidget(sreset_, 1, 3, 3, 1, Qt::AlignCenter);
   grid->setRowStretch(4, 1);
 
