@@ -73,7 +73,9 @@ while [[ $# -gt 0 && $1 == -* ]]; do
 done
 shift  # the host
 [[ ${1:-} == -- ]] && shift
-cd "$REMOTE_HOME" && HOME=$REMOTE_HOME exec bash -c "$*"
+# sshd gives the command a login environment: HOME and SHELL, which
+# parallel's remote wrapper runs the job with.
+cd "$REMOTE_HOME" && HOME=$REMOTE_HOME SHELL=/bin/bash exec bash -c "$*"
 SSH
 chmod +x fake-ssh
 export REMOTE_HOME=$work/remote
