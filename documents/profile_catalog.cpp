@@ -80,4 +80,14 @@ std::string ProfileCatalog::PathOf(const std::string& name) const {
   return (fs::path(folders_.User) / (name + kProfileExtension)).string();
 }
 
+std::vector<TProfileMenuItem> ProfileMenuItems(const std::vector<std::string>& names,
+                                               int startup_setting,
+                                               const std::string& default_name) {
+  std::vector<TProfileMenuItem> items;
+  for (size_t i = names.size(); i-- > 0;)
+    items.push_back(
+        {names[i], static_cast<int>(i) + 1, startup_setting != 0 && names[i] == default_name});
+  return items;
+}
+
 }  // namespace qvx

@@ -56,4 +56,19 @@ class ProfileCatalog {
   std::vector<TProfileEntry> entries_;
 };
 
+// One item of the profile menus (the File menu's "Load Profile" submenu
+// and the File toolbar's drop-down).
+struct TProfileMenuItem {
+  std::string Name;
+  int Number = 0;          // 1-based place among the names found
+  bool IsDefault = false;  // the start-up profile, shown bold
+};
+// The items for the profile `names` in the order found: the last name is
+// the first item, so a newly saved profile is at hand on top. The
+// start-up profile is marked when one is used at all (`startup_setting`
+// not 0, see InitComprParams).
+std::vector<TProfileMenuItem> ProfileMenuItems(const std::vector<std::string>& names,
+                                               int startup_setting,
+                                               const std::string& default_name);
+
 }  // namespace qvx

@@ -61,6 +61,32 @@ TEST_F(ProfileCatalogTest, StandardFoldersPreferTheBuildTreeAndXdgDataHome) {
   EXPECT_EQ(installed.User, "/home/u/.local/share/Tallowmere/QVX/Profiles");
 }
 
+TEST(ProfileMenus, ListTheLastFoundFirstAndMarkTheStartUpProfile) {
+  const std::vector<std::string> found{"A", "B", "C"};
+  struct Case {
+    int startup_setting;
+    std::string default_name;
+    std::vector<bool> bold;  // per item in menu order
+  };
+  const Case cases[] = {
+      {0, "B", {false, false, false}},  // no start-up profile in use
+      {1, "B", {false, true, false}},
+      {2, "C", {true, false, false}},
+      {2, "D", {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TProfileMenuItem> items =
+        ProfileMenuItems(found, c.startup_setting, c.default_name);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].Name, "C");
+    EXPECT_EQ(items[0].Number, 3);
+    EXPECT_EQ(items[2].Name, "A");
+    EXPECT_EQ(items[2].Number, 1);
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].IsDefault, c.bold[i]) << i;
+  }
+  EXPECT_TRUE(ProfileMenuItems({}, 1, "A").empty());
+}
+
 // The profiles that come with the program are found from the build tree as
 // they will be from an installed one, and each of them loads.
 TEST(BundledProfiles, AreFoundBesideTheProgramsAndLoad) {

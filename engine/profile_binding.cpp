@@ -106,8 +106,11 @@ bool ResetBands(std::array<int8_t, kEqualizerBands>& bands) {
 }  // namespace
 
 uint8_t PrecisionOf(const TJPEGImage& image) {
-  if (image.IsGray()) return 0;
-  const auto& s = image.settings.Sampling;
+  return image.IsGray() ? 0 : SamplingPrecision(image.settings);
+}
+
+uint8_t SamplingPrecision(const TWorkingSettings& settings) {
+  const auto& s = settings.Sampling;
   if (s[0].h == 1 && s[1].h == 1) return 1;
   if (s[0].h == 1 && s[1].h == 2) return 2;
   return 0;

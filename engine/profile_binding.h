@@ -25,6 +25,8 @@ void ApplyProfileFile(TJPEGImage& image, const std::filesystem::path& file);
 // Precision of the engine's sampling factors: 1 high (luma and chroma 1×1),
 // 2 low (luma 1×1, chroma 2×2), else 0 normal; always 0 for a gray engine.
 uint8_t PrecisionOf(const TJPEGImage& image);
+// The precision the sampling factors stand for, gray or not.
+uint8_t SamplingPrecision(const TWorkingSettings& settings);
 // Sets the sampling factors of precision 0, 1 or 2; other values change nothing.
 void SetPrecision(TWorkingSettings& settings, uint8_t precision);
 
