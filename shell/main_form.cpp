@@ -95,8 +95,10 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
             [this](TMenuSlot slot, QMenu* menu) { FillMenuSlot(slot, menu); });
   CreateMenus();
   CreateToolBars();
+  SetUpToolbarMenus();
   BindCommands();
   BindClipboardCommands();
+  BindOptionCommands();
   SetUpBatches();
 
   timer_ = new QTimer(this);
@@ -164,7 +166,8 @@ void TMainForm::FillMenuSlot(TMenuSlot slot, QMenu* menu) {
           item->setStatusTip(QStringLiteral("Shows or hides this toolbar"));
           item->setCheckable(true);
           item->setChecked(bar->isVisible());
-          connect(item, &QAction::toggled, bar, &QToolBar::setVisible);
+          connect(item, &QAction::toggled, this,
+                  [this, bar](bool on) { ShowToolBarFromMenu(bar, on); });
         }
       });
       break;
@@ -193,12 +196,14 @@ void TMainForm::FillMenuSlot(TMenuSlot slot, QMenu* menu) {
       break;
     }
     case TMenuSlot::kProfileItems:
+      // Filled by RebuildProfileMenus, at start-up and after a save.
+      profile_menus_.emplace_back(menu);
+      break;
     case TMenuSlot::kZoomSlider:
     case TMenuSlot::kProfileButton:
     case TMenuSlot::kCompressionPanel:
     case TMenuSlot::kPrefilterPanel:
-    case TMenuSlot::kWatermarkPanel:
-      break;  // the profile menus are built by the profile catalogue's owner
+    case TMenuSlot::kWatermarkPanel: break;
   }
 }
 
@@ -233,6 +238,8 @@ void TMainForm::FillToolBarSlot(TMenuSlot slot, QToolBar* bar) {
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("ProfileButtonMenu"));
     FillMenuSlot(TMenuSlot::kProfileItems, menu);
+    // Profiles saved by another window or copied in meanwhile show up.
+    connect(menu, &QMenu::aboutToShow, this, &TMainForm::RebuildProfileMenus);
     menu->addSeparator();
     menu->addAction(commands_->Action(TCommand::FileLoadProfileAction));
     button->setMenu(menu);
@@ -419,9 +426,7 @@ void TMainForm::UpdateStatusBar() {
 void TMainForm::UpdateCommands() {
   std::optional<TDocumentFacts> facts;
   if (TImageForm* form = ActiveDocument()) facts = form->Facts();
-  TProgramOptions options;
-  options.keep_original_date = settings_.KeepOrigDatetime;
-  options.maximum_optimization = settings_.ExtraOptimization;
+  const TProgramOptions options = ProgramOptions(workspace_->flags(), settings_);
   const TCommandStates states = CommandStates(facts, clipboard_has_image_, options);
   for (const TCommandEntry& entry : kCommandTable) {
     const TCommandState& state = states[entry.id];
@@ -457,7 +462,7 @@ void TMainForm::Tick() {
   TImageForm* form = ActiveDocument();
   if (!form) return;
   TimerForm active(*form);
-  if (timer_rule_.Tick(&active, true).compression_started) {
+  if (timer_rule_.Tick(&active, workspace_->flags().automatic_mode).compression_started) {
     UpdateCommands();
     UpdateStatusBar();
   }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ class QTimer;
 namespace qvx {
 
 struct TPictureDialogInput;
+class ProfileCatalog;
+
+// The profile folders as they are now (a profile saved meanwhile counts).
+ProfileCatalog CurrentProfiles();
+
+// What the profile file dialog is asked: Load From opens, Save Profile saves.
+struct TProfileFileQuestion {
+  bool save = false;
+  const char* title = "";
+  std::string folder;
+  std::string name;  // proposed, when saving
+};
 
 class BatchRuns;
 class MainStatusBar;
@@ -97,6 +110,33 @@ class TMainForm : public QMainWindow {
   // What opens the manual at a topic (tests record the calls instead).
   void SetHelpViewer(std::function<void(int topic)> viewer) { help_viewer_ = std::move(viewer); }
 
+  // --- Options, Resize and profiles (main_form_options.cpp) ---
+  // Loads a profile file into the active document; false when there is no
+  // such file, no document, or the file does not load (the person is told).
+  bool LoadProfileFile(const std::string& file);
+  // Fills the profile menus from the profile folders again.
+  void RebuildProfileMenus();
+  // Tests answer the profile file dialog and the profile editor instead.
+  void SetProfileFileAsker(
+      std::function<std::optional<std::string>(const TProfileFileQuestion&)> asker) {
+    profile_file_asker_ = std::move(asker);
+  }
+  void SetProfileEditor(
+      std::function<std::optional<TJPEGProfile>(const TJPEGProfile&, int suggested_ratio)> editor) {
+    profile_editor_ = std::move(editor);
+  }
+
+  // --- The toolbars' menus (main_form_toolbars.cpp) ---
+  // The context menu of `bar` (the caller shows and frees it).
+  QMenu* MakeToolbarMenu(QToolBar* bar);
+  // Undocks `bar` to float at a place; false when it could not be undocked.
+  bool FloatToolBar(QToolBar* bar, QPoint global_top_left);
+  // Docks a floating `bar` back where it was docked last.
+  void DockToolBar(QToolBar* bar);
+  // The Toolbars submenu's toggle: a bar shown mostly outside the window or
+  // off the screens comes back floating over the window.
+  void ShowToolBarFromMenu(QToolBar* bar, bool visible);
+
   // --- Batch processing (main_form_batch.cpp) ---
   BatchRuns& Batches() { return *batch_runs_; }
   // Offers a batch run over the pictures of each folder (a dropped folder).
@@ -118,6 +158,7 @@ class TMainForm : public QMainWindow {
   void FillMenuSlot(TMenuSlot slot, QMenu* menu);
   void FillToolBarSlot(TMenuSlot slot, QToolBar* bar);
   void FillWindowList(QMenu* menu);
+  void SetUpToolbarMenus();
   void BindCommands();
   void RestorePlacement();
   void SaveSettings();
@@ -158,6 +199,10 @@ class TMainForm : public QMainWindow {
   void EditIntegrityMarks();
   void EditComment();
   void EditResolution();
+  // Ends the document's running work before an edit of its settings;
+  // false when the window closed meanwhile.
+  static bool ReadyToEdit(TImageForm& form);
+  static void SetDensity(TWorkingSettings& working, int horz, int vert, bool profile_default);
   // "FlatButtons" and "HiliteButtons" on every toolbar button.
   void ApplyToolbarButtonLook();
   // The available areas of the screens.
@@ -188,6 +233,20 @@ class TMainForm : public QMainWindow {
   bool updating_slider_ = false;
   bool settings_saved_ = false;
   int swallowed_key_ = 0;  // the key press after a command took its key from a menu
+
+  // --- Options, Resize and profiles (main_form_options.cpp) ---
+  void BindOptionCommands();
+  std::vector<TImageDocument*> OpenDocumentModels() const;
+  void RunOptionOnActive(TCommand command);
+  void ResizeActive();
+  void ProfileItemChosen(const std::string& name);
+  void LoadProfileFrom();
+  void SaveProfileOfActive();
+  void EditProfileOfActive();
+  // The "Load Profile" submenu and the File toolbar's drop-down.
+  std::vector<QPointer<QMenu>> profile_menus_;
+  std::function<std::optional<std::string>(const TProfileFileQuestion&)> profile_file_asker_;
+  std::function<std::optional<TJPEGProfile>(const TJPEGProfile&, int)> profile_editor_;
 
   // --- Batch processing (main_form_batch.cpp) ---
   void SetUpBatches();

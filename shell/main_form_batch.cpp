@@ -1,7 +1,6 @@
 // The main window's batch processing: the Batch Processing command, a
 // dropped folder offered as a run over its pictures, the last run's
 // progress in the status bar, and the runs at the close of the window.
-#include <QCoreApplication>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -18,20 +17,6 @@
 #include "shell/ui_dispatcher.h"
 
 namespace qvx {
-namespace {
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-// The profile folders as they are now (a profile saved meanwhile counts).
-ProfileCatalog CurrentProfiles() {
-  return ProfileCatalog(StandardProfileFolders(QCoreApplication::applicationDirPath().toStdString(),
-                                               Environment("XDG_DATA_HOME"), Environment("HOME")));
-}
-
-}  // namespace
 
 void TMainForm::SetUpBatches() {
   batch_runs_ = std::make_unique<BatchRuns>(*dispatcher_, this);

@@ -131,7 +131,7 @@ void TMainForm::EditIntegrityMarks() {
   TImageDocument& doc = form->Document();
   uint32_t& interval = doc.ResultJPEG.settings.RestartInterval;
   std::optional<TIntegrityMarks> marks = RunIntMarksDialog(this, ShownIntegrityMarks(interval));
-  if (!marks) return;
+  if (!marks || !ReadyToEdit(*form)) return;
   const uint32_t chosen = RestartIntervalOf(*marks);
   if (chosen == interval) return;  // nothing to compress again
   interval = chosen;
@@ -146,7 +146,7 @@ void TMainForm::EditComment() {
   uint32_t& mask = doc.ResultJPEG.settings.KeepJPEGDataMask;
   std::optional<TCommentValues> edited =
       RunCommentDialog(this, {doc.ResultJPEG.GetComment(), (mask & kKeepComment) != 0});
-  if (!edited) return;
+  if (!edited || !ReadyToEdit(*form)) return;
   doc.ResultJPEG.SetComment(edited->text);
   mask = WithCommentKept(mask, edited->keep);
   doc.NoteChange(true);
@@ -161,15 +161,25 @@ void TMainForm::EditResolution() {
   std::optional<TResolutionValues> values =
       RunResolutionDialog(this, ShownResolution(working.XDensity, working.YDensity,
                                                 (working.MatchMask & kMatchResolution) != 0));
-  if (!values) return;
-  working.DensityUnit = 1;
-  working.XDensity = values->horz;
-  working.YDensity = values->vert;
-  working.MatchMask =
-      static_cast<uint16_t>(values->profile_default ? working.MatchMask | kMatchResolution
-                                                    : working.MatchMask & ~kMatchResolution);
+  if (!values || !ReadyToEdit(*form)) return;
+  SetDensity(working, values->horz, values->vert, values->profile_default);
   doc.NoteChange(true);
   UpdateCommands();
+}
+
+void TMainForm::SetDensity(TWorkingSettings& working, int horz, int vert, bool profile_default) {
+  working.DensityUnit = 1;
+  working.XDensity = horz;
+  working.YDensity = vert;
+  working.MatchMask =
+      static_cast<uint16_t>(profile_default ? working.MatchMask | kMatchResolution
+                                            : working.MatchMask & ~kMatchResolution);
+}
+
+bool TMainForm::ReadyToEdit(TImageForm& form) {
+  if (!form.HasDocument()) return false;
+  form.Document().EndWorkBeforeEdit();
+  return form.HasDocument();
 }
 
 }  // namespace qvx

@@ -1,8 +1,6 @@
 // The main window's side of the parameter toolbars: the panels are placed
 // into their toolbars, follow the active document, keep their area tabs
 // equal, and carry Keep Compression Profile from document to document.
-#include <QCoreApplication>
-#include <QDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -40,10 +38,7 @@ std::vector<int> EnablingInputs(TImageForm* form) {
 // (the person's copy wins over a bundled profile of the same name).
 std::optional<std::filesystem::path> StartupProfileFile(const std::string& name) {
   if (name.empty()) return std::nullopt;
-  const ProfileCatalog catalog(StandardProfileFolders(
-      QCoreApplication::applicationDirPath().toStdString(),
-      qEnvironmentVariable("XDG_DATA_HOME").toStdString(), QDir::homePath().toStdString()));
-  if (std::optional<TProfileEntry> entry = catalog.Find(name)) return entry->Path;
+  if (std::optional<TProfileEntry> entry = CurrentProfiles().Find(name)) return entry->Path;
   return std::nullopt;
 }
 

@@ -1,10 +1,14 @@
 #include "shell/shell_test_support.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
 #include "io/bmp_file.h"
+#include "shell/main_form.h"
+#include "shell/qsettings_store.h"
 
 namespace qvx::test {
 
@@ -25,6 +29,25 @@ std::string WritePatternBmp(const QTemporaryDir& folder, const QString& name, in
   std::string path = folder.filePath(name).toStdString();
   SaveBmpFile(PatternBitmap(width, height), path);
   return path;
+}
+
+MainWindowUnderTest::MainWindowUnderTest(const QTemporaryDir& folder,
+                                         const std::function<void(TAppSettings&)>& adjust) {
+  const QString ini = folder.filePath(QStringLiteral("QVX.ini"));
+  QFile::remove(ini);  // each test starts afresh
+  store_ = std::make_unique<QSettingsStore>(ini);
+  store_->SetValue(kAppSettingsGroup, kHelpOfferKey, "1");
+  settings_.Read(*store_);
+  if (adjust) adjust(settings_);
+  form_ = std::make_unique<TMainForm>(settings_, *store_, formats_);
+  form_->resize(1400, 800);
+  form_->show();
+  exposed_ = QTest::qWaitForWindowExposed(form_.get());
+}
+
+MainWindowUnderTest::~MainWindowUnderTest() {
+  form_.reset();
+  store_.reset();
 }
 
 void WithNextModal(std::function<void(QWidget*)> act) {

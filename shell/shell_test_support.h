@@ -10,9 +10,16 @@
 #include <memory>
 #include <string>
 
+#include "documents/app_settings.h"
 #include "imaging/bitmap.h"
+#include "io/format_registry.h"
 
 class QWidget;
+
+namespace qvx {
+class QSettingsStore;
+class TMainForm;
+}  // namespace qvx
 
 namespace qvx::test {
 
@@ -30,6 +37,7 @@ std::unique_ptr<QObject> MakeBatchFormsTest();
 std::unique_ptr<QObject> MakeDialogsTest();
 std::unique_ptr<QObject> MakePictureDialogsTest();
 std::unique_ptr<QObject> MakePanelsTest();
+std::unique_ptr<QObject> MakeOptionCommandsTest();
 
 // A 24-bit picture whose every pixel differs from its neighbours, so that a
 // sample taken one pixel off shows.
@@ -37,6 +45,27 @@ TBitmap PatternBitmap(int width, int height);
 // Writes it as a BMP file into `folder`; returns the path.
 std::string WritePatternBmp(const QTemporaryDir& folder, const QString& name, int width,
                             int height);
+
+// A main window over a settings file of its own in `folder`, shown, with
+// the help offer at exit silenced; `adjust` changes the settings read.
+class MainWindowUnderTest {
+ public:
+  explicit MainWindowUnderTest(const QTemporaryDir& folder,
+                               const std::function<void(TAppSettings&)>& adjust = {});
+  ~MainWindowUnderTest();
+  TMainForm& Form() { return *form_; }
+  TAppSettings& Settings() { return settings_; }
+  QSettingsStore& Store() { return *store_; }
+  // Whether the window came up on the screen.
+  bool Exposed() const { return exposed_; }
+
+ private:
+  TFileFormatList formats_ = MakeStandardFormatList();
+  std::unique_ptr<QSettingsStore> store_;
+  TAppSettings settings_;
+  std::unique_ptr<TMainForm> form_;
+  bool exposed_ = false;
+};
 
 // Runs `act` on the modal dialog that the code under test opens next (from
 // inside its event loop); `act` must close it.

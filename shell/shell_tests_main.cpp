@@ -30,6 +30,7 @@ constexpr TestClass kTestClasses[] = {
     {"DialogsTest", qvx::test::MakeDialogsTest},
     {"PictureDialogsTest", qvx::test::MakePictureDialogsTest},
     {"PanelsTest", qvx::test::MakePanelsTest},
+    {"OptionCommandsTest", qvx::test::MakeOptionCommandsTest},
 };
 
 }  // namespace
@@ -38,6 +39,9 @@ int main(int argc, char* argv[]) {
   // Nothing a test does may touch the user's own configuration.
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  // Saved profiles land in the data folder.
+  QTemporaryDir data;
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
   QApplication app(argc, argv);
   const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
   char* qtest_argv[] = {argv[0], nullptr};

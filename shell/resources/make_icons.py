@@ -132,6 +132,9 @@ icons = {
     "qvx-center": circle(12, 12, 7, fill="none", stroke=D, sw=1.3) + path("M12 2v6M12 16v6M2 12h6M16 12h6", stroke=R, sw=1.6),
     "qvx-profile-open": page() + path("M8 10h8M8 13h8M8 16h5", stroke=B, sw=1.3) + path("M15 21l3-3 3 3", stroke=G, sw=1.8),
     "qvx-profile-save": page() + path("M8 10h8M8 13h8M8 16h5", stroke=B, sw=1.3) + rect(13, 15, 8, 7, fill=B, stroke=D, rx=1),
+    "qvx-profile": page() + path("M8 10h8M8 13h8M8 16h5", stroke=B, sw=1.3),
+    "qvx-profile-default": page() + path("M8 10h8M8 13h8M8 16h5", stroke=B, sw=1.3)
+    + path("M17 14l1.5 3 3 .4-2.2 2.1.6 3-2.9-1.5-2.9 1.5.6-3-2.2-2.1 3-.4z", fill=Y, stroke=D, sw=0.9),
     "qvx-profile-edit": page() + path("M8 10h8M8 13h4", stroke=B, sw=1.3) + path("M11 21l9-9 2 2-9 9h-2z", fill=O, stroke=D, sw=1),
     "preferences-system": circle(12, 12, 7, fill=L, stroke=D, sw=4).replace('stroke-width="4"', 'stroke-width="4" stroke-dasharray="3.2,2.3"') + circle(12, 12, 3, fill=W, stroke=D, sw=1.2),
     "qvx-batch": page(3, 2, 12, 15) + page(6, 4.5, 12, 15) + page(9, 7, 12, 15),
