@@ -24,7 +24,15 @@ bool SomeoneAnswers(const QString& name) {
 }  // namespace
 
 QString DefaultInstanceName() {
-  return QStringLiteral("quorvex-%1").arg(static_cast<qulonglong>(getuid()));
+  // One instance per desktop session: a file handed over must open on the
+  // screen the person looks at, not in a window on another display.
+  QString display = qEnvironmentVariable("WAYLAND_DISPLAY", qEnvironmentVariable("DISPLAY"));
+  display.replace(QLatin1Char('/'), QLatin1Char('_'));
+  const QString name =
+      QStringLiteral("quorvex-%1-%2").arg(static_cast<qulonglong>(getuid())).arg(display);
+  // The session's own folder, private to the user, when there is one.
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return runtime.startsWith(QLatin1Char('/')) ? runtime + QLatin1Char('/') + name : name;
 }
 
 SingleInstance::SingleInstance(QString name, QObject* parent)

@@ -1,5 +1,6 @@
-// One desktop program per user: a start with files hands them to the
-// instance already running (over a local socket named per user, in the
+// One desktop program per user and session: a start with files hands them
+// to the instance already running (over a local socket named per user and
+// display, in the
 // workspace's hand-over message) and ends; the running one opens them as if
 // they were dropped.
 #pragma once
@@ -14,7 +15,7 @@ class QLocalSocket;
 
 namespace qvx {
 
-// The socket name of the current user's instance.
+// The socket of the current user's instance in this desktop session.
 QString DefaultInstanceName();
 
 class SingleInstance : public QObject {
