@@ -118,22 +118,36 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, uint64_t m
   return bytes;
 }
 
-std::vector<uint8_t> ReadFileStart(const std::filesystem::path& path, uint64_t max_bytes) {
+TReadOnlyFile::TReadOnlyFile(const std::filesystem::path& path) : path_(path) {
   struct stat st {};
-  const FdCloser closer = OpenForReading(path, st);
-  const int fd = closer.fd;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(max_bytes, st.st_size)));
+  FdCloser file = OpenForReading(path, st);
+  size_ = static_cast<uint64_t>(st.st_size);
+  fd_ = std::exchange(file.fd, -1);
+}
+
+TReadOnlyFile::~TReadOnlyFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t TReadOnlyFile::ReadAt(uint64_t offset, std::span<uint8_t> into) const {
   size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+  while (filled < into.size()) {
+    const ssize_t n = ::pread(fd_, into.data() + filled, into.size() - filled,
+                              static_cast<off_t>(offset + filled));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EReadError("Cannot read file " + Describe(path));
+      throw EReadError("Cannot read file " + Describe(path_));
     }
-    if (n == 0) break;  // the file shrank since fstat
+    if (n == 0) break;
     filled += static_cast<size_t>(n);
   }
-  bytes.resize(filled);
+  return filled;
+}
+
+std::vector<uint8_t> ReadFileStart(const std::filesystem::path& path, uint64_t max_bytes) {
+  const TReadOnlyFile file(path);
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(max_bytes, file.Size())));
+  bytes.resize(file.ReadAt(0, bytes));  // shorter when the file shrank since it was opened
   return bytes;
 }
 

@@ -19,6 +19,28 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path,
 // Throws EFOpenError when it cannot be opened, EReadError when reading fails.
 std::vector<uint8_t> ReadFileStart(const std::filesystem::path& path, uint64_t max_bytes);
 
+// A file opened for reading at any offset, for readers that place large
+// parts of it straight where they belong instead of holding the whole file.
+class TReadOnlyFile {
+ public:
+  // Throws EFOpenError when it cannot be opened (or is a folder).
+  explicit TReadOnlyFile(const std::filesystem::path& path);
+  ~TReadOnlyFile();
+  TReadOnlyFile(const TReadOnlyFile&) = delete;
+  TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
+
+  // The size when opened.
+  uint64_t Size() const { return size_; }
+  // Fills `into` from `offset` on; fewer bytes only where the file ends.
+  // Throws EReadError when reading fails.
+  size_t ReadAt(uint64_t offset, std::span<uint8_t> into) const;
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
 // Writes `bytes` to `path` through a temporary file beside it. Throws
 // EFCreateError or EWriteError; the target is untouched on failure. A file
 // that is replaced keeps its permission bits; when `path` is a symbolic

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/bitmap.h"
+#include "io/bmp_file.h"
 #include "io/picture.h"
 
 namespace qvx {
@@ -14,6 +15,7 @@ class TBitmapGraphic final : public TGraphic {
 
   std::string_view ClassName() const override { return "TBitmap"; }
   void LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) override;
+  void LoadFromFile(const std::filesystem::path& file, const GraphicLoadOptions& options) override;
   TPictureFacts ReadFacts(std::span<const uint8_t> data,
                           const GraphicLoadOptions& options) override;
   int Width() const override { return bitmap_.Width(); }
@@ -26,6 +28,8 @@ class TBitmapGraphic final : public TGraphic {
   std::optional<TStatedResolution> StatedResolution() const override { return resolution_; }
 
  private:
+  void TakeResolution(const BmpHeader& header);
+
   TBitmap bitmap_;
   std::optional<TStatedResolution> resolution_;
 };

@@ -35,6 +35,9 @@ namespace qvx {
 namespace {
 
 constexpr size_t kFileHeaderBytes = 14;
+// What a file read in place is first read of: every header, mask and
+// palette a bitmap file has fits.
+constexpr size_t kDirectHeadBytes = 64 * 1024;
 constexpr uint32_t kCoreHeaderBytes = 12;
 constexpr uint32_t kInfoHeaderBytes = 40;
 
@@ -284,12 +287,13 @@ void ReadPalette(std::span<const uint8_t> d, const BmpLayout& layout, TBitmap& b
   }
 }
 
-// Uncompressed rows need every byte that carries pixels.
-void CheckPixelDataPresent(std::span<const uint8_t> d, const BmpLayout& layout) {
+// Uncompressed rows need every byte that carries pixels; the file is
+// `file_size` bytes long.
+void CheckPixelDataPresent(uint64_t file_size, const BmpLayout& layout) {
   const BmpHeader& h = layout.header;
   uint64_t last_row_bytes = (static_cast<uint64_t>(h.width) * h.bits_per_pixel + 7) / 8;
   uint64_t needed = layout.file_row_bytes * static_cast<uint64_t>(h.height - 1) + last_row_bytes;
-  uint64_t present = d.size() - h.pixel_offset;
+  uint64_t present = file_size - h.pixel_offset;
   if (present < needed)
     Fail(GraphicFault::kTruncated, "the pixel data is cut short (" + std::to_string(present) +
                                        " of " + std::to_string(needed) + " bytes)");
@@ -444,7 +448,7 @@ void DecodePixels(std::span<const uint8_t> d, const BmpLayout& layout, TBitmap& 
     RleDecoder(d.subspan(h.pixel_offset), bitmap, h.bits_per_pixel).Decode();
     return;
   }
-  CheckPixelDataPresent(d, layout);
+  CheckPixelDataPresent(d.size(), layout);
   if (KeepsStoredPixels(layout))
     CopyRows(d, layout, bitmap);
   else
@@ -507,6 +511,44 @@ TBitmap ReadBmp(std::span<const uint8_t> data, const ImageLimits& limits) {
                  limits);
   if (IsIndexed(format)) ReadPalette(data, layout, bitmap);
   DecodePixels(data, layout, bitmap);
+  return bitmap;
+}
+
+namespace {
+
+TBitmap ReadBmpBytes(std::span<const uint8_t> data, const ImageLimits& limits, BmpHeader& header) {
+  TBitmap bitmap = ReadBmp(data, limits);
+  header = ReadBmpHeader(data, limits);
+  return bitmap;
+}
+
+}  // namespace
+
+TBitmap ReadBmpFile(const std::filesystem::path& path, const ImageLimits& limits,
+                    BmpHeader& header) {
+  const TReadOnlyFile file(path);
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(file.Size(), kDirectHeadBytes)));
+  head.resize(file.ReadAt(0, head));
+  if (head.size() == file.Size()) return ReadBmpBytes(head, limits, header);
+  // Only plain rows whose headers lie in the head are read in place;
+  // anything else (compressed, converted, a pipe) takes the whole-file way.
+  if (head.size() < kFileHeaderBytes + 4 || bytes::U32LE(head, 10) > head.size())
+    return ReadBmpBytes(ReadWholeFile(path), limits, header);
+  BmpLayout layout = ParseLayout(head, limits);
+  const BmpHeader& h = layout.header;
+  if (h.compression == kBiRle8 || h.compression == kBiRle4 || !KeepsStoredPixels(layout))
+    return ReadBmpBytes(ReadWholeFile(path), limits, header);
+  CheckPixelDataPresent(file.Size(), layout);
+  layout.header.bitmap_format = TargetFormat(layout);
+  TBitmap bitmap(h.width, h.height, h.bitmap_format,
+                 h.top_down ? RowOrder::kTopDown : RowOrder::kBottomUp, limits);
+  if (IsIndexed(h.bitmap_format)) ReadPalette(head, layout, bitmap);
+  // File rows and bitmap rows have the same padded size and order.
+  const uint64_t all_rows = static_cast<uint64_t>(bitmap.RowBytes()) * bitmap.Height();
+  const size_t wanted = static_cast<size_t>(std::min(all_rows, file.Size() - h.pixel_offset));
+  if (file.ReadAt(h.pixel_offset, {bitmap.Bits(), wanted}) != wanted)
+    Fail(GraphicFault::kTruncated, "the pixel data is cut short (the file shrank while read)");
+  header = h;
   return bitmap;
 }
 

@@ -45,6 +45,12 @@ BmpHeader ReadBmpHeader(std::span<const uint8_t> data, const ImageLimits& limits
 // with a clear message on bad input.
 TBitmap ReadBmp(std::span<const uint8_t> data, const ImageLimits& limits = {});
 
+// ReadBmp of a file, with the same result and errors, and its header as
+// ReadBmpHeader gives it; plain uncompressed rows go from the file straight
+// into the bitmap, without the file's bytes held in memory beside it.
+TBitmap ReadBmpFile(const std::filesystem::path& path, const ImageLimits& limits,
+                    BmpHeader& header);
+
 // The file bytes of `bitmap` in its own pixel format, with a
 // BITMAPINFOHEADER, bottom-up rows, uncompressed (15/16 bits as bit fields),
 // a full 2^bits palette for indexed formats. Throws EInvalidGraphicOperation

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -319,6 +320,98 @@ TEST(BmpFileTest, WriteThenReadGivesTheSamePixelsInEveryFormat) {
         for (int x = 0; x < back.Width(); ++x)
           ASSERT_EQ(back.RawPixel(x, y), original.RawPixel(x, y)) << x << "," << y;
     }
+}
+
+// Reading a file in place gives what reading its bytes gives: the same
+// bitmap and header, or the same refusal. Files above the in-place head
+// size take the direct way; the cases cover every stored layout, a cut,
+// missing last-row padding, and the formats that fall back.
+TEST(BmpFileTest, ReadingInPlaceEqualsReadingTheBytes) {
+  auto dir =
+      std::filesystem::temp_directory_path() / ("qvx_bmp_direct_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  const TPixelFormat formats[] = {TPixelFormat::pf1bit, TPixelFormat::pf8bit, TPixelFormat::pf15bit,
+                                  TPixelFormat::pf24bit, TPixelFormat::pf32bit};
+  for (TPixelFormat format : formats) {
+    TBitmap big(format == TPixelFormat::pf1bit ? 2401 : 301, 700, format, RowOrder::kBottomUp);
+    for (int y = 0; y < big.Height(); ++y)
+      for (int x = 0; x < big.Width(); ++x)
+        big.SetRawPixel(
+            x, y,
+            static_cast<uint32_t>(x * 2654435761u + y * 40503u) &
+                (big.BitsPerPixel() >= 32 ? 0xFFFFFFFFu : (1u << big.BitsPerPixel()) - 1));
+    if (IsIndexed(format))
+      for (size_t i = 0; i < big.Palette().size(); ++i)
+        big.Palette()[i] = RGBColor(static_cast<uint8_t>(i), 7, static_cast<uint8_t>(255 - i));
+    std::vector<uint8_t> file = EncodeBmp(big);
+    const std::string name = std::to_string(BitsPerPixelOf(format));
+    cases.push_back({name + " bits", file});
+    std::vector<uint8_t> top_down = file;
+    const int32_t height = -700;
+    std::memcpy(top_down.data() + 22, &height, 4);
+    cases.push_back({name + " bits top-down", top_down});
+    cases.push_back({name + " bits without the last padding", {file.begin(), file.end() - 1}});
+    cases.push_back({name + " bits cut short", {file.begin(), file.begin() + file.size() / 2}});
+  }
+  // A 16-bit layout that is converted, and run-length data: both fall back.
+  BmpLayout converted;
+  converted.bits = 16;
+  converted.compression = kBitFields;
+  converted.masks = {0xF00, 0x0F0, 0x00F};
+  converted.width = 400;
+  converted.height = 200;
+  converted.pixels.assign(400 * 2 * 200, 0x5A);
+  cases.push_back({"converted bit fields", MakeBmp(converted)});
+  BmpLayout rle;
+  rle.bits = 8;
+  rle.compression = kRle8;
+  rle.width = 300;
+  rle.height = 12000;
+  rle.palette.assign(256, kRed);
+  for (int y = 0; y < rle.height; ++y) rle.pixels.insert(rle.pixels.end(), {255, 3, 45, 9, 0, 0});
+  rle.pixels.insert(rle.pixels.end(), {0, 1});
+  cases.push_back({"rle8", MakeBmp(rle)});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 64u * 1024) << "too small to be read in place";
+    const auto path = dir / "case.bmp";
+    WriteFileAtomically(path, c.bytes);
+    std::optional<TBitmap> expected;
+    std::string expected_error;
+    try {
+      expected = ReadBmp(c.bytes);
+    } catch (const EInvalidGraphic& e) {
+      expected_error = e.what();
+    }
+    BmpHeader header;
+    try {
+      TBitmap direct = ReadBmpFile(path, {}, header);
+      ASSERT_TRUE(expected) << "read in place, refused from bytes: " << expected_error;
+      EXPECT_EQ(direct.PixelFormat(), expected->PixelFormat());
+      EXPECT_EQ(direct.Order(), expected->Order());
+      EXPECT_EQ(direct.Palette(), expected->Palette());
+      ASSERT_EQ(direct.Width(), expected->Width());
+      ASSERT_EQ(direct.Height(), expected->Height());
+      for (int y = 0; y < direct.Height(); ++y)
+        for (int x = 0; x < direct.Width(); ++x)
+          ASSERT_EQ(direct.RawPixel(x, y), expected->RawPixel(x, y)) << x << "," << y;
+      const BmpHeader from_bytes = ReadBmpHeader(c.bytes);
+      EXPECT_EQ(header.bitmap_format, from_bytes.bitmap_format);
+      EXPECT_EQ(header.pixel_offset, from_bytes.pixel_offset);
+      EXPECT_EQ(header.x_pels_per_meter, from_bytes.x_pels_per_meter);
+      EXPECT_EQ(header.top_down, from_bytes.top_down);
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_FALSE(expected) << "refused in place only: " << e.what();
+      EXPECT_EQ(std::string(e.what()), expected_error);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(BmpFileTest, SaveWritesTheEncodedFile) {

@@ -85,14 +85,17 @@ const TGraphicClass& RegisteredClassFor(const std::filesystem::path& file,
   return *graphic_class;
 }
 
+void TGraphic::LoadFromFile(const std::filesystem::path& file, const GraphicLoadOptions& options) {
+  LoadFromBytes(ReadWholeFile(file), options);
+}
+
 void TPicture::LoadFromFile(const std::filesystem::path& file, const TPictureFormats& formats,
                             const GraphicLoadOptions& options) {
   const TGraphicClass& graphic_class = RegisteredClassFor(file, formats);
-  std::vector<uint8_t> bytes = ReadWholeFile(file);
   GraphicLoadOptions file_options = options;
   if (!file_options.sibling_file) file_options.sibling_file = SiblingFileReader(file);
   std::unique_ptr<TGraphic> graphic = graphic_class.create();
-  graphic->LoadFromBytes(bytes, file_options);
+  graphic->LoadFromFile(file, file_options);
   graphic_ = std::move(graphic);
 }
 

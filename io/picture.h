@@ -62,6 +62,9 @@ class TGraphic {
   // file. Throws an EQvxError on anything it cannot read; the graphic is then
   // empty.
   virtual void LoadFromBytes(std::span<const uint8_t> data, const GraphicLoadOptions& options) = 0;
+  // The same from a file; a class may read its pixels straight from the
+  // file instead of from the whole file held in memory.
+  virtual void LoadFromFile(const std::filesystem::path& file, const GraphicLoadOptions& options);
 
   // Reads only the header at the start of `data` (a file's first bytes or all
   // of them) and returns the facts a successful load of the whole file would
