@@ -1,5 +1,6 @@
 #include "documents/selection_drawing.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -198,16 +199,21 @@ int TSelectionDrawing::SelectionCount() const {
   return static_cast<int>(document_.ResultJPEG.Selections.size()) + (Drawing() ? 1 : 0);
 }
 
-bool TSelectionDrawing::CanCrop() const {
-  const std::vector<TSelectionRecord>& list = document_.ResultJPEG.Selections;
-  return !Drawing() && !list.empty() && list.back().shape == kSelRectangle;
-}
+bool TSelectionDrawing::CanCrop() const { return CropPixels().has_value(); }
 
 std::optional<TRect> TSelectionDrawing::CropPixels() const {
-  if (!CanCrop()) return std::nullopt;
-  const TSelectionRecord& last = document_.ResultJPEG.Selections.back();
-  const TPoint a = UnitsToPixelPoint(last.start, Picture());
-  const TPoint b = UnitsToPixelPoint(last.end, Picture());
+  const std::vector<TSelectionRecord>& list = document_.ResultJPEG.Selections;
+  if (Drawing() || list.empty() || list.back().shape != kSelRectangle) return std::nullopt;
+  // Only the picture can be cut out: a corner dragged beyond its edge, or
+  // a profile's rectangle of any size, is held to the picture, so a copy
+  // never holds more than the picture has.
+  const PixelSize picture = Picture();
+  auto on_picture = [&](TUnitPoint units) {
+    const TPoint p = UnitsToPixelPoint(units, picture);
+    return TPoint{std::clamp(p.X, 0, picture.width), std::clamp(p.Y, 0, picture.height)};
+  };
+  const TPoint a = on_picture(list.back().start), b = on_picture(list.back().end);
+  if (a.X == b.X || a.Y == b.Y) return std::nullopt;
   return TRect{a.X, a.Y, b.X, b.Y};
 }
 

@@ -91,10 +91,11 @@ class TSelectionDrawing {
 
   // The selections, the one being drawn included.
   int SelectionCount() const;
-  // Copy and Crop can take a part: the last selection is a rectangle and
-  // none is being drawn.
+  // Copy and Crop can take a part: the last selection is a rectangle, none
+  // is being drawn, and the rectangle covers some of the picture.
   bool CanCrop() const;
-  // That rectangle's corners in pixels, when CanCrop holds.
+  // That rectangle's corners in pixels, as entered but held to the
+  // picture, when CanCrop holds.
   std::optional<TRect> CropPixels() const;
 
   // What a view paints over its picture: the result view shows every kept

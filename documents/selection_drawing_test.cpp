@@ -265,6 +265,23 @@ TEST_F(SelectionDrawingTest, CropAndCopyTakeOnlyALastRectangle) {
   EXPECT_FALSE(drawing_->CanCrop());
 }
 
+// A corner dragged beyond the picture, or a rectangle from a profile of any
+// size, cuts out no more than the picture holds.
+TEST_F(SelectionDrawingTest, ACropIsHeldToThePicture) {
+  Drag({250, 150}, {400, -30});
+  EXPECT_EQ(drawing_->CropPixels(), (TRect{250, 150, 300, 0}));
+  TSelectionRecord huge;
+  huge.shape = kSelRectangle;
+  huge.start = {-2000000000, -2000000000};
+  huge.end = {2000000000, 2000000000};
+  huge.finished = true;
+  document_->ResultJPEG.Selections.push_back(huge);
+  EXPECT_EQ(drawing_->CropPixels(), (TRect{0, 0, 300, 200}));
+  huge.start = {1500000, 0};  // wholly beyond the right edge
+  document_->ResultJPEG.Selections.back() = huge;
+  EXPECT_FALSE(drawing_->CanCrop());
+}
+
 TEST_F(SelectionDrawingTest, TheEngineMasksTheKeptShapesInPicturePixels) {
   Drag({10, 20}, {60, 70}, 50);  // pixels 20..120 × 40..140
   document_->SelShape = kSelPolygon;
