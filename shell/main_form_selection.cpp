@@ -12,18 +12,17 @@
 namespace qvx {
 namespace {
 
-// Puts the document into plain or selective compression; the mode is a
-// setting a running pass reads, so that pass ends first. Records a change
-// when the mode differs, else only touches the pending one.
-void SetSelectiveMode(TImageForm& form, bool selective) {
+// Puts the document into plain or selective compression and records the
+// change; the mode is a setting a running pass reads, so that pass ends
+// first. False when the document was in that mode already.
+bool SetSelectiveMode(TImageForm& form, bool selective) {
+  if (form.Document().ResultJPEG.settings.SelectiveCompression == selective) return false;
   const QPointer<TImageForm> guard(&form);
-  const bool differs = form.Document().ResultJPEG.settings.SelectiveCompression != selective;
-  if (differs) {
-    form.Document().EndWorkBeforeEdit();
-    if (!guard || !guard->HasDocument()) return;
-    form.Document().ResultJPEG.settings.SelectiveCompression = selective;
-  }
-  RecordChange(form.Document(), differs);
+  form.Document().EndWorkBeforeEdit();
+  if (!guard || !guard->HasDocument()) return false;
+  form.Document().ResultJPEG.settings.SelectiveCompression = selective;
+  RecordChange(form.Document(), true);
+  return true;
 }
 
 // The selection tool, which shows hidden selections again.
@@ -52,12 +51,11 @@ void TMainForm::BindSelectionCommands() {
 }
 
 // The tool and the shape are no settings of the picture: choosing one
-// keeps a pending change pending and starts none.
+// leaves the compression state alone (a stopped pass stays stopped).
 void TMainForm::ChooseSelectionShape(TSelUnitKind shape) {
   TImageForm* form = ActiveDocument();
   if (!form || !form->HasDocument()) return;
   form->SetSelShape(shape);
-  RecordChange(form->Document(), false);
   UpdateCommands();
 }
 
@@ -69,7 +67,6 @@ void TMainForm::ChooseTool(TTool tool) {
     SetSelectiveMode(*form, true);
   } else {
     form->SetTool(tool);
-    RecordChange(form->Document(), false);
   }
   // The panels of the selected area follow the mode.
   UpdateCommands();
@@ -79,7 +76,9 @@ void TMainForm::ChooseCompressionMode(bool selective) {
   TImageForm* form = ActiveDocument();
   if (!form || !form->HasDocument()) return;
   const QPointer<TImageForm> guard(form);
-  SetSelectiveMode(*form, selective);
+  // The command chosen again is a control touched without a change.
+  if (!SetSelectiveMode(*form, selective) && guard && guard->HasDocument())
+    RecordChange(form->Document(), false);
   if (!guard || !guard->HasDocument()) return;
   if (selective && form->Tool() != TTool::kSelection) ChooseSelectionTool(*form);
   UpdateCommands();
