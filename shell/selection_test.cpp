@@ -259,6 +259,16 @@ class SelectionTest : public QObject {
     QCOMPARE(tool_runs.count(), 1);  // the one trigger above
     QCOMPARE(doc_->Tool(), TTool::kSelection);
     QCOMPARE(doc_->ViewCursorShown(), TViewCursor::kSelectRectangle);
+
+    // A tool or a shape is no setting of the picture: a stopped pass stays
+    // stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(!doc_->Document().Busy(), kWorkTimeoutMs);
+    doc_->Document().Stopped = true;  // as a Stop leaves it
+    doc_->Document().ChangeCount = 1;
+    Act(TCommand::SelElliptAction)->trigger();
+    Act(TCommand::OptToolMoveAction)->trigger();
+    QVERIFY(doc_->Document().Stopped);
+    QVERIFY(!doc_->Document().IsDue());
   }
 
   // In selective mode a kept shape and a delete are changes that compress
