@@ -172,7 +172,8 @@ TImageForm::TImageForm(const TDocumentContext& context, SettingsStore* store)
 
 TImageForm::~TImageForm() {
   // The document goes first: its running worker may still report to the
-  // views while it is being stopped.
+  // views while it is being stopped. Its selections refer to it.
+  selections_.reset();
   document_.reset();
 }
 
@@ -189,6 +190,7 @@ TImageForm* TImageForm::Create(const std::function<bool(TImageDocument&)>& load,
                                std::string& error) {
   auto form = std::unique_ptr<TImageForm>(new TImageForm(context, store));
   form->document_ = std::make_unique<TImageDocument>(context, static_cast<TDocumentHost&>(*form));
+  form->selections_ = std::make_unique<TSelectionDrawing>(*form->document_);
   form->loading_ = true;
   const bool loaded = load(*form->document_);
   form->loading_ = false;
@@ -392,6 +394,8 @@ void TImageForm::ConnectView(TEnhScrollBox* view) {
           [this, view](QMouseEvent* e) { ReleaseView(view, e); });
   connect(view, &TEnhScrollBox::zoomWheel, this,
           [this, view](int steps, QPointF at) { WheelZoom(view, steps, at); });
+  connect(view, &TEnhScrollBox::painted, this,
+          [this, view](QPainter& painter) { PaintOutlines(view, painter); });
 }
 
 void TImageForm::Synchronise(TEnhScrollBox* leader, ScrollPosition position) {
@@ -470,6 +474,9 @@ TDocumentFacts TImageForm::Facts() const {
   facts.arrangement = arrangement_;
   facts.quick_compare = quick_compare_;
   facts.tool = tool_;
+  // Live, not from a worker's start: a plain pass never reads them.
+  facts.selection_count = selections_->SelectionCount();
+  facts.can_crop = selections_->CanCrop();
   return facts;
 }
 
@@ -543,8 +550,11 @@ void TImageForm::UpdateStatusPanels() {
 
 void TImageForm::SetTool(TTool tool) {
   tool_ = tool;
+  if (document_) document_->Tool = tool;
   zoom_tool_button_ = Qt::NoButton;
   UpdateCursors(false);
+  // A shape half drawn with the selection tool is dropped with it.
+  if (tool != TTool::kSelection && selections_ && selections_->Cancel()) SelectionsChanged();
 }
 
 void TImageForm::UpdateCursors(bool pressed) {
@@ -558,6 +568,7 @@ void TImageForm::UpdateCursors(bool pressed) {
 
 void TImageForm::PressView(TEnhScrollBox* view, QMouseEvent* event) {
   const QPoint at = view->ImagePoint(event->position());
+  if (PressForSelection(view, event)) return;
   if (event->button() == Qt::RightButton && !ZoomToolActive() && tool_ != TTool::kZoom) {
     if (context_menu_) context_menu_->popup(event->globalPosition().toPoint());
     return;
@@ -577,6 +588,7 @@ void TImageForm::PressView(TEnhScrollBox* view, QMouseEvent* event) {
 
 void TImageForm::MoveInView(TEnhScrollBox* view, QMouseEvent* event) {
   const QPoint at = view->ImagePoint(event->position());
+  MoveForSelection(view, event);
   if (moving_ && event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
     if (std::optional<ScrollPosition> by = move_tool_.Drag(at.x(), at.y())) {
       ScrollPosition now = view->Position();
@@ -587,7 +599,8 @@ void TImageForm::MoveInView(TEnhScrollBox* view, QMouseEvent* event) {
   }
 }
 
-void TImageForm::ReleaseView(TEnhScrollBox*, QMouseEvent* event) {
+void TImageForm::ReleaseView(TEnhScrollBox* view, QMouseEvent* event) {
+  ReleaseForSelection(view, event);
   if (moving_ && event->button() == Qt::LeftButton) moving_ = false;
   if (ZoomToolActive() && event->button() == zoom_tool_button_) zoom_tool_button_ = Qt::NoButton;
   UpdateCursors(false);
@@ -622,6 +635,142 @@ void TImageForm::WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_poin
   pane_->result->ScrollTo({std::max(0, to.x), std::max(0, to.y)});
   synchronising_ = false;
   emit viewChanged();
+}
+
+// --- Selections ------------------------------------------------------------------------
+
+namespace {
+
+TSelButton SelButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::NoButton: return kSelNoButton;
+    case Qt::LeftButton: return kSelLeftButton;
+    case Qt::RightButton: return kSelRightButton;
+    default: return kSelOtherButton;
+  }
+}
+
+uint8_t SelButtonsOf(Qt::MouseButtons buttons) {
+  uint8_t held = kSelNoButton;
+  if (buttons & Qt::LeftButton) held |= kSelLeftButton;
+  if (buttons & Qt::RightButton) held |= kSelRightButton;
+  if (buttons & ~(Qt::LeftButton | Qt::RightButton)) held |= kSelOtherButton;
+  return held;
+}
+
+TPoint SelPointOf(QPoint at) { return {at.x(), at.y()}; }
+
+// An outline in view coordinates, each pixel once, so that inverting it
+// twice leaves the picture as it was.
+void DrawOutline(QPainter& painter, const TOutline& outline) {
+  const std::vector<TPoint>& p = outline.points;
+  if (outline.shape == kSelPolygon) {
+    if (p.size() == 2) {
+      painter.drawLine(p[0].X, p[0].Y, p[1].X, p[1].Y);
+      return;
+    }
+    QPolygon polygon;
+    for (const TPoint& point : p) polygon << QPoint(point.X, point.Y);
+    painter.drawPolygon(polygon);
+    return;
+  }
+  // A rectangle of 1-pixel lines through both corners.
+  const int left = std::min(p[0].X, p[1].X), top = std::min(p[0].Y, p[1].Y);
+  const QRect corners(left, top, std::abs(p[1].X - p[0].X), std::abs(p[1].Y - p[0].Y));
+  if (outline.shape == kSelEllipse)
+    painter.drawEllipse(corners);
+  else
+    painter.drawRect(corners);
+}
+
+}  // namespace
+
+TSelView TImageForm::SelViewOf(const TEnhScrollBox* view) const {
+  return view == pane_->result ? TSelView::kResult : TSelView::kSource;
+}
+
+bool TImageForm::PressForSelection(TEnhScrollBox* view, QMouseEvent* event) {
+  if (tool_ != TTool::kSelection || !selections_) return false;
+  const bool drawing = selections_->Drawing();
+  // With nothing being drawn a right click is the context menu's.
+  if (event->button() == Qt::RightButton && !drawing) return false;
+  const QPoint at = view->ImagePoint(event->position());
+  const PixelSize image = view->ImageSize();
+  const bool over_picture =
+      at.x() >= 0 && at.y() >= 0 && at.x() < image.width && at.y() < image.height;
+  // A shape starts and takes its corners on the picture; the right button
+  // ends a polygon wherever it is pressed over its view.
+  if (over_picture || (drawing && event->button() == Qt::RightButton)) {
+    if (selections_->Press(SelViewOf(view), SelButtonOf(event->button()), SelPointOf(at), zoom_))
+      SelectionsChanged();
+  }
+  return true;
+}
+
+void TImageForm::MoveForSelection(TEnhScrollBox* view, QMouseEvent* event) {
+  if (tool_ != TTool::kSelection || !selections_) return;
+  const QPoint at = view->ImagePoint(event->position());
+  if (selections_->Move(SelViewOf(view), SelButtonsOf(event->buttons()), SelPointOf(at), zoom_))
+    view->viewport()->update();
+}
+
+void TImageForm::ReleaseForSelection(TEnhScrollBox* view, QMouseEvent* event) {
+  if (tool_ != TTool::kSelection || !selections_) return;
+  const QPoint at = view->ImagePoint(event->position());
+  if (selections_->Release(SelViewOf(view), SelButtonOf(event->button()), SelPointOf(at), zoom_))
+    SelectionsChanged();
+}
+
+void TImageForm::SelectionsChanged() {
+  pane_->source->viewport()->update();
+  pane_->result->viewport()->update();
+  emit stateChanged();
+}
+
+void TImageForm::PaintOutlines(TEnhScrollBox* view, QPainter& painter) {
+  if (!selections_) return;
+  const std::vector<TOutline> outlines = selections_->Outlines(SelViewOf(view), zoom_);
+  const PixelSize image = view->ImageSize();
+  if (outlines.empty() || image.width <= 0 || image.height <= 0 || !view->DisplayBitmap()) return;
+  const ScrollPosition at = view->Position();
+  painter.save();
+  // View coordinates: device pixels of the zoomed picture, from its corner.
+  const double ratio = view->PixelRatio();
+  painter.scale(1 / ratio, 1 / ratio);
+  painter.translate(-at.x, -at.y);
+  painter.setClipRect(QRect(0, 0, image.width, image.height), Qt::IntersectClip);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  // Inverted pixels under a 1-pixel pen: white minus the picture.
+  painter.setCompositionMode(QPainter::CompositionMode_Difference);
+  painter.setPen(QPen(Qt::white, 0));
+  painter.setBrush(Qt::NoBrush);
+  for (const TOutline& outline : outlines) DrawOutline(painter, outline);
+  painter.restore();
+}
+
+void TImageForm::SetSelShape(TSelUnitKind shape) {
+  document_->SelShape = shape;
+  UpdateCursors(false);
+}
+
+void TImageForm::DeleteLastSelection() {
+  selections_->DeleteLast();
+  SelectionsChanged();
+}
+
+void TImageForm::DeleteAllSelections() {
+  selections_->DeleteAll();
+  SelectionsChanged();
+}
+
+void TImageForm::ToggleHideSelections() {
+  selections_->ToggleHide();
+  SelectionsChanged();
+}
+
+void TImageForm::ShowSelections() {
+  selections_->Show();
+  SelectionsChanged();
 }
 
 }  // namespace qvx

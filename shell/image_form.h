@@ -19,6 +19,7 @@
 
 #include "documents/command_state.h"
 #include "documents/image_document.h"
+#include "documents/selection_drawing.h"
 #include "documents/status_figures.h"
 #include "documents/view_geometry.h"
 #include "imaging/settings_store.h"
@@ -104,6 +105,17 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   // What the command rules need to know about this document.
   TDocumentFacts Facts() const;
 
+  // --- Selections --------------------------------------------------------------
+  // Drawn with the selection tool on either view; outlines show as
+  // inverted pixels. Each command repaints the views and reports a state
+  // change, so the commands follow.
+  const TSelectionDrawing& Selections() const { return *selections_; }
+  void SetSelShape(TSelUnitKind shape);
+  void DeleteLastSelection();
+  void DeleteAllSelections();
+  void ToggleHideSelections();
+  void ShowSelections();
+
   // "ImageInfoOptions" for the status panels.
   void SetImageInfoOptions(int options);
   // The menu opened by a right click on the views or the status panels.
@@ -147,6 +159,14 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   void ReleaseView(TEnhScrollBox* view, QMouseEvent* event);
   void WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_point);
   void UpdateCursors(bool pressed);
+  // The selection tool's side of the mouse handlers; true when the event
+  // was the selection's.
+  bool PressForSelection(TEnhScrollBox* view, QMouseEvent* event);
+  void MoveForSelection(TEnhScrollBox* view, QMouseEvent* event);
+  void ReleaseForSelection(TEnhScrollBox* view, QMouseEvent* event);
+  TSelView SelViewOf(const TEnhScrollBox* view) const;
+  void PaintOutlines(TEnhScrollBox* view, QPainter& painter);
+  void SelectionsChanged();
   PixelSize ResultSize() const;
 
   const TDocumentContext& context_;
@@ -176,6 +196,8 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   CentreFractions zoom_tool_target_;
   QPointer<QMenu> context_menu_;
   SaveNameAsker ask_save_name_;
+  // The selections of document_, drawn on the views.
+  std::unique_ptr<TSelectionDrawing> selections_;
 };
 
 // The document's status panels: source and result sizes side by side.

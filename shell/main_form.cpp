@@ -99,6 +99,7 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   BindCommands();
   BindClipboardCommands();
   BindOptionCommands();
+  BindSelectionCommands();
   SetUpBatches();
 
   timer_ = new QTimer(this);

@@ -192,6 +192,15 @@ class TMainForm : public QMainWindow {
   void QuickComparePressed(bool down);
   void SaveActive(bool ask_name);
 
+  // The selection commands, the tools, Plain and Selective, and Crop
+  // (main_form_selection.cpp).
+  void BindSelectionCommands();
+  void ChooseSelectionShape(TSelUnitKind shape);
+  void ChooseTool(TTool tool);
+  void ChooseCompressionMode(bool selective);
+  void EditSelections(void (TImageForm::*edit)());
+  void CropToNewDocument();
+
   // The dialog commands (main_form_dialogs.cpp).
   void BindDialogCommands();
   void ShowPreferences();

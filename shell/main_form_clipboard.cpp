@@ -47,11 +47,12 @@ void TMainForm::BindClipboardCommands() {
   commands_->Bind(TCommand::WindowDuplAction, [this] { DuplicateDocument(); });
 }
 
-// The whole source picture until selections can name a part of it.
+// The last selection when it is a rectangle, else the whole source picture.
 void TMainForm::CopyToClipboard() {
   TImageForm* form = ActiveDocument();
   if (!form || !form->HasDocument()) return;
-  QGuiApplication::clipboard()->setImage(ImageOf(form->Document().ClipboardBitmap(std::nullopt)));
+  const std::optional<TRect> part = form->Selections().CropPixels();
+  QGuiApplication::clipboard()->setImage(ImageOf(form->Document().ClipboardBitmap(part)));
 }
 
 void TMainForm::PasteAsNewImage() {

@@ -31,6 +31,7 @@ constexpr TestClass kTestClasses[] = {
     {"PictureDialogsTest", qvx::test::MakePictureDialogsTest},
     {"PanelsTest", qvx::test::MakePanelsTest},
     {"OptionCommandsTest", qvx::test::MakeOptionCommandsTest},
+    {"SelectionTest", qvx::test::MakeSelectionTest},
 };
 
 }  // namespace
