@@ -242,6 +242,7 @@ void TBatchProcess::RunWorker(ResultOrder& order) {
     // A fresh engine for every file: its result does not depend on the files
     // before it.
     TPictureWorkflow flow(formats);
+    flow.Image().KeepCoefficients = false;  // each file is compressed once
     std::vector<TBatchLogRecord>& entries = entries_[static_cast<size_t>(index)];
     try {
       RunSteps(work, flow, order);

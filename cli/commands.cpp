@@ -209,6 +209,7 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
   // A JPEG source hands over its markers and encoder settings; a profile
   // and then the options override what they name.
   request.AdjustSettings = [&options](TJPEGImage& image) { ApplyCompressOptions(options, image); };
+  flow.Image().KeepCoefficients = false;  // each picture is compressed once
   ProgressLine progress(!common.quiet && ErrorsGoToTerminal());
   request.DecodeProgress = [&](int percent) { progress.Show("decoding", percent, 0); };
   request.CompressProgress = [&](int percent) {

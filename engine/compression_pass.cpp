@@ -349,11 +349,14 @@ std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& image, const TBitmap& 
     PrepareWatermarks(image, source->Width(), source->Height());
     PassPrefilters prefilters = PrefiltersOf(image);
     TCoefficientCache& cache = image.Coefficients;
-    const uint64_t fingerprint = CoefficientFingerprint(image, *source, params, prefilters);
+    const bool keep = image.KeepCoefficients || image.settings.ComprRatio > 0;
+    const uint64_t fingerprint =
+        keep ? CoefficientFingerprint(image, *source, params, prefilters) : 0;
     if (fingerprint != 0 && fingerprint == cache.fingerprint && cache.coefficients) {
       codec.WriteCoefficients(cache.coefficients);
     } else {
       cache.Clear();  // before the new ones exist: never two sets at once
+      if (fingerprint == 0) codec.CodeWithoutKeepingCoefficients();
       FeedPicture(codec, *source, image, prefilters);
       if (fingerprint != 0) cache = {fingerprint, codec.Coefficients()};
     }

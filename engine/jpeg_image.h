@@ -173,6 +173,10 @@ class TJPEGImage {
   int AttemptCount() const { return attempt_count_; }
   // Dropped with a new picture; kept across passes otherwise.
   TCoefficientCache Coefficients;
+  // Whether a pass keeps its coefficients for a next one (the desktop's
+  // level changes). A program that compresses each picture once turns it
+  // off; a held ratio keeps them anyway, its passes need them.
+  bool KeepCoefficients = true;
 
   TProgressHandler OnProgress;
   // Least time between two progress reports of a pass or a decode.

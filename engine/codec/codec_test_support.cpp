@@ -34,9 +34,10 @@ TTestImage MakePhotoImage(int width, int height, uint32_t seed, size_t stride) {
 }
 
 std::vector<uint8_t> CompressWithUs(const TCompressParams& params, const TTestImage& image,
-                                    int rows_per_call) {
+                                    int rows_per_call, bool keep_coefficients) {
   TJPEGCompressor compressor(params);
   compressor.Start();
+  if (!keep_coefficients) compressor.CodeWithoutKeepingCoefficients();
   const int step = rows_per_call > 0 ? rows_per_call : image.height;
   while (compressor.NextScanline() < image.height) {
     const int y = compressor.NextScanline();

@@ -21,9 +21,10 @@ struct TTestImage {
 // Gradients, edges and noise, like a photograph with texture.
 TTestImage MakePhotoImage(int width, int height, uint32_t seed, size_t stride = 0);
 
-// Our compressor, fed `rows_per_call` rows at a time (0: all at once).
+// Our compressor, fed `rows_per_call` rows at a time (0: all at once),
+// keeping its coefficients or coding straight into the library's blocks.
 std::vector<uint8_t> CompressWithUs(const TCompressParams& params, const TTestImage& image,
-                                    int rows_per_call = 0);
+                                    int rows_per_call = 0, bool keep_coefficients = true);
 // libjpeg-turbo's own jpeg_write_scanlines compression with the same
 // tables (slots 0 and 1), sampling, Huffman mode, progression, restart
 // interval and JFIF density.

@@ -83,6 +83,8 @@ TEST_P(DifferentialTest, LibraryRoundingGivesTheLibrarysFile) {
     const std::vector<uint8_t> theirs = CompressWithLibrary(params, image);
     ASSERT_EQ(ours.size(), theirs.size()) << "quality " << quality;
     EXPECT_TRUE(ours == theirs) << "quality " << quality;
+    // Coding straight into the library's blocks changes no byte.
+    EXPECT_TRUE(CompressWithUs(params, image, 0, false) == theirs) << "quality " << quality;
   }
 }
 

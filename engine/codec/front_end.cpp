@@ -56,6 +56,11 @@ TFrontEnd::~TFrontEnd() = default;
 
 std::shared_ptr<TDctCoefficients> TFrontEnd::Take() { return coefficients_; }
 
+void TFrontEnd::SetTarget(TBlockRowTarget target) {
+  target_ = std::move(target);
+  coefficients_->planes.clear();  // never touched: the memory goes back unused
+}
+
 namespace {
 
 // Makes the per-thread buffers for one iMCU row.
@@ -127,11 +132,12 @@ void TFrontEnd::ProcessImcuRow(const uint8_t* const* rows, int imcu_row, TScratc
     }
     for (int r = valid; r < comp_rows; ++r) row_ptrs[r] = row_ptrs[valid - 1];
 
-    int16_t* coef = coefficients_->planes[c].data();
     for (int br = 0; br < g.v; ++br) {
       const int block_row = imcu_row * g.v + br;
       if (block_row >= g.height_in_blocks) break;
-      int16_t* out = coef + static_cast<size_t>(block_row) * g.width_in_blocks * 64;
+      int16_t* out = target_ ? target_(static_cast<int>(c), block_row)
+                             : coefficients_->planes[c].data() +
+                                   static_cast<size_t>(block_row) * g.width_in_blocks * 64;
       const uint8_t* const* block_rows = row_ptrs.data() + br * 8;
       if (fast_) {
         ForwardDctIslowFast(block_rows, 0, g.width_in_blocks, out);

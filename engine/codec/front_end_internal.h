@@ -51,8 +51,12 @@ class TFrontEnd {
   int WriteRows(const uint8_t* first_row, ptrdiff_t row_distance, int count);
   int NextRow() const { return next_row_; }
   bool Complete() const { return next_row_ >= height_; }
-  // The coefficients; valid once Complete().
+  // The coefficients; valid once Complete(). Empty planes after SetTarget.
   std::shared_ptr<TDctCoefficients> Take();
+  // Writes each block row where `target` says (component, block row: the
+  // row's first block) instead of into planes of its own; before any row.
+  using TBlockRowTarget = std::function<int16_t*(int component, int block_row)>;
+  void SetTarget(TBlockRowTarget target);
 
  private:
   struct TScratch;
@@ -73,6 +77,7 @@ class TFrontEnd {
   std::vector<TScratch> scratch_;  // one per thread
   std::function<void(int)> progress_;
   std::shared_ptr<TDctCoefficients> coefficients_;
+  TBlockRowTarget target_;
 };
 
 }  // namespace qvx

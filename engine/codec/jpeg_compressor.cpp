@@ -54,6 +54,7 @@ struct TJPEGCompressor::TState {
   std::unique_ptr<TCoefficientWriter> writer;
   std::unique_ptr<TFrontEnd> front_end;
   std::shared_ptr<const TDctCoefficients> coefficients;
+  std::vector<JBLOCKARRAY> direct_blocks;  // the library's arrays the front end writes into
   bool started = false, finished = false;
   std::vector<std::string> no_messages;
 
@@ -133,8 +134,19 @@ void TJPEGCompressor::WriteCoefficients(std::shared_ptr<const TDctCoefficients> 
   s.Report(s.params.image_height, s.params.image_height);
 }
 
+void TJPEGCompressor::CodeWithoutKeepingCoefficients() {
+  TState& s = *state_;
+  s.RequireRowsPhase();
+  if (s.front_end->NextRow() > 0 || !s.direct_blocks.empty()) ThrowLibraryError(JERR_BAD_STATE, 0);
+  s.direct_blocks = s.writer->AccessBlocks();
+  s.front_end->SetTarget([blocks = s.direct_blocks](int component, int block_row) {
+    return blocks[static_cast<size_t>(component)][block_row][0];
+  });
+}
+
 std::shared_ptr<const TDctCoefficients> TJPEGCompressor::Coefficients() const {
   const TState& s = *state_;
+  if (!s.direct_blocks.empty()) return nullptr;
   if (s.coefficients) return s.coefficients;
   if (s.front_end && s.front_end->Complete()) return s.front_end->Take();
   return nullptr;
@@ -143,12 +155,17 @@ std::shared_ptr<const TDctCoefficients> TJPEGCompressor::Coefficients() const {
 std::vector<uint8_t> TJPEGCompressor::Finish() {
   TState& s = *state_;
   if (!s.started || s.finished) ThrowLibraryError(JERR_BAD_STATE, 0);
+  const bool direct = !s.direct_blocks.empty();
   std::shared_ptr<const TDctCoefficients> coefficients = Coefficients();
-  if (!coefficients) ThrowLibraryError(JERR_TOO_LITTLE_DATA);
+  if (direct ? !s.front_end->Complete() : !coefficients) ThrowLibraryError(JERR_TOO_LITTLE_DATA);
   s.finished = true;
 
   const TQuantizer quantizer(s.params);
-  const std::vector<JBLOCKARRAY> blocks = s.writer->AccessBlocks();
+  // Computed straight into the library's blocks, they are quantized in place.
+  const std::vector<JBLOCKARRAY> blocks = direct ? s.direct_blocks : s.writer->AccessBlocks();
+  auto unquantized = [&](size_t c, int row) -> const int16_t* {
+    return direct ? blocks[c][row][0] : coefficients->Block(static_cast<int>(c), row, 0);
+  };
   // Block rows are independent: the second thread takes the lower half of
   // every component.
   auto quantize_rows = [&](bool lower_half) {
@@ -158,13 +175,15 @@ std::vector<uint8_t> TJPEGCompressor::Finish() {
       const int middle = g.height_in_blocks / 2;
       for (int row = lower_half ? middle : 0; row < (lower_half ? g.height_in_blocks : middle);
            ++row) {
-        quantizer.QuantizeRow(coefficients->Block(static_cast<int>(c), row, 0), blocks[c][row][0],
-                              g.width_in_blocks, g.quant_slot,
+        quantizer.QuantizeRow(unquantized(c, row), blocks[c][row][0], g.width_in_blocks,
+                              g.quant_slot,
                               map ? map + static_cast<size_t>(row) * g.width_in_blocks : nullptr);
       }
     }
   };
-  if (FrontEndThreads(s.params) > 1 && coefficients->planes[0].size() > 64 * 4096) {
+  const size_t luma_values =
+      static_cast<size_t>(s.components[0].width_in_blocks) * s.components[0].height_in_blocks * 64;
+  if (FrontEndThreads(s.params) > 1 && luma_values > 64 * 4096) {
     std::thread lower(quantize_rows, true);
     quantize_rows(false);
     lower.join();

@@ -107,7 +107,12 @@ class TJPEGCompressor {
   // of the same picture with the same geometry (size, gray, sampling).
   // Throws EInvalidGraphicOperation when the geometry differs.
   void WriteCoefficients(std::shared_ptr<const TDctCoefficients> coefficients);
-  // The unquantized coefficients once all rows are in (or were given).
+  // After Start, before any row, when the coefficients will not be asked
+  // for: the blocks are then computed straight into the library's own block
+  // arrays and quantized there, which saves a picture-sized buffer.
+  void CodeWithoutKeepingCoefficients();
+  // The unquantized coefficients once all rows are in (or were given); none
+  // after CodeWithoutKeepingCoefficients.
   std::shared_ptr<const TDctCoefficients> Coefficients() const;
   // Quantizes, entropy codes and returns the complete JPEG file.
   std::vector<uint8_t> Finish();

@@ -90,6 +90,46 @@ TEST(JPEGCompressorTest, CachedCoefficientsNeedOnlyRequantizing) {
   EXPECT_THROW(other_geometry.WriteCoefficients(cached), EInvalidGraphicOperation);
 }
 
+// Without kept coefficients the blocks are computed and quantized inside
+// the library's arrays: the same file, in every mode that reads them.
+TEST(JPEGCompressorTest, CodingWithoutKeepingCoefficientsGivesTheSameFile) {
+  const TTestImage image = MakePhotoImage(640, 520, 5);
+  struct Case {
+    bool progressive, optimize, gray, selective;
+    int threads;
+  };
+  const Case cases[] = {{false, false, false, false, 2}, {false, true, false, false, 2},
+                        {true, false, false, false, 2},  {false, true, true, false, 1},
+                        {false, true, false, true, 2},   {true, true, false, true, 1}};
+  std::vector<uint8_t> map(80 * 65);
+  for (size_t i = 0; i < map.size(); ++i) map[i] = (i / 7) % 2;
+  for (const Case& c : cases) {
+    TCompressParams p = ParamsFor(image);
+    p.progressive = c.progressive;
+    p.optimize_coding = c.optimize;
+    p.max_threads = c.threads;
+    p.grayscale = c.gray;
+    if (c.selective) {
+      p.sampling = {{{1, 1}, {1, 1}, {1, 1}}};
+      p.selective = true;
+      std::array<unsigned, 64> fine, coarse;
+      fine.fill(2);
+      coarse.fill(40);
+      for (int slot : {0, 1, 4, 5}) p.AddQuantTable(slot, fine, 100, false);
+      for (int slot : {2, 3}) p.AddQuantTable(slot, coarse, 100, false);
+      p.block_maps = {map.data(), map.data(), map.data()};
+    }
+    EXPECT_EQ(CompressWithUs(p, image, 0, false), CompressWithUs(p, image))
+        << c.progressive << c.optimize << c.gray << c.selective << c.threads;
+  }
+  TCompressParams p = ParamsFor(image);
+  TJPEGCompressor direct(p);
+  direct.Start();
+  direct.CodeWithoutKeepingCoefficients();
+  direct.WriteScanlines(image.Row(0), static_cast<ptrdiff_t>(image.stride), image.height);
+  EXPECT_EQ(direct.Coefficients(), nullptr);
+}
+
 TEST(JPEGCompressorTest, ChromaDcStep255GivesNeutralChroma) {
   const TTestImage image = MakePhotoImage(48, 32, 6);
   TCompressParams p = ParamsFor(image);
