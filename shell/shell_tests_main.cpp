@@ -30,6 +30,7 @@ constexpr TestClass kTestClasses[] = {
     {"DialogsTest", qvx::test::MakeDialogsTest},
     {"PictureDialogsTest", qvx::test::MakePictureDialogsTest},
     {"PanelsTest", qvx::test::MakePanelsTest},
+    {"HelpTest", qvx::test::MakeHelpTest},
 };
 
 }  // namespace
