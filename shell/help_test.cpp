@@ -92,17 +92,20 @@ class HelpTest : public QObject {
       if (url.hasFragment()) QVERIFY2(pages.Has(page, url.fragment()), entry.place);
     }
     QCOMPARE(HelpTopicUrl(manual_, 12345), HelpTopicUrl(manual_, kHelpContentsTopic));
-    QCOMPARE(HelpTopicUrl(manual_, kFaqHelpTopic),
-             QUrl::fromLocalFile(manual_ + QStringLiteral("/faq.html#faq")).adjusted(QUrl::None));
+    QUrl faq = QUrl::fromLocalFile(manual_ + QStringLiteral("/faq.html"));
+    faq.setFragment(QStringLiteral("faq"));
+    QCOMPARE(HelpTopicUrl(manual_, kFaqHelpTopic), faq);
   }
 
   // Every link and picture between the manual's pages resolves, anchors
-  // included; the pages load nothing from outside and run no scripts.
+  // included; the pages load nothing from outside and run no scripts; and
+  // every picture in images/ is shown somewhere (a stale one is dead weight).
   void EveryLinkAndPictureResolves() {
     PageIds pages(manual_);
     const QStringList files =
         QDir(manual_).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     QVERIFY(files.size() > 5);
+    QSet<QString> shown;
     for (const QString& file : files) {
       const QString text = ReadText(manual_ + '/' + file);
       QVERIFY2(!text.contains(QStringLiteral("<script"), Qt::CaseInsensitive), qPrintable(file));
@@ -111,6 +114,7 @@ class HelpTest : public QObject {
         const QString where = file + QStringLiteral(": ") + source;
         QVERIFY2(QUrl(source).isRelative(), qPrintable(where));
         QVERIFY2(QFileInfo(manual_ + '/' + source).isFile(), qPrintable(where));
+        shown << QDir::cleanPath(source);
       }
       for (const QString& sheet : Captures(text, QStringLiteral("<link[^>]*href=\"([^\"]*)\""))) {
         QVERIFY2(QUrl(sheet).isRelative(), qPrintable(file));
@@ -125,6 +129,8 @@ class HelpTest : public QObject {
         if (url.hasFragment()) QVERIFY2(pages.Has(page, url.fragment()), qPrintable(where));
       }
     }
+    for (const QString& image : QDir(manual_ + QStringLiteral("/images")).entryList(QDir::Files))
+      QVERIFY2(shown.contains(QStringLiteral("images/") + image), qPrintable(image));
   }
 
   // A dialog's Help button opens its topic's page in the browser.
