@@ -47,8 +47,9 @@ QString ManualFolderPath() {
 
 std::span<const THelpTopicPlace> HelpTopicPlaces() { return kTopicPlaces; }
 
-QString ManualFolder() {
-  const QString folder = ManualFolderPath();
+QString ManualFolder() { return ManualIn(ManualFolderPath()); }
+
+QString ManualIn(const QString& folder) {
   if (folder.isEmpty() || !QFileInfo(folder + '/' + kContentsPage).isFile()) return {};
   return QFileInfo(folder).canonicalFilePath();
 }
@@ -61,18 +62,20 @@ QUrl HelpTopicUrl(const QString& folder, int topic) {
   return url;
 }
 
-void ShowHelp(QWidget* parent, int topic) {
-  const QString folder = ManualFolder();
-  if (folder.isEmpty()) {
+void ShowHelp(QWidget* parent, int topic) { ShowHelpIn(parent, ManualFolderPath(), topic); }
+
+void ShowHelpIn(QWidget* parent, const QString& folder, int topic) {
+  const QString manual = ManualIn(folder);
+  if (manual.isEmpty()) {
     ShowWarning(parent, QStringLiteral("The manual was not found. It is installed with the "
                                        "program, in the folder \"%1\".")
-                            .arg(ManualFolderPath()));
+                            .arg(folder));
     return;
   }
-  if (!QDesktopServices::openUrl(HelpTopicUrl(folder, topic)))
+  if (!QDesktopServices::openUrl(HelpTopicUrl(manual, topic)))
     ShowWarning(parent, QStringLiteral("No web browser could open the manual. Its pages are "
                                        "in the folder \"%1\".")
-                            .arg(folder));
+                            .arg(manual));
 }
 
 QDialogButtonBox* ConnectHelpButton(QDialogButtonBox* buttons, int topic) {

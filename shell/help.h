@@ -42,6 +42,8 @@ std::span<const THelpTopicPlace> HelpTopicPlaces();
 // The manual's folder (the data folder's "help"); empty when its contents
 // page is not there.
 QString ManualFolder();
+// `folder` made canonical when it holds the manual's contents page, else empty.
+QString ManualIn(const QString& folder);
 
 // The file address of `topic` in the manual in `folder`; a topic the list
 // lacks opens the contents.
@@ -50,6 +52,8 @@ QUrl HelpTopicUrl(const QString& folder, int topic);
 // Opens the manual at `topic` in the browser; without the manual a warning
 // says where it was looked for.
 void ShowHelp(QWidget* parent, int topic);
+// The same with the manual looked for in `folder`.
+void ShowHelpIn(QWidget* parent, const QString& folder, int topic);
 
 // Enables the "&Help" button of a dialog's button row (dialog_support.h)
 // and makes it open `topic`; returns `buttons`.

@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <map>
@@ -142,6 +144,23 @@ class HelpTest : public QObject {
     QVERIFY(help->isEnabled());
     QTest::mouseClick(help, Qt::LeftButton);
     QCOMPARE(catcher.opened, QList<QUrl>{HelpTopicUrl(manual_, kCommentHelpTopic)});
+  }
+
+  // Without the manual, help says where it was looked for instead of
+  // opening a browser on nothing.
+  void AMissingManualIsReported() {
+    UrlCatcher catcher;
+    QTemporaryDir empty;
+    QString text;
+    WithNextModal([&text](QWidget* box) {
+      text = static_cast<QMessageBox*>(box)->text();
+      box->close();
+    });
+    ShowHelpIn(nullptr, empty.path(), kFaqHelpTopic);
+    QVERIFY(catcher.opened.isEmpty());
+    QCOMPARE(text, QStringLiteral("The manual was not found. It is installed with the program, "
+                                  "in the folder \"%1\".")
+                       .arg(empty.path()));
   }
 
   // F1 opens the contents; Help Topics the keyword index.
