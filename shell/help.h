@@ -7,7 +7,6 @@
 #include <functional>
 #include <span>
 
-class QAction;
 class QDialogButtonBox;
 class QMenuBar;
 class QObject;
