@@ -14,6 +14,11 @@ required=(
   share/bash-completion/completions/qvx
   share/doc/quorvex/README.md
   share/doc/quorvex/scaling.md
+  # The manual, which Help and qvx's users read; the desktop program opens it from here.
+  share/quorvex/help/index.html
+  share/quorvex/help/keywords.html
+  share/quorvex/help/help.css
+  share/quorvex/help/images/main-window.png
 )
 if [[ "$desktop" == --with-desktop ]]; then
   required+=(

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "shell/help.h"
 #include "shell/info_cbox_form.h"
 
 namespace qvx {
@@ -68,6 +69,9 @@ void TBatchOptionsForm::BuildWidgets() {
   ok->setDefault(true);
   buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
       ->setObjectName(QStringLiteral("CancelButton"));
+  buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole)
+      ->setObjectName(QStringLiteral("HelpButton"));
+  ConnectHelpButton(buttons, kBatchOptionsHelpTopic);
   connect(buttons, &QDialogButtonBox::accepted, this, &TBatchOptionsForm::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

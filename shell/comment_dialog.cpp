@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "shell/dialog_support.h"
+#include "shell/help.h"
 
 namespace qvx {
 
@@ -35,7 +36,8 @@ CommentDialog::CommentDialog(QWidget* parent, const TCommentValues& values) : QD
   keep_->setChecked(values.keep);
   memo_->setEnabled(values.keep);
   column->addWidget(keep_);
-  column->addWidget(MakeDialogButtons(this, QStringLiteral("OK"), QStringLiteral("Cancel")));
+  column->addWidget(ConnectHelpButton(
+      MakeDialogButtons(this, QStringLiteral("OK"), QStringLiteral("Cancel")), kCommentHelpTopic));
   resize(460, 320);
 }
 

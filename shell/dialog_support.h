@@ -10,7 +10,7 @@ class QDialog;
 
 namespace qvx {
 
-// "&Help" (disabled until the manual is part of the program), then OK and
+// "&Help" (disabled until help.h's ConnectHelpButton gives it a topic), then OK and
 // Cancel with the given captions; OK accepts and Cancel rejects `dialog`.
 QDialogButtonBox* MakeDialogButtons(QDialog* dialog, const QString& ok = QStringLiteral("&OK"),
                                     const QString& cancel = QStringLiteral("&Cancel"),

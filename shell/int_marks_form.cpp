@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "shell/dialog_support.h"
+#include "shell/help.h"
 
 namespace qvx {
 
@@ -41,7 +42,7 @@ TIntMarksForm::TIntMarksForm(QWidget* parent, const TIntegrityMarks& marks) : QD
   interval_row->addStretch(1);
   rows->addLayout(interval_row);
   column->addWidget(options);
-  column->addWidget(MakeDialogButtons(this));
+  column->addWidget(ConnectHelpButton(MakeDialogButtons(this), kIntegrityMarksHelpTopic));
 
   auto enable = [this, label](bool on) {
     label->setEnabled(on);

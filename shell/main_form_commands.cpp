@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "shell/about_box.h"
+#include "shell/help.h"
 #include "shell/image_form.h"
 #include "shell/main_form.h"
 
@@ -59,6 +60,8 @@ void TMainForm::BindCommands() {
     }
   });
   c.Bind(C::HelpAboutAction, [this] { ShowAbout(); });
+  c.Bind(C::HelpContentsAction, [this] { help_viewer_(kHelpContentsTopic); });
+  AttachHelpTopicsEntry(menuBar(), this, [this](int topic) { help_viewer_(topic); });
   c.Bind(C::ViewZoomInAction, [this] { WithDocument(&TImageForm::ZoomIn); });
   c.Bind(C::ViewZoomOutAction, [this] { WithDocument(&TImageForm::ZoomOut); });
   c.Bind(C::ViewZoomFitAction, [this] { WithDocument(&TImageForm::ZoomToFit); });

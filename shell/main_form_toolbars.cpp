@@ -12,13 +12,13 @@
 #include <QToolBar>
 
 #include "documents/toolbar_rules.h"
+#include "shell/help.h"
 #include "shell/main_form.h"
 
 namespace qvx {
 namespace {
 
 constexpr const char* kLastDockProperty = "qvxLastDock";
-constexpr int kToolbarMenuHelpTopic = 90;
 
 TRect ToRect(const QRect& r) {
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -85,7 +85,7 @@ QMenu* TMainForm::MakeToolbarMenu(QToolBar* bar) {
   menu->addAction(commands_->Action(TCommand::OptPrefsAction));
   menu->addSeparator();
   QAction* help = menu->addAction(QStringLiteral("&Help..."));
-  connect(help, &QAction::triggered, this, [this] { help_viewer_(kToolbarMenuHelpTopic); });
+  connect(help, &QAction::triggered, this, [this] { help_viewer_(kToolbarHelpTopic); });
   return menu;
 }
 

@@ -31,6 +31,7 @@
 #include "documents/file_facts_text.h"
 #include "imaging/errors.h"
 #include "io/open_dialog_filter.h"
+#include "shell/help.h"
 
 namespace qvx {
 
@@ -428,8 +429,8 @@ void TImageInfoForm::BuildMenu() {
   option_items_.push_back({sizes_ratio, -kFileDialogBitsPerPixel});
   option_items_.push_back({bpp, kFileDialogBitsPerPixel});
   menu_->addSeparator();
-  // The manual is not part of this program yet.
-  menu_->addAction(QStringLiteral("&Help"))->setEnabled(false);
+  connect(menu_->addAction(QStringLiteral("&Help")), &QAction::triggered, this,
+          [this] { ShowHelp(this, kPictureInfoHelpTopic); });
 }
 
 void TImageInfoForm::SetOpenCaption(const QString& caption) { open_item_->setText(caption); }

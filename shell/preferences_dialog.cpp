@@ -15,6 +15,7 @@
 
 #include "documents/dialog_rules.h"
 #include "shell/dialog_support.h"
+#include "shell/help.h"
 
 namespace qvx {
 namespace {
@@ -52,7 +53,7 @@ PreferencesDialog::PreferencesDialog(QWidget* parent, const TAppSettings& settin
   pages_->addTab(MakeGeneralPage(), QStringLiteral("General"));
   pages_->addTab(MakeEnginePage(), QStringLiteral("Compression Engine"));
   layout->addWidget(pages_);
-  layout->addWidget(MakeDialogButtons(this));
+  layout->addWidget(ConnectHelpButton(MakeDialogButtons(this), kPreferencesHelpTopic));
   Load();
   CentreOnDesktop(this);
 }

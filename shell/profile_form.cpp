@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "shell/dialog_support.h"
+#include "shell/help.h"
 
 namespace qvx {
 namespace {
@@ -38,7 +39,7 @@ TProfileForm::TProfileForm(QWidget* parent, const TJPEGProfile& profile, int sug
   pages_->addTab(MakeGeneralPage(), QStringLiteral("General"));
   pages_->addTab(MakeMaskPage(), QStringLiteral(" Mask "));
   column->addWidget(pages_);
-  column->addWidget(MakeDialogButtons(this));
+  column->addWidget(ConnectHelpButton(MakeDialogButtons(this), kProfileEditorHelpTopic));
 
   // Showing: the general page, the profile's values, the mask.
   pages_->setCurrentIndex(0);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "shell/dialog_support.h"
+#include "shell/help.h"
 #include "shell/info_cbox_form.h"
 #include "shell/resolution_dialog.h"
 
@@ -125,7 +126,7 @@ void ResizeDialog::BuildControls() {
   method_grid->addWidget(fidelity_, 2, 1);
   method_grid->addWidget(fidelity_labels_[2], 2, 2);
   column->addWidget(method);
-  column->addWidget(MakeDialogButtons(this));
+  column->addWidget(ConnectHelpButton(MakeDialogButtons(this), kResizeHelpTopic));
 
   connect(recent_, &QComboBox::activated, this, &ResizeDialog::ChooseRecent);
   connect(purpose_, &QComboBox::activated, this, [this](int item) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "shell/dialog_support.h"
+#include "shell/help.h"
 
 namespace qvx {
 
@@ -34,7 +35,7 @@ ResolutionDialog::ResolutionDialog(QWidget* parent, const TResolutionValues& val
   profile_->setObjectName(QStringLiteral("ProfileCheck"));
   column->addWidget(equal_);
   column->addWidget(profile_);
-  column->addWidget(MakeDialogButtons(this));
+  column->addWidget(ConnectHelpButton(MakeDialogButtons(this), kResizeHelpTopic));
 
   connect(horz_, &QSpinBox::valueChanged, this, [this](int value) {
     if (showing_) return;

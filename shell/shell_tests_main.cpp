@@ -32,6 +32,7 @@ constexpr TestClass kTestClasses[] = {
     {"PanelsTest", qvx::test::MakePanelsTest},
     {"OptionCommandsTest", qvx::test::MakeOptionCommandsTest},
     {"SelectionTest", qvx::test::MakeSelectionTest},
+    {"HelpTest", qvx::test::MakeHelpTest},
 };
 
 }  // namespace
