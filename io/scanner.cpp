@@ -202,14 +202,18 @@ void ScanSession::Cancel() {
 
 std::vector<uint8_t> ScanSession::Scan(const std::function<void(int percent)>& progress,
                                        const ImageLimits& limits) {
-  cancelled_ = false;
+  // A cancel that came before the scan began stops it too.
+  if (cancelled_.exchange(false)) throw EAbort();
   const int option = FindOption(SANE_NAME_SCAN_RESOLUTION);
   const int dpi = option > 0 ? CurrentResolution(option) : 0;
   ScanImageAssembler assembler(limits);
   // Every way out of here ends the device's scan, as the interface asks.
   struct EndScan {
     ScanSession& s;
-    ~EndScan() { s.library_.cancel(s.handle_); }
+    ~EndScan() {
+      s.library_.cancel(s.handle_);
+      s.cancelled_ = false;
+    }
   } end_scan{*this};
   std::vector<uint8_t> buffer(64 * 1024);
   int reported = -1;
@@ -227,8 +231,10 @@ std::vector<uint8_t> ScanSession::Scan(const std::function<void(int percent)>& p
     for (;;) {
       SANE_Int length = 0;
       status = library_.read(handle_, buffer.data(), static_cast<SANE_Int>(buffer.size()), &length);
-      if (status == SANE_STATUS_EOF) break;
+      // Drivers end a cancelled read in their own ways (cancelled, an I/O
+      // error, an early end of the frame).
       if (status == SANE_STATUS_CANCELLED || cancelled_) throw EAbort();
+      if (status == SANE_STATUS_EOF) break;
       if (status != SANE_STATUS_GOOD) library_.Fail("Scanning failed", status);
       assembler.Append(std::span<const uint8_t>(
           buffer.data(), static_cast<size_t>(std::clamp<SANE_Int>(

@@ -84,7 +84,8 @@ class ScanSession {
   // beyond the limits.
   std::vector<uint8_t> Scan(const std::function<void(int percent)>& progress,
                             const ImageLimits& limits = {});
-  // Asks a running scan to stop; safe from any thread.
+  // Asks the running scan to stop (or the coming one, when it has not
+  // begun yet); safe from any thread.
   void Cancel();
 
  private:

@@ -97,6 +97,7 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   CreateToolBars();
   BindCommands();
   BindClipboardCommands();
+  BindPlatformCommands();
   SetUpBatches();
 
   timer_ = new QTimer(this);

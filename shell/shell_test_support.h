@@ -30,6 +30,7 @@ std::unique_ptr<QObject> MakeBatchFormsTest();
 std::unique_ptr<QObject> MakeDialogsTest();
 std::unique_ptr<QObject> MakePictureDialogsTest();
 std::unique_ptr<QObject> MakePanelsTest();
+std::unique_ptr<QObject> MakePlatformTest();
 
 // A 24-bit picture whose every pixel differs from its neighbours, so that a
 // sample taken one pixel off shows.

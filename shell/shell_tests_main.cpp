@@ -30,6 +30,7 @@ constexpr TestClass kTestClasses[] = {
     {"DialogsTest", qvx::test::MakeDialogsTest},
     {"PictureDialogsTest", qvx::test::MakePictureDialogsTest},
     {"PanelsTest", qvx::test::MakePanelsTest},
+    {"PlatformTest", qvx::test::MakePlatformTest},
 };
 
 }  // namespace
