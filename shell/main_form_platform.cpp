@@ -34,6 +34,7 @@ namespace qvx {
 struct TMainForm::PlatformState {
   std::unique_ptr<Scanner> scanner;  // loaded when a scanning command first runs
   std::string source;                // the device Select Source chose
+  QString source_caption;            // and how the person knows it
   ProgramLauncher* launcher = nullptr;
   std::filesystem::path hand_over_folder;
 
@@ -116,6 +117,8 @@ void TMainForm::SelectScanSource() {
   }
   if (std::optional<std::string> chosen = RunSelectSourceDialog(this, devices, platform_->source)) {
     platform_->source = *chosen;
+    for (const ScanDevice& device : devices)
+      if (device.name == *chosen) platform_->source_caption = DeviceCaption(device);
     workspace_->flags().twain_source_chosen = true;
   }
 }
@@ -134,7 +137,7 @@ void TMainForm::AcquireImage() {
   try {
     std::unique_ptr<ScanSession> session = platform_->scanner->Open(platform_->source);
     const std::optional<ScanRequest> request =
-        RunScanDialog(this, QString::fromStdString(platform_->source), session->Choices());
+        RunScanDialog(this, platform_->source_caption, session->Choices());
     if (!request) return;
     session->Apply(*request);
     packed = ScanWithProgress(*session);

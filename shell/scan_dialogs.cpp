@@ -73,6 +73,7 @@ ScanDialog::ScanDialog(QWidget* parent, const QString& device_caption, const Sca
   bold.setBold(true);
   device->setFont(bold);
   column->addWidget(device);
+  column->addSpacing(6);
   auto* form = new QFormLayout;
   resolution_ = new QComboBox(this);
   resolution_->setObjectName(QStringLiteral("ResolutionCombo"));
