@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       p.pixels_per_line = static_cast<int16_t>(in.Take(2));
       p.lines = static_cast<int16_t>(in.Take(2));
       p.depth = kDepths[in.Take(1) % 4];
-      const size_t length = std::min<size_t>(in.Take(3), in.data.size());
+      const size_t announced = in.Take(3);
+      const size_t length = std::min(announced, in.data.size());
       assembler.BeginFrame(p);
       assembler.Append(in.data.first(length / 2));
       assembler.Append(in.data.subspan(length / 2, length - length / 2));
