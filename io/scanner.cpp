@@ -216,7 +216,7 @@ std::vector<uint8_t> ScanSession::Scan(const std::function<void(int percent)>& p
     }
   } end_scan{*this};
   std::vector<uint8_t> buffer(64 * 1024);
-  int reported = -1;
+  int reported = -2;  // no report yet
   while (!assembler.Complete()) {
     SANE_Status status = library_.start(handle_);
     if (status == SANE_STATUS_CANCELLED || cancelled_) throw EAbort();
@@ -239,11 +239,12 @@ std::vector<uint8_t> ScanSession::Scan(const std::function<void(int percent)>& p
       assembler.Append(std::span<const uint8_t>(
           buffer.data(), static_cast<size_t>(std::clamp<SANE_Int>(
                              length, 0, static_cast<SANE_Int>(buffer.size())))));
-      if (const uint64_t expected = assembler.ExpectedBytes(); expected > 0 && progress) {
-        const int percent =
-            static_cast<int>(std::min<uint64_t>(100, assembler.ReceivedBytes() * 100 / expected));
-        if (percent != reported) progress(reported = percent);
-      }
+      if (!progress) continue;
+      const uint64_t expected = assembler.ExpectedBytes();
+      const int percent = expected == 0 ? -1
+                                        : static_cast<int>(std::min<uint64_t>(
+                                              100, assembler.ReceivedBytes() * 100 / expected));
+      if (percent != reported) progress(reported = percent);
     }
     assembler.EndFrame();
   }

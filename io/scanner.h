@@ -79,7 +79,8 @@ class ScanSession {
   // offered). Throws EScanError.
   void Apply(const ScanRequest& request);
   // Scans one picture and returns it as a packed bitmap (io/scan_image.h).
-  // `progress` gets 0..100 as data arrives. Throws EAbort when cancelled,
+  // `progress` gets 0..100 as data arrives, -1 while the length of the
+  // picture is unknown (hand scanners). Throws EAbort when cancelled,
   // EScanError when the device fails, EInvalidGraphic when what it sends is
   // beyond the limits.
   std::vector<uint8_t> Scan(const std::function<void(int percent)>& progress,

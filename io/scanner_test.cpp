@@ -99,6 +99,21 @@ TEST_F(ScannerTest, ACancelledScanEndsWithAnAbort) {
   EXPECT_EQ(U32(session->Scan({}), 4), 157u);
 }
 
+TEST_F(ScannerTest, AHandScanOfUnknownLengthArrivesWhole) {
+  scanner_.reset();
+  std::ofstream(config_ / "test.conf") << kTestDriverConfig << "hand-scanner true\n";
+  scanner_ = std::make_unique<Scanner>();
+  std::vector<int> reports;
+  const std::vector<uint8_t> packed =
+      scanner_->Open("test:0")->Scan([&reports](int p) { reports.push_back(p); });
+  const std::filesystem::path file = config_ / "hand.bmp";
+  WriteNativeImageToFile(packed, file);
+  const BmpHeader header = ReadBmpHeader(ReadWholeFile(file));
+  EXPECT_GT(header.width, 0);
+  EXPECT_GT(header.height, 0);
+  EXPECT_EQ(reports, std::vector<int>{-1});  // no percentage without a length
+}
+
 TEST_F(ScannerTest, AnUnknownDeviceIsAnError) {
   EXPECT_THROW(scanner_->Open("nosuchdriver:0"), EScanError);
 }

@@ -31,22 +31,31 @@ std::optional<std::filesystem::path> SaveForMail(const MailContext& context,
 }
 
 // Starts a helper; when it is missing, cannot start or ends in failure the
-// person reads `failure` and why.
-void Hand(const MailContext& context, const QStringList& arguments, const QString& failure) {
+// person reads `failure` and why, and `undo` removes what was made for it.
+void Hand(const MailContext& context, const QStringList& arguments, const QString& failure,
+          const std::function<void()>& undo = {}) {
   QWidget* parent = context.parent;
   const QString program = arguments.front();
-  switch (context.launcher.Start(arguments, [parent, failure](int status) {
-    if (status != 0) ShowWarning(parent, failure);
-  })) {
-    case LaunchResult::kStarted: return;
-    case LaunchResult::kMissing:
-      ShowWarning(parent, failure + QStringLiteral("\n\n") + MissingProgramText(program));
-      return;
-    case LaunchResult::kNotStarted:
-      ShowWarning(parent, failure + QStringLiteral("\n\n") +
-                              QStringLiteral("\"%1\" could not be started.").arg(program));
-      return;
-  }
+  const LaunchResult result =
+      context.launcher.Start(arguments, [parent, failure, undo](int status) {
+        if (status == 0) return;
+        if (undo) undo();
+        ShowWarning(parent, failure);
+      });
+  if (result == LaunchResult::kStarted) return;
+  if (undo) undo();
+  ShowWarning(parent, failure + QStringLiteral("\n\n") +
+                          (result == LaunchResult::kMissing
+                               ? MissingProgramText(program)
+                               : QStringLiteral("\"%1\" could not be started.").arg(program)));
+}
+
+// Deletes a file handed over in vain.
+std::function<void()> RemoveFile(const std::filesystem::path& file) {
+  return [file] {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  };
 }
 
 }  // namespace
@@ -75,7 +84,7 @@ void MailImage(const MailContext& context, TImageDocument& document, int method)
            {QStringLiteral("xdg-email"), QStringLiteral("--subject"), QString::fromStdString(name),
             QStringLiteral("--body"), QString::fromStdString(MailNoteText()),
             QStringLiteral("--attach"), FromPath(*file)},
-           QString::fromUtf8(kUnableToSendMail));
+           QString::fromUtf8(kUnableToSendMail), RemoveFile(*file));
       return;
     }
     case 1:

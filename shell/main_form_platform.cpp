@@ -179,8 +179,12 @@ std::vector<uint8_t> TMainForm::ScanWithProgress(ScanSession& session) {
   QTimer poll;
   poll.setInterval(50);
   connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (!progress.wasCanceled()) progress.setValue(percent);
     if (done) loop.quit();
+    if (progress.wasCanceled()) return;
+    if (percent < 0)
+      progress.setRange(0, 0);  // a picture of unknown length: just busy
+    else
+      progress.setValue(percent);
   });
   poll.start();
   progress.show();

@@ -271,6 +271,8 @@ class PlatformTest : public QObject {
       Trigger(TCommand::FileMailAction);
       QTRY_VERIFY(!text.isEmpty());
       QVERIFY2(text.startsWith(QString::fromLatin1(c.starts)), qPrintable(text));
+      // A picture the mail program never took is not kept.
+      if (c.method == 0) QVERIFY(!std::filesystem::exists(form_->HandOverFolder() / "p.jpg"));
     }
   }
 
