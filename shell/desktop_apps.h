@@ -1,5 +1,5 @@
 // The desktop's applications for a kind of file, as the freedesktop.org
-// specifications define them: the MIME associations of mimeapps.list files
+// standards define them: the MIME associations of mimeapps.list files
 // and of the mimeinfo.cache of each applications folder, the .desktop files
 // they name, and the command line a .desktop file's Exec key makes for one
 // file. Plain C++: the folders come in as a value, so tests use their own.
@@ -19,7 +19,7 @@ struct XdgFolders {
   std::string locale;                    // "de_DE@euro" from LC_ALL, LC_MESSAGES or LANG
 };
 
-// The folders as the environment gives them, with the specifications'
+// The folders as the environment gives them, with the standard
 // defaults for unset variables.
 XdgFolders XdgFoldersFromEnvironment();
 
