@@ -13,8 +13,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # Text watermarks need a font; Wayland sessions run the desktop program natively with Qt's
-# plugin; the scaling recipes use GNU parallel.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, qt6-wayland")
+# plugin; the scaling recipes use GNU parallel; scanning loads libsane1 when it is there; mailing
+# and the System Menu hand files over through xdg-utils.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, qt6-wayland, libsane1, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel")
 # The long description; CPack puts the summary line above it and indents it as Debian wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\

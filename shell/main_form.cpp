@@ -100,6 +100,7 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   BindClipboardCommands();
   BindOptionCommands();
   BindSelectionCommands();
+  BindPlatformCommands();
   SetUpBatches();
 
   timer_ = new QTimer(this);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ class WatermarkPanel;
 class UiDispatcher;
 class TImageForm;
 class TXPTrackBar;
+class ProgramLauncher;
+class ScanSession;
 
 inline constexpr int kMainFormDesignWidth = 909;
 inline constexpr int kMainFormDesignHeight = 645;
@@ -273,6 +276,33 @@ class TMainForm : public QMainWindow {
   std::vector<int> panels_loaded_from_;
   TJPEGProfile kept_profile_;         // Keep Compression Profile
   QPointer<TImageForm> last_active_;  // whose profile the kept one follows
+
+  // --- Scanning, BMP export, mail, the System Menu and the maker's
+  // addresses (main_form_platform.cpp) ---
+ public:
+  // What starts other programs (mail hand-over, file openers, applications).
+  ProgramLauncher& Launcher();
+  // The scanner chosen in this program run; empty before Select Source.
+  std::string ScanSource() const;
+  // The folder of the files handed to other programs (made on first use,
+  // removed with the window).
+  std::filesystem::path HandOverFolder();
+
+ private:
+  struct PlatformState;
+  struct PlatformStateDeleter {
+    void operator()(PlatformState* state) const;
+  };
+  void BindPlatformCommands();
+  void SelectScanSource();
+  void AcquireImage();
+  std::vector<uint8_t> ScanWithProgress(ScanSession& session);
+  void OpenAcquiredImage(std::vector<uint8_t>& packed_bitmap);
+  void ExportBitmap();
+  void MailActiveImage();
+  void ShowSystemMenu();
+  void BindMakerMenuItems();
+  std::unique_ptr<PlatformState, PlatformStateDeleter> platform_;
 };
 
 }  // namespace qvx

@@ -40,6 +40,7 @@ std::unique_ptr<QObject> MakePanelsTest();
 std::unique_ptr<QObject> MakeOptionCommandsTest();
 std::unique_ptr<QObject> MakeSelectionTest();
 std::unique_ptr<QObject> MakeHelpTest();
+std::unique_ptr<QObject> MakePlatformTest();
 
 // A 24-bit picture whose every pixel differs from its neighbours, so that a
 // sample taken one pixel off shows.

@@ -33,6 +33,7 @@ constexpr TestClass kTestClasses[] = {
     {"OptionCommandsTest", qvx::test::MakeOptionCommandsTest},
     {"SelectionTest", qvx::test::MakeSelectionTest},
     {"HelpTest", qvx::test::MakeHelpTest},
+    {"PlatformTest", qvx::test::MakePlatformTest},
 };
 
 }  // namespace
