@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,11 @@ class ScannerTest : public ::testing::Test {
     // from ours; the build without sanitizers runs these tests.
     GTEST_SKIP() << "SANE's drivers leave allocations the leak checker reports";
 #endif
-    // The drivers read their configuration from here: only "test" is enabled.
-    config_ = std::filesystem::path(::testing::TempDir()) / "sane_config";
+    // The drivers read their configuration from here: only "test" is
+    // enabled. A folder per test and process: tests run side by side.
+    config_ = std::filesystem::path(::testing::TempDir()) /
+              ("sane_config_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(config_);
     std::ofstream(config_ / "dll.conf") << "test\n";
     std::ofstream(config_ / "test.conf") << kTestDriverConfig;
@@ -51,6 +55,8 @@ class ScannerTest : public ::testing::Test {
   void TearDown() override {
     scanner_.reset();
     ::unsetenv("SANE_CONFIG_DIR");
+    std::error_code ignored;
+    if (!config_.empty()) std::filesystem::remove_all(config_, ignored);
   }
 
   std::filesystem::path config_;
