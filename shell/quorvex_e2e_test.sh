@@ -16,6 +16,9 @@ mkdir -p "$shots"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
+# The program must show its windows on the X server, whatever the caller's
+# platform for the other window tests is.
+unset QT_QPA_PLATFORM
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # The batch step's pictures and profile; the settings choose the profile.
 mkdir -p "$scratch/batch" "$XDG_CONFIG_HOME/Tallowmere"
