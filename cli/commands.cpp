@@ -61,6 +61,13 @@ struct LoadedPicture {
       PrintWarnings(file, jpeg->Image().MessageList, common);
     return bitmap;
   }
+  // The pixels as a 24-bit bitmap of their own, taken over without a copy
+  // when they are 24-bit already.
+  TBitmap Pixels24(const std::string& file, const CommonOptions& common) {
+    const TBitmap& pixels = Pixels(file, common);
+    return pixels.PixelFormat() == TPixelFormat::pf24bit ? graphic().TakeBitmap()
+                                                         : pixels.To24Bit();
+  }
 };
 
 std::unique_ptr<LoadedPicture> LoadPicture(const std::string& file) {
@@ -337,7 +344,7 @@ int RunDecode(const std::string& input, const std::string& output, const CommonO
   if (!kind) return UsageError(PixelFileRefusal(output));
   try {
     const InputFile source(input);
-    TBitmap picture = LoadPicture(source.Path())->Pixels(input, common).To24Bit();
+    TBitmap picture = LoadPicture(source.Path())->Pixels24(input, common);
     SavePixelFile(picture, output, *kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x " << picture.Height()
@@ -418,7 +425,7 @@ int RunPrefilter(const std::string& input, const std::string& output, const Pref
   if (!kind) return UsageError(PixelFileRefusal(output));
   try {
     const InputFile source(input);
-    TBitmap picture = LoadPicture(source.Path())->Pixels(input, common).To24Bit();
+    TBitmap picture = LoadPicture(source.Path())->Pixels24(input, common);
     TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);
     SavePixelFile(filtered, output, *kind);
     if (!common.quiet)

@@ -152,6 +152,11 @@ std::vector<uint8_t> ReadFileStart(const std::filesystem::path& path, uint64_t m
 }
 
 void WriteFileAtomically(const std::filesystem::path& requested, std::span<const uint8_t> bytes) {
+  WriteFileAtomically(requested, [bytes](const TChunkWriter& write) { write(bytes); });
+}
+
+void WriteFileAtomically(const std::filesystem::path& requested,
+                         const std::function<void(const TChunkWriter& write)>& produce) {
   const std::filesystem::path path = FollowSymbolicLinks(requested);
   // A file being replaced keeps its permission bits; a new one gets the
   // usual 0666 less the umask.
@@ -162,20 +167,26 @@ void WriteFileAtomically(const std::filesystem::path& requested, std::span<const
   int fd = CreateTemporaryBeside(folder, path.filename().string(), pattern);
   if (fd < 0) throw EFCreateError("Cannot create file " + Describe(path));
   bool ok = true;
-  {
+  try {
     FdCloser closer{fd};
     // The read and write bits only: a picture has no use for set-id bits.
     if (replacing) ok = ::fchmod(fd, old_file.st_mode & 0777) == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        ok = false;
-      else
-        done += static_cast<size_t>(n);
-    }
+    auto write = [fd, &ok](std::span<const uint8_t> piece) {
+      size_t done = 0;
+      while (ok && done < piece.size()) {
+        ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+          ok = false;
+        else
+          done += static_cast<size_t>(n);
+      }
+    };
+    if (ok) produce(write);
     if (ok) ok = ::fsync(fd) == 0;
+  } catch (...) {
+    ::unlink(pattern.c_str());
+    throw;
   }
   if (!ok) {
     int saved = errno;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -41,10 +42,18 @@ class TReadOnlyFile {
   uint64_t size_ = 0;
 };
 
+// Appends bytes to a file being written.
+using TChunkWriter = std::function<void(std::span<const uint8_t> bytes)>;
+
 // Writes `bytes` to `path` through a temporary file beside it. Throws
 // EFCreateError or EWriteError; the target is untouched on failure. A file
 // that is replaced keeps its permission bits; when `path` is a symbolic
 // link, the file it points to is replaced and the link stays.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+// The same for a file written piece by piece: `produce` hands every piece
+// to the writer it gets. Whatever `produce` throws leaves no file behind
+// and reaches the caller.
+void WriteFileAtomically(const std::filesystem::path& path,
+                         const std::function<void(const TChunkWriter& write)>& produce);
 
 }  // namespace qvx

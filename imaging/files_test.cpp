@@ -35,6 +35,35 @@ TEST(FilesTest, WriteThenReadAndReplace) {
   fs::remove_all(dir);
 }
 
+// A file written in pieces is the pieces in order; a writer that fails
+// half-way leaves the old file as it was and nothing beside it.
+TEST(FilesTest, PiecesWriteTheWholeFileOrNothing) {
+  fs::path dir = fs::temp_directory_path() / ("qvx_files_pieces_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path file = dir / "a.bin";
+  WriteFileAtomically(file, [](const TChunkWriter& write) {
+    write(std::vector<uint8_t>{1, 2});
+    write(std::vector<uint8_t>{});
+    write(std::vector<uint8_t>{3});
+  });
+  EXPECT_EQ(ReadWholeFile(file), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_THROW(WriteFileAtomically(file,
+                                   [](const TChunkWriter& write) {
+                                     write(std::vector<uint8_t>{7, 7});
+                                     throw EInvalidGraphicOperation("stopped half-way");
+                                   }),
+               EInvalidGraphicOperation);
+  EXPECT_EQ(ReadWholeFile(file), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  // Reading at an offset stops where the file ends.
+  const TReadOnlyFile reader(file);
+  std::vector<uint8_t> tail(4, 0);
+  EXPECT_EQ(reader.ReadAt(1, tail), 2u);
+  EXPECT_EQ(tail[0], 2);
+  EXPECT_EQ(tail[1], 3);
+  fs::remove_all(dir);
+}
+
 // A file whose size the system does not know in advance (a pipe) is read to
 // its end, and the size limit holds for it too.
 TEST(FilesTest, ReadsAStreamOfUnknownSizeWithinTheLimit) {

@@ -552,7 +552,10 @@ TBitmap ReadBmpFile(const std::filesystem::path& path, const ImageLimits& limits
   return bitmap;
 }
 
-std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap) {
+namespace {
+
+// Everything of the file before the pixel rows: headers, masks, palette.
+std::vector<uint8_t> EncodeBmpHead(const TBitmap& bitmap) {
   if (bitmap.Empty()) throw EInvalidGraphicOperation("Cannot write an empty bitmap");
   const TPixelFormat format = bitmap.PixelFormat();
   const std::optional<ColorMasks> masks = WrittenMasks(format);
@@ -564,7 +567,7 @@ std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap) {
   if (file_bytes > UINT32_MAX)
     throw EInvalidGraphicOperation("Bitmap too large for a Windows bitmap file");
 
-  ByteWriter out(file_bytes);
+  ByteWriter out(pixel_offset);
   out.U16('B' | ('M' << 8));
   out.U32(static_cast<uint32_t>(file_bytes));
   out.U32(0);  // reserved
@@ -586,12 +589,37 @@ std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap) {
     out.U32(masks->blue);
   }
   if (IsIndexed(format)) WritePalette(out, bitmap);
-  for (int y = bitmap.Height() - 1; y >= 0; --y) out.Bytes(bitmap.ScanLine(y), bitmap.RowBytes());
   return out.Take();
 }
 
+// The head, then the rows bottom first, in pieces of about a megabyte.
+void WriteBmp(const TBitmap& bitmap, const TChunkWriter& write) {
+  write(EncodeBmpHead(bitmap));
+  const size_t row_bytes = bitmap.RowBytes();
+  const int rows_per_piece = std::max<int>(1, static_cast<int>((1u << 20) / row_bytes));
+  std::vector<uint8_t> piece;
+  for (int y = bitmap.Height() - 1; y >= 0;) {
+    piece.clear();
+    for (int n = 0; n < rows_per_piece && y >= 0; ++n, --y)
+      piece.insert(piece.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + row_bytes);
+    write(piece);
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap) {
+  std::vector<uint8_t> file;
+  WriteBmp(bitmap, [&file](std::span<const uint8_t> bytes) {
+    file.insert(file.end(), bytes.begin(), bytes.end());
+  });
+  return file;
+}
+
 void SaveBmpFile(const TBitmap& bitmap, const std::filesystem::path& path) {
-  WriteFileAtomically(path, EncodeBmp(bitmap));
+  // Written as it is encoded: the file's bytes are never all in memory.
+  EncodeBmpHead(bitmap);  // refuses what cannot be written before a file exists
+  WriteFileAtomically(path, [&bitmap](const TChunkWriter& write) { WriteBmp(bitmap, write); });
 }
 
 }  // namespace qvx

@@ -120,6 +120,11 @@ TPictureFacts TJpegGraphic::ReadFacts(std::span<const uint8_t> data,
   return {facts.width, facts.height, facts.components == 1 ? 8 : 24};
 }
 
+TBitmap TJpegGraphic::TakeBitmap() {
+  Bitmap();
+  return std::move(image_->Bitmap());
+}
+
 const TBitmap& TJpegGraphic::Bitmap() {
   if (image_->Bitmap().Empty()) image_->DecodeResult();
   return image_->Bitmap();

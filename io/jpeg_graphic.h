@@ -52,6 +52,8 @@ class TJpegGraphic final : public TGraphic {
   // gives an 8-bit gray bitmap). Throws EJPEG with the library's text when
   // the data cannot be decoded.
   const TBitmap& Bitmap() override;
+  // The decoded pixels, moved out (the graphic decodes again when asked).
+  TBitmap TakeBitmap() override;
 
   bool Grayscale() const { return facts_.components == 1; }
   bool ProgressiveEncoding() const { return facts_.progressive; }
