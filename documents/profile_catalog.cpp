@@ -90,4 +90,14 @@ std::vector<TProfileMenuItem> ProfileMenuItems(const std::vector<std::string>& n
   return items;
 }
 
+std::string ProfileMenuCaption(const std::string& name) {
+  std::string caption;
+  caption.reserve(name.size());
+  for (char c : name) {
+    caption += c;
+    if (c == '&') caption += '&';
+  }
+  return caption;
+}
+
 }  // namespace qvx

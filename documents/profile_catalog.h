@@ -71,4 +71,8 @@ std::vector<TProfileMenuItem> ProfileMenuItems(const std::vector<std::string>& n
                                                int startup_setting,
                                                const std::string& default_name);
 
+// A profile's name as a menu item's text: an "&" in a file name is shown,
+// not taken as the mark of the item's access key.
+std::string ProfileMenuCaption(const std::string& name);
+
 }  // namespace qvx

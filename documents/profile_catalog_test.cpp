@@ -85,6 +85,9 @@ TEST(ProfileMenus, ListTheLastFoundFirstAndMarkTheStartUpProfile) {
     for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].IsDefault, c.bold[i]) << i;
   }
   EXPECT_TRUE(ProfileMenuItems({}, 1, "A").empty());
+  // A name is shown as it is: "&" marks no access key.
+  EXPECT_EQ(ProfileMenuCaption("R&D && Co"), "R&&D &&&& Co");
+  EXPECT_EQ(ProfileMenuCaption("Web"), "Web");
 }
 
 // The profiles that come with the program are found from the build tree as

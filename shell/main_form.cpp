@@ -261,8 +261,11 @@ void TMainForm::FillWindowList(QMenu* menu) {
   const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
   int number = 1;
   for (QMdiSubWindow* window : windows) {
-    QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle())
-                                  : QStringLiteral("%1 %2").arg(number).arg(window->windowTitle());
+    // An "&" of a file name is shown, not taken as an access key.
+    QString title = window->windowTitle();
+    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                  : QStringLiteral("%1 %2").arg(number).arg(title);
     QAction* item = menu->addAction(caption);
     item->setCheckable(true);
     item->setChecked(window == mdi_->currentSubWindow());

@@ -144,7 +144,7 @@ void TMainForm::RebuildProfileMenus() {
     }
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
     for (const TProfileMenuItem& item : items) {
-      auto* action = new QAction(QString::fromStdString(item.Name), menu);
+      auto* action = new QAction(QString::fromStdString(ProfileMenuCaption(item.Name)), menu);
       action->setProperty(kProfileItemProperty, item.Number);
       action->setStatusTip(QStringLiteral("Opens this compression profile"));
       action->setToolTip(action->statusTip());
