@@ -1,6 +1,7 @@
 #include "documents/image_document.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 // Designated initializers leave the fields they do not name at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -643,6 +644,31 @@ TEST_F(ImageDocumentTest, TheFactsFollowTheWorker) {
   EXPECT_TRUE(done.has_result);
   EXPECT_FALSE(done.fitted);
   EXPECT_TRUE(done.can_crop);
+}
+
+// Five open 12-megapixel documents, each with its result: a document holds
+// its source, the result's picture and the coefficients kept for the next
+// level change, and little else, so five of them fit a desktop's memory.
+TEST_F(ImageDocumentTest, FiveLargeDocumentsEachHoldAFewPictures) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#else
+  auto allocated = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+  };
+  constexpr int kWidth = 4000, kHeight = 3000;
+  const double before = allocated();
+  std::vector<std::unique_ptr<TImageDocument> > open;
+  for (int n = 0; n < 5; ++n) {
+    open.push_back(BitmapDocument(kWidth, kHeight));
+    Compress(*open.back());
+    ASSERT_TRUE(open.back()->HasResult());
+  }
+  const double per_document = (allocated() - before) / 5;
+  const double picture = 3.0 * kWidth * kHeight;
+  EXPECT_LE(per_document, 3.6 * picture) << per_document / picture << " pictures each";
+#endif
 }
 
 }  // namespace
