@@ -9,11 +9,17 @@
 
 #include "io/formats/decoder.h"
 
+struct libdeflate_decompressor;
+
 namespace qvx {
 
 class TLZ77Decoder : public TDecoder {
  public:
-  TLZ77Decoder() = default;
+  // `whole_streams`: every stream arrives whole in one DecodeBlock call (a
+  // TIFF strip), so a complete one is inflated in a single step by
+  // libdeflate; anything else (a stream cut short, broken, or longer than
+  // the target) is left to zlib, which gives what it always gave.
+  explicit TLZ77Decoder(bool whole_streams = false);
   ~TLZ77Decoder() override;
   TLZ77Decoder(const TLZ77Decoder&) = delete;
   TLZ77Decoder& operator=(const TLZ77Decoder&) = delete;
@@ -27,9 +33,13 @@ class TLZ77Decoder : public TDecoder {
   bool StreamEnded() const { return ended_; }
 
  private:
+  bool DecodeWholeStream(std::span<const uint8_t>& source, std::span<uint8_t>& target);
+
+  libdeflate_decompressor* whole_ = nullptr;
   z_stream stream_{};
   bool started_ = false;
   bool ended_ = false;
+  bool fresh_ = false;  // nothing of the current stream decoded yet
 };
 
 }  // namespace qvx

@@ -86,5 +86,54 @@ TEST(Lz77Decoder, InflatesEachBlockAndNamesItsFailure) {
   }
 }
 
+// A whole stream goes through libdeflate at once; whatever else comes (a
+// short target, a cut or broken stream, bytes after its end) must give
+// exactly what zlib alone gives: the same bytes, the same left-over input,
+// the same error.
+TEST(Lz77Decoder, WholeStreamsGiveWhatZlibGives) {
+  std::vector<uint8_t> raw(5000);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>((i * i) % 251);
+  uLongf size = compressBound(raw.size());
+  std::vector<uint8_t> packed(size);
+  ASSERT_EQ(compress(packed.data(), &size, raw.data(), raw.size()), Z_OK);
+  packed.resize(size);
+  std::vector<uint8_t> trailing = packed;
+  trailing.insert(trailing.end(), {1, 2, 3});
+  std::vector<uint8_t> broken_sum = packed;
+  broken_sum.back() ^= 0x55;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> packed;
+    size_t target;
+  };
+  const Case cases[] = {
+      {"whole", packed, raw.size()},
+      {"room to spare", packed, raw.size() + 100},
+      {"short target", packed, 100},
+      {"bytes after the end", trailing, raw.size()},
+      {"cut short", {packed.begin(), packed.begin() + packed.size() / 2}, raw.size()},
+      {"wrong checksum", broken_sum, raw.size()},
+      {"not deflate", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&c](bool whole, size_t& left_over, std::string& error) {
+      TLZ77Decoder d(whole);
+      try {
+        return Decode(d, c.packed, c.target, &left_over);
+      } catch (const EGraphicCompression& e) {
+        error = e.what();
+        return std::vector<uint8_t>{};
+      }
+    };
+    size_t zlib_left = 0, whole_left = 0;
+    std::string zlib_error, whole_error;
+    const std::vector<uint8_t> by_zlib = run(false, zlib_left, zlib_error);
+    EXPECT_EQ(run(true, whole_left, whole_error), by_zlib);
+    EXPECT_EQ(whole_left, zlib_left);
+    EXPECT_EQ(whole_error, zlib_error);
+  }
+}
+
 }  // namespace
 }  // namespace qvx

@@ -418,7 +418,9 @@ class TiffPixelLoader {
         decoder_ = std::make_unique<TCCITTMHDecoder>(
             p_.width, reversed, p_.compression == TCompressionKind::kCcittHuffmanWordAligned);
         break;
-      case TCompressionKind::kDeflate: decoder_ = std::make_unique<TLZ77Decoder>(); break;
+      case TCompressionKind::kDeflate:
+        decoder_ = std::make_unique<TLZ77Decoder>(/*whole_streams=*/true);
+        break;
       case TCompressionKind::kJpeg: {
         const TTIFFGraphic::Entry* tables = g_.Find(kJpegTables);
         decoder_ =
