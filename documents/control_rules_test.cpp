@@ -5,6 +5,7 @@
 #include <string>
 
 #include "documents/image_document.h"
+#include "documents/document_host_for_test.h"
 #include "imaging/call_queue_for_test.h"
 #include "io/format_registry.h"
 
@@ -13,24 +14,13 @@ namespace {
 
 // --- Recording a change ------------------------------------------------------------
 
-class QuietHost final : public TDocumentHost {
- public:
-  void Notify(TDocEvent) override {}
-  void Warn(const std::string&) override {}
-  TAnswer Ask(const std::string&, bool) override { return TAnswer::kYes; }
-  TAnswer AskOnce(const std::string&, const std::string&) override { return TAnswer::kYes; }
-  void ProcessEventsUntil(const std::function<bool()>&) override {}
-  void RunSaveCommand() override {}
-  void RequestClose() override {}
-};
-
 class RecordingTest : public ::testing::Test {
  protected:
   uint32_t now_ = 1000;
   TAppSettings settings_;
   TFileFormatList formats_ = MakeStandardFormatList();
   testing::TCallQueue queue_;
-  QuietHost host_;
+  testing::QuietHost host_{queue_};
   TDocumentContext context_{formats_, nullptr, settings_, queue_, [this] { return now_; }};
   TImageDocument document_{context_, host_};
 };

@@ -7,6 +7,7 @@
 
 #include "documents/image_document.h"
 #include "engine/profile_binding.h"
+#include "documents/document_host_for_test.h"
 #include "imaging/call_queue_for_test.h"
 #include "io/format_registry.h"
 
@@ -14,17 +15,6 @@ namespace qvx {
 namespace {
 
 using C = TCommand;
-
-class QuietHost final : public TDocumentHost {
- public:
-  void Notify(TDocEvent) override {}
-  void Warn(const std::string&) override {}
-  TAnswer Ask(const std::string&, bool) override { return TAnswer::kYes; }
-  TAnswer AskOnce(const std::string&, const std::string&) override { return TAnswer::kYes; }
-  void ProcessEventsUntil(const std::function<bool()>&) override {}
-  void RunSaveCommand() override {}
-  void RequestClose() override {}
-};
 
 class OptionCommandsTest : public ::testing::Test {
  protected:
@@ -34,7 +24,7 @@ class OptionCommandsTest : public ::testing::Test {
   TAppSettings settings_;
   TFileFormatList formats_ = MakeStandardFormatList();
   testing::TCallQueue queue_;
-  QuietHost host_;
+  testing::QuietHost host_{queue_};
   TDocumentContext context_{formats_, nullptr, settings_, queue_, [this] { return now_; }};
   TImageDocument document_{context_, host_};
 };

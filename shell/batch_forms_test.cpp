@@ -90,10 +90,8 @@ class BatchFormsTest : public QObject {
   Q_OBJECT
  private:
   QTemporaryDir folder_;
-  TFileFormatList formats_ = MakeStandardFormatList();
-  std::unique_ptr<QSettingsStore> store_;
-  TAppSettings settings_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<MainWindowUnderTest> window_;
+  TMainForm* form_ = nullptr;
   QString pictures_, results_, profile_;
 
   QString Ini() const { return folder_.filePath(QStringLiteral("QVX.ini")); }
@@ -142,19 +140,13 @@ class BatchFormsTest : public QObject {
     results_ = folder_.filePath(QStringLiteral("results"));
   }
   void init() {
-    QFile::remove(Ini());
-    store_ = std::make_unique<QSettingsStore>(Ini());
-    // Closing ends with the help offer; the main window's own test answers it.
-    store_->SetValue(kAppSettingsGroup, kHelpOfferKey, "1");
-    settings_ = TAppSettings();
-    settings_.Read(*store_);
-    form_ = std::make_unique<TMainForm>(settings_, *store_, formats_);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_ = std::make_unique<MainWindowUnderTest>(folder_, nullptr, QSize());
+    QVERIFY(window_->Exposed());
+    form_ = &window_->Form();
   }
   void cleanup() {
-    form_.reset();
-    store_.reset();
+    form_ = nullptr;
+    window_.reset();
     QVERIFY(QApplication::topLevelWidgets().size() < 40);  // no window piles up
   }
 
@@ -162,7 +154,7 @@ class BatchFormsTest : public QObject {
     ProfileCatalog catalog(StandardProfileFolders(
         "/nowhere", qEnvironmentVariable("XDG_DATA_HOME").toStdString(), ""));
     const std::string first = pictures_.toStdString() + "/photo.jpg";
-    TBatchOptionsForm dialog(form_.get(), catalog, *store_, pictures_.toStdString(), first);
+    TBatchOptionsForm dialog(form_, catalog, window_->Store(), pictures_.toStdString(), first);
     TBatchProcOptions options;
     dialog.Load(options);
     dialog.show();
@@ -225,7 +217,7 @@ class BatchFormsTest : public QObject {
     QCOMPARE(kept.DestFolder, std::string());
 
     // The silenced question lets the next OK through as agreed.
-    TBatchOptionsForm again(form_.get(), catalog, *store_, pictures_.toStdString(), first);
+    TBatchOptionsForm again(form_, catalog, window_->Store(), pictures_.toStdString(), first);
     again.Load(kept);
     again.show();
     QTest::mouseClick(again.findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
@@ -235,7 +227,7 @@ class BatchFormsTest : public QObject {
 
   void OtherWithoutAFolderOpensTheFolderBrowser() {
     ProfileCatalog catalog;
-    TBatchOptionsForm dialog(form_.get(), catalog, *store_, pictures_.toStdString(), "");
+    TBatchOptionsForm dialog(form_, catalog, window_->Store(), pictures_.toStdString(), "");
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("DestEdit"));
@@ -260,9 +252,9 @@ class BatchFormsTest : public QObject {
 
   void ARunGoesToTheEndAndShowsItsLog() {
     const std::vector<std::string> files = WritePictures(3, 24, true);
-    settings_.Batch = RunOptions();
-    settings_.Batch.Foreground = true;
-    settings_.Batch.MinimizeMain = true;
+    window_->Settings().Batch = RunOptions();
+    window_->Settings().Batch.Foreground = true;
+    window_->Settings().Batch.MinimizeMain = true;
     // The open dialog: the four files; then the options: OK as they are.
     const QString folder = pictures_;
     WithNextModal([files, folder](QWidget* dialog) {
@@ -323,7 +315,7 @@ class BatchFormsTest : public QObject {
     for (const QString& name : QDir(results_).entryList({QStringLiteral("*.jpg")}))
       QVERIFY(IsWholeJpeg(results_ + QLatin1Char('/') + name));
     // The options were kept for the next run.
-    QCOMPARE(QString::fromStdString(settings_.Batch.ProfileFile), profile_);
+    QCOMPARE(QString::fromStdString(window_->Settings().Batch.ProfileFile), profile_);
     QVERIFY(!form_->StatusPanels()->State().progress.batch_running);
     QVERIFY(!form_->isMinimized());  // as it was when the run started
   }
@@ -415,9 +407,9 @@ class BatchFormsTest : public QObject {
     data.setUrls({QUrl::fromLocalFile(pictures_)});
     const QPoint at = form_->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form_.get(), &enter);
+    QApplication::sendEvent(form_, &enter);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form_.get(), &drop);
+    QApplication::sendEvent(form_, &drop);
     QTRY_COMPARE(offered, QStringLiteral("BatchOptionsForm"));
     QCOMPARE(form_->Batches().Running(), 0);
     QCOMPARE(form_->Documents().size(), size_t{0});

@@ -86,10 +86,8 @@ class DocumentWindowTest : public QObject {
   Q_OBJECT
  private:
   QTemporaryDir folder_;
-  TFileFormatList formats_ = MakeStandardFormatList();
-  std::unique_ptr<QSettingsStore> store_;
-  TAppSettings settings_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<MainWindowUnderTest> window_;
+  TMainForm* form_ = nullptr;
 
   static std::string Nuthatch() { return QVX_SAMPLES_DIR "/nuthatch.bmp"; }
 
@@ -103,19 +101,13 @@ class DocumentWindowTest : public QObject {
 
  private slots:
   void init() {
-    store_ = std::make_unique<QSettingsStore>(folder_.filePath(QStringLiteral("QVX.ini")));
-    // Exit ends with the help offer; the main window's own test answers it.
-    store_->SetValue(kAppSettingsGroup, kHelpOfferKey, "1");
-    settings_ = TAppSettings();
-    settings_.Read(*store_);
-    form_ = std::make_unique<TMainForm>(settings_, *store_, formats_);
-    form_->resize(1200, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_ = std::make_unique<MainWindowUnderTest>(folder_, nullptr, QSize(1200, 800));
+    QVERIFY(window_->Exposed());
+    form_ = &window_->Form();
   }
   void cleanup() {
-    form_.reset();
-    store_.reset();
+    form_ = nullptr;
+    window_.reset();
   }
 
   void AResultAppearsBesideTheSourceAndCtrlSSavesAJpeg() {
@@ -170,7 +162,7 @@ class DocumentWindowTest : public QObject {
       dialog->selectFile(out);
       static_cast<QDialog*>(dialog)->accept();
     });
-    QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(form_, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(dialog_seen);
     QVERIFY(doc->Document().Saved);
     const std::vector<uint8_t> data = ReadWholeFile(out.toStdString());
@@ -260,7 +252,8 @@ class DocumentWindowTest : public QObject {
     TImageForm* doc = form_->OpenDocument(Nuthatch());
     QVERIFY(doc);
     QVERIFY(doc->Document().Busy());
-    form_.reset();  // no question: the windows go with the program
+    form_ = nullptr;
+    window_.reset();  // no question: the windows go with the program
   }
 
   void AFailedSaveKeepsWhatWasThereAndClosesThroughTheQuery() {

@@ -81,10 +81,8 @@ class PanelsTest : public QObject {
   Q_OBJECT
  private:
   QTemporaryDir folder_;
-  TFileFormatList formats_ = MakeStandardFormatList();
-  std::unique_ptr<QSettingsStore> store_;
-  TAppSettings settings_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<MainWindowUnderTest> window_;
+  TMainForm* form_ = nullptr;
 
   TImageForm* OpenAndCompress(const QString& name, int width = 120, int height = 90) {
     TImageForm* doc = form_->OpenDocument(WritePatternBmp(folder_, name, width, height));
@@ -99,28 +97,22 @@ class PanelsTest : public QObject {
 
  private slots:
   void init() {
-    QFile::remove(folder_.filePath(QStringLiteral("QVX.ini")));  // each test starts afresh
-    store_ = std::make_unique<QSettingsStore>(folder_.filePath(QStringLiteral("QVX.ini")));
-    store_->SetValue(kAppSettingsGroup, kHelpOfferKey, "1");
-    settings_ = TAppSettings();
-    settings_.Read(*store_);
-    settings_.ComprDelay = 50;
-    form_ = std::make_unique<TMainForm>(settings_, *store_, formats_);
-    form_->resize(1400, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_ = std::make_unique<MainWindowUnderTest>(
+        folder_, [](TAppSettings& settings) { settings.ComprDelay = 50; });
+    QVERIFY(window_->Exposed());
+    form_ = &window_->Form();
   }
   void cleanup() {
-    form_.reset();
-    store_.reset();
+    form_ = nullptr;
+    window_.reset();
   }
 
   void WithoutADocumentEveryPanelIsDisabled() {
     QVERIFY(Compression() && Prefilters() && form_->Watermarks());
     QVERIFY(!Compression()->Tabs()->isEnabled());
-    QVERIFY(!Compression()->Luma(TArea::kBase)->isEnabledTo(form_.get()) ||
+    QVERIFY(!Compression()->Luma(TArea::kBase)->isEnabledTo(form_) ||
             !Compression()->Luma(TArea::kBase)->parentWidget()->isEnabled());
-    QVERIFY(!Prefilters()->Button(5)->isEnabledTo(form_.get()) ||
+    QVERIFY(!Prefilters()->Button(5)->isEnabledTo(form_) ||
             !Prefilters()->Button(5)->parentWidget()->parentWidget()->isEnabled());
     QVERIFY(!form_->Watermarks()->NumberBox()->isEnabled());
   }
@@ -395,8 +387,8 @@ class PanelsTest : public QObject {
     web.LumQuality = 30;
     web.ChromQuality = 20;
     SaveProfile(web, (data + QStringLiteral("/Tallowmere/QVX/Profiles/Web.jcp")).toStdString());
-    settings_.InitComprParams = 2;
-    settings_.NameDefProfile = "Web";
+    window_->Settings().InitComprParams = 2;
+    window_->Settings().NameDefProfile = "Web";
     TImageForm* doc = OpenAndCompress(QStringLiteral("startup.bmp"));
     qunsetenv("XDG_DATA_HOME");
     QVERIFY(doc);
@@ -405,7 +397,7 @@ class PanelsTest : public QObject {
     QVERIFY(doc->Document().ProfileApplied);
     QCOMPARE(Compression()->Luma(TArea::kBase)->Value(), 71);
     // A missing profile leaves the next document at the defaults.
-    settings_.NameDefProfile = "Missing";
+    window_->Settings().NameDefProfile = "Missing";
     TImageForm* plain = OpenAndCompress(QStringLiteral("plain.bmp"));
     QVERIFY(plain);
     QCOMPARE(int(SettingsOf(plain).LumQuality), 50);

@@ -102,10 +102,8 @@ class PlatformTest : public QObject {
   Q_OBJECT
  private:
   std::unique_ptr<QTemporaryDir> folder_;
-  TFileFormatList formats_ = MakeStandardFormatList();
-  std::unique_ptr<QSettingsStore> store_;
-  TAppSettings settings_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<MainWindowUnderTest> window_;
+  TMainForm* form_ = nullptr;
   QByteArray path_;
 
   QString In(const QString& name) const { return folder_->filePath(name); }
@@ -162,16 +160,13 @@ class PlatformTest : public QObject {
     QDir().mkpath(In(QStringLiteral("tmp")));
     qputenv("PATH", In(QStringLiteral("bin")).toLocal8Bit());
     qputenv("TMPDIR", In(QStringLiteral("tmp")).toLocal8Bit());
-    store_ = std::make_unique<QSettingsStore>(In(QStringLiteral("QVX.ini")));
-    settings_ = TAppSettings();
-    settings_.Read(*store_);
-    form_ = std::make_unique<TMainForm>(settings_, *store_, formats_);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_ = std::make_unique<MainWindowUnderTest>(*folder_);
+    QVERIFY(window_->Exposed());
+    form_ = &window_->Form();
   }
   void cleanup() {
-    form_.reset();
-    store_.reset();
+    form_ = nullptr;
+    window_.reset();
     qputenv("PATH", path_);
     qunsetenv("TMPDIR");
     qunsetenv("SANE_CONFIG_DIR");
@@ -185,7 +180,7 @@ class PlatformTest : public QObject {
     TImageForm* doc = OpenWithResult(QStringLiteral("holiday photo.png"));
     QVERIFY(doc);
     const QString args = FakeProgram(QStringLiteral("xdg-email"));
-    settings_.EmailMethod = 0;
+    window_->Settings().EmailMethod = 0;
     Trigger(TCommand::FileMailAction);
     QTRY_COMPARE(ReadLines(args).size(), 6);
     const QStringList got = ReadLines(args);
@@ -201,7 +196,8 @@ class PlatformTest : public QObject {
     QCOMPARE(ReadWholeFile(attached.toStdString()), doc->Document().ResultJPEG.JPEGBytes());
     // The files go with the window.
     const std::filesystem::path hand_over = form_->HandOverFolder();
-    form_.reset();
+    form_ = nullptr;
+    window_.reset();
     QVERIFY(!std::filesystem::exists(hand_over));
   }
 
@@ -211,7 +207,7 @@ class PlatformTest : public QObject {
     const QString args = FakeProgram(QStringLiteral("xdg-open"));
     for (int method : {1, 2}) {
       QFile::remove(args);
-      settings_.EmailMethod = method;
+      window_->Settings().EmailMethod = method;
       Trigger(TCommand::FileMailAction);
       QTRY_COMPARE(ReadLines(args).size(), 1);
       const QString message = ReadLines(args).front();
@@ -229,7 +225,7 @@ class PlatformTest : public QObject {
     QVERIFY(OpenWithResult(QStringLiteral("a&b #1.bmp")));
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &recorder, "Record");
-    settings_.EmailMethod = 3;
+    window_->Settings().EmailMethod = 3;
     Trigger(TCommand::FileMailAction);
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     QCOMPARE(recorder.urls.size(), 1);
@@ -241,7 +237,7 @@ class PlatformTest : public QObject {
              QStringLiteral("\"%1\"").arg(QString::fromStdString(file.string())));
     QVERIFY(std::filesystem::is_regular_file(file));
     // Other methods mail nothing.
-    settings_.EmailMethod = 7;
+    window_->Settings().EmailMethod = 7;
     Trigger(TCommand::FileMailAction);
   }
 
@@ -262,7 +258,7 @@ class PlatformTest : public QObject {
     for (const Case& c : cases) {
       QFile::remove(In(QStringLiteral("bin/") + QString::fromLatin1(c.program)));
       if (c.installed) FakeProgram(QString::fromLatin1(c.program), 3);
-      settings_.EmailMethod = c.method;
+      window_->Settings().EmailMethod = c.method;
       QString text;
       WithNextModal([&text](QWidget* box) {
         text = static_cast<QMessageBox*>(box)->text();
@@ -318,7 +314,7 @@ class PlatformTest : public QObject {
     const TBitmap written =
         ReadBmp(ReadWholeFile((target + QStringLiteral("/copy.bmp")).toStdString()));
     QCOMPARE(written.Width(), 48);
-    QCOMPARE(QString::fromStdString(settings_.ExportDir), target);
+    QCOMPARE(QString::fromStdString(window_->Settings().ExportDir), target);
     QString start;
     WithNextModal([&](QWidget* widget) {
       start = static_cast<QFileDialog*>(widget)->directory().absolutePath();

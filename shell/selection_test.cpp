@@ -58,10 +58,8 @@ class SelectionTest : public QObject {
   Q_OBJECT
  private:
   QTemporaryDir folder_;
-  TFileFormatList formats_ = MakeStandardFormatList();
-  std::unique_ptr<QSettingsStore> store_;
-  TAppSettings settings_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<MainWindowUnderTest> window_;
+  TMainForm* form_ = nullptr;
   TImageForm* doc_ = nullptr;
 
   QAction* Act(TCommand command) { return form_->Commands().Action(command); }
@@ -91,26 +89,21 @@ class SelectionTest : public QObject {
 
  private slots:
   void init() {
-    store_ = std::make_unique<QSettingsStore>(folder_.filePath(QStringLiteral("QVX.ini")));
-    // Exit ends with the help offer; the main window's own test answers it.
-    store_->SetValue(kAppSettingsGroup, kHelpOfferKey, "1");
-    settings_ = TAppSettings();
-    settings_.Read(*store_);
     // No compression starts on its own while a test looks at the views;
     // the tests that want one ask for it.
-    settings_.ComprDelay = 10 * 60 * 1000;
-    form_ = std::make_unique<TMainForm>(settings_, *store_, formats_);
-    form_->resize(1200, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_ = std::make_unique<MainWindowUnderTest>(
+        folder_, [](TAppSettings& settings) { settings.ComprDelay = 10 * 60 * 1000; },
+        QSize(1200, 800));
+    QVERIFY(window_->Exposed());
+    form_ = &window_->Form();
     doc_ = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("pattern.bmp"), 300, 200));
     QVERIFY(doc_);
     QTRY_VERIFY_WITH_TIMEOUT(doc_->Document().HasResult(), kWorkTimeoutMs);
   }
   void cleanup() {
     doc_ = nullptr;
-    form_.reset();
-    store_.reset();
+    form_ = nullptr;
+    window_.reset();
   }
 
   void EachShapeIsDrawnWithTheMouseAndKeptInUnits_data() {

@@ -32,7 +32,8 @@ std::string WritePatternBmp(const QTemporaryDir& folder, const QString& name, in
 }
 
 MainWindowUnderTest::MainWindowUnderTest(const QTemporaryDir& folder,
-                                         const std::function<void(TAppSettings&)>& adjust) {
+                                         const std::function<void(TAppSettings&)>& adjust,
+                                         QSize size) {
   const QString ini = folder.filePath(QStringLiteral("QVX.ini"));
   QFile::remove(ini);  // each test starts afresh
   store_ = std::make_unique<QSettingsStore>(ini);
@@ -40,7 +41,7 @@ MainWindowUnderTest::MainWindowUnderTest(const QTemporaryDir& folder,
   settings_.Read(*store_);
   if (adjust) adjust(settings_);
   form_ = std::make_unique<TMainForm>(settings_, *store_, formats_);
-  form_->resize(1400, 800);
+  if (size.isValid()) form_->resize(size);
   form_->show();
   exposed_ = QTest::qWaitForWindowExposed(form_.get());
 }

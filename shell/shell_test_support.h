@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -50,11 +51,13 @@ std::string WritePatternBmp(const QTemporaryDir& folder, const QString& name, in
                             int height);
 
 // A main window over a settings file of its own in `folder`, shown, with
-// the help offer at exit silenced; `adjust` changes the settings read.
+// the help offer at exit silenced; `adjust` changes the settings read; an
+// invalid `size` leaves the window at its own.
 class MainWindowUnderTest {
  public:
   explicit MainWindowUnderTest(const QTemporaryDir& folder,
-                               const std::function<void(TAppSettings&)>& adjust = {});
+                               const std::function<void(TAppSettings&)>& adjust = {},
+                               QSize size = {1400, 800});
   ~MainWindowUnderTest();
   TMainForm& Form() { return *form_; }
   TAppSettings& Settings() { return settings_; }
