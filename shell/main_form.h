@@ -255,6 +255,7 @@ class TMainForm : public QMainWindow {
   void LoadProfileFrom();
   void SaveProfileOfActive();
   void EditProfileOfActive();
+  void ApplyEditedProfile(TImageDocument& document, TJPEGProfile& edited);
   // The "Load Profile" submenu and the File toolbar's drop-down.
   std::vector<QPointer<QMenu>> profile_menus_;
   std::function<std::optional<std::string>(const TProfileFileQuestion&)> profile_file_asker_;

@@ -219,7 +219,7 @@ void TMainForm::SaveProfileOfActive() {
   if (!edited->ProfileName.empty()) question.name = edited->ProfileName + kProfileExtension;
   std::optional<std::string> file = profile_file_asker_(question);
   if (!file || !ReadyToEdit(*form)) return;
-  ApplyProfile(document.ResultJPEG, *edited);
+  ApplyEditedProfile(document, *edited);
   try {
     SaveProfile(*edited, *file);
   } catch (const std::exception& failure) {
@@ -237,14 +237,18 @@ void TMainForm::EditProfileOfActive() {
   std::optional<TJPEGProfile> edited =
       profile_editor_(CaptureProfile(document.ResultJPEG), document.ResultJPEG.SuggestedRatio);
   if (!edited || !ReadyToEdit(*form)) return;
-  const bool matched = ProfilesMatch(CaptureProfile(document.ResultJPEG), *edited);
-  ApplyProfile(document.ResultJPEG, *edited);
-  if (!matched) {
-    document.NoteChange(true);
-    document.ForceCompress = true;
-    ReloadParameterPanels();
-  }
+  ApplyEditedProfile(document, *edited);
   UpdateCommands();
+}
+
+void TMainForm::ApplyEditedProfile(TImageDocument& document, TJPEGProfile& edited) {
+  // Only a profile that differs from the document's is a change worth a pass.
+  const bool matched = ProfilesMatch(CaptureProfile(document.ResultJPEG), edited);
+  ApplyProfile(document.ResultJPEG, edited);
+  if (matched) return;
+  document.NoteChange(true);
+  document.ForceCompress = true;
+  ReloadParameterPanels();
 }
 
 }  // namespace qvx

@@ -128,6 +128,7 @@ class OptionCommandsTest : public QObject {
     QCOMPARE(asked_folder, CurrentProfiles().UserFolder());
     QVERIFY(std::filesystem::exists(asked_folder + "/Zoo.jcp"));
     QCOMPARE(int(doc->Document().ResultJPEG.settings.LumQuality), 33);
+    QVERIFY(doc->Document().ChangeCount > 0 || doc->Document().Busy());  // compressed again
     QCOMPARE(ProfileItems(menu).front(), QStringLiteral("Zoo"));
 
     // Choosing "Web" loads the bundled profile and compresses again.
