@@ -130,6 +130,9 @@ class OptionCommandsTest : public QObject {
     QCOMPARE(int(doc->Document().ResultJPEG.settings.LumQuality), 33);
     QVERIFY(doc->Document().ChangeCount > 0 || doc->Document().Busy());  // compressed again
     QCOMPARE(ProfileItems(menu).front(), QStringLiteral("Zoo"));
+    menu->popup(QPoint(100, 100));
+    SaveShot(menu, QStringLiteral("profile_menu"));
+    menu->hide();
 
     // Choosing "Web" loads the bundled profile and compresses again.
     TJPEGImage web;
@@ -207,6 +210,9 @@ class OptionCommandsTest : public QObject {
              (QStringList{"Show &Tips", "&Flat Buttons", "H&ighlight Pressed Buttons", "&Docked",
                           "Hid&e", "", "Program Preferences...", "", "&Help..."}));
     QVERIFY(menu->actions()[3]->isChecked());
+    menu->popup(bar->mapToGlobal(QPoint(10, 10)));
+    SaveShot(menu.get(), QStringLiteral("toolbar_menu"));
+    menu->hide();
     menu->actions()[3]->trigger();  // Docked off: floats
     QVERIFY(bar->isFloating());
     menu.reset(Form().MakeToolbarMenu(bar));

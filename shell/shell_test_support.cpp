@@ -1,6 +1,7 @@
 #include "shell/shell_test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +50,11 @@ MainWindowUnderTest::MainWindowUnderTest(const QTemporaryDir& folder,
 MainWindowUnderTest::~MainWindowUnderTest() {
   form_.reset();
   store_.reset();
+}
+
+void SaveShot(QWidget* widget, const QString& name) {
+  QDir().mkpath(QStringLiteral(QVX_SHOTS_DIR));
+  widget->grab().save(QStringLiteral(QVX_SHOTS_DIR "/%1.png").arg(name));
 }
 
 void WithNextModal(std::function<void(QWidget*)> act) {

@@ -73,6 +73,9 @@ class MainWindowUnderTest {
   bool exposed_ = false;
 };
 
+// Keeps a picture of `widget` as build/shots/NAME.png for a person to look at.
+void SaveShot(QWidget* widget, const QString& name);
+
 // Runs `act` on the modal dialog that the code under test opens next (from
 // inside its event loop); `act` must close it.
 void WithNextModal(std::function<void(QWidget*)> act);
