@@ -42,6 +42,17 @@ TBitmap As24Bit(const TBitmap& bitmap) {
 
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
+// The warning for a picture that did not load. A picture over the size limit
+// is refused from its header alone; saying so keeps the person from trying
+// again and again with a file that can never open.
+std::string LoadFailure(const std::string& name, const std::exception& error) {
+  std::string warning = kCannotLoadWarning + name;
+  const auto* invalid = dynamic_cast<const EInvalidGraphic*>(&error);
+  if (invalid && invalid->fault() == GraphicFault::kTooLarge)
+    warning.append("\n").append(error.what());
+  return warning;
+}
+
 }  // namespace
 
 std::string SaveBeforeCloseQuestion(const std::string& file_name) {
@@ -110,10 +121,10 @@ bool TImageDocument::LoadFiles(const std::vector<std::string>& names) {
     workflow_.TakeOverSourceSettings(!ProfileApplied);
     source_ = workflow_.Source();
     workflow_.ReleaseSource();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     workflow_.ReleaseSource();
     source_ = TBitmap();
-    return FailLoad(kCannotLoadWarning + name);
+    return FailLoad(LoadFailure(name, error));
   }
   ResultJPEG.SetPreparedSource(&source_);
   Info = workflow_.Info();
@@ -163,9 +174,9 @@ bool TImageDocument::LoadOpened(TPicture&& picture, const TImageFileInfo& info) 
       ResultJPEG.AssignBitmap(TBitmap());
       source_ = opened.Graphic()->Bitmap();
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     source_ = TBitmap();
-    return FailLoad(kCannotLoadWarning + name);
+    return FailLoad(LoadFailure(name, error));
   }
   Info = info;
   source_extension_ = fs::path(name).extension().string();
@@ -325,10 +336,12 @@ void TImageDocument::StartCompression() {
     engine_->OnEnd = [this](TJPEGEngine& engine, const TWorkerOutcome&) {
       OnCompressionEnd(engine);
     };
+    host_.Notify(TDocEvent::kResultRewriteStarting);
     engine_->Start(context_.settings.ComprPriority);
   } catch (const std::exception&) {
     engine_.reset();
     SetState(false, TOpKind::kCompressing);
+    host_.Notify(TDocEvent::kResultChanged);  // nothing was rewritten after all
     host_.Warn(kNotEnoughResourcesWarning);
   }
 }

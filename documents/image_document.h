@@ -47,6 +47,10 @@ enum class TDocEvent : uint8_t {
   kResultChanged,
   kGeometryChanged,  // a new source: apply the initial zoom
   kSelectionsChanged,
+  // A compression is about to start on another thread; it rewrites the
+  // result picture in place until it ends with kResultChanged, so whatever
+  // shows the result meanwhile needs its own copy.
+  kResultRewriteStarting,
 };
 
 enum class TAnswer : uint8_t { kYes, kNo, kCancel, kSilenced };

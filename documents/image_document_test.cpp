@@ -201,6 +201,20 @@ TEST_F(ImageDocumentTest, AFailedLoadWarnsWithTheNameAndLeavesTheDocumentIdle) {
     EXPECT_FALSE(document->Busy());
     EXPECT_FALSE(document->IsDue());
   }
+  // A picture over the size limit is refused from its header, and the
+  // warning says why.
+  std::vector<uint8_t> header(54, 0);
+  auto put32 = [&header](size_t at, uint32_t value) {
+    for (int n = 0; n < 4; ++n) header[at + n] = static_cast<uint8_t>(value >> (8 * n));
+  };
+  header[0] = 'B', header[1] = 'M';
+  put32(10, 54), put32(14, 40), put32(18, 10000), put32(22, 10001);
+  header[26] = 1, header[28] = 24;
+  const fs::path huge = folder_.Write("huge.bmp", header);
+  host_.warnings.clear();
+  EXPECT_FALSE(NewDocument()->LoadFiles({huge.string()}));
+  EXPECT_EQ(host_.warnings, std::vector<std::string>{"Cannot load an image from  " + huge.string() +
+                                                     "\nPicture too large: 10000 x 10001 pixels"});
   // A picture without pixels fails the same way.
   host_.warnings.clear();
   auto empty = NewDocument();

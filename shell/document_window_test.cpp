@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <malloc.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -284,6 +286,83 @@ class DocumentWindowTest : public QObject {
     QCOMPARE(form_->Documents().size(), size_t{1});
     QVERIFY(!doc->Document().Saved);
     QCOMPARE(ReadWholeFile(target / "kept"), kept);
+  }
+
+  // The picture limit as a person meets it on the desktop: a picture of
+  // exactly 100 million pixels opens, is compressed and shown, and the
+  // window holds at most 4 pictures' worth for it (the document's goal);
+  // one pixel row more is refused from its header with the limit's reason.
+  void APictureAtTheLimitOpensAndOneRowMoreIsRefusedWithTheReason() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's allocator keeps its own books");
+#else
+    constexpr int kSide = 10000;
+    const double picture = 3.0 * kSide * kSide;
+    const std::string at_limit =
+        WritePatternBmp(folder_, QStringLiteral("limit.bmp"), kSide, kSide);
+    ResetPeakResident();
+    const double resident_before = Resident("VmRSS");
+    const double before = Allocated();
+    TImageForm* doc = form_->OpenDocument(at_limit);
+    QVERIFY(doc);
+    QTRY_VERIFY_WITH_TIMEOUT(doc->Document().HasResult(), 300000);
+    QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
+    const double held = Allocated() - before;
+    const double peak = Resident("VmHWM") - resident_before;
+    qInfo("100 MP document: %.2f pictures held, peak %.2f pictures resident, stream %.2f",
+          held / picture, peak / picture, doc->Document().ResultSize / picture);
+    QVERIFY2(held <= 4.0 * picture, qPrintable(QString::number(held / picture)));
+    QVERIFY2(peak <= 4.0 * picture, qPrintable(QString::number(peak / picture)));
+    QCOMPARE(doc->Document().ResultBitmap().Width(), kSide);
+    QString question;
+    AnswerNextQuestion(question, QMessageBox::No);  // not saved: asked first
+    doc->close();
+    QTRY_VERIFY(form_->Documents().empty());
+    fs::remove(at_limit);
+
+    // The header of a picture one row taller is all the file holds.
+    std::vector<uint8_t> header(54, 0);
+    auto put32 = [&header](size_t at, uint32_t value) {
+      for (int n = 0; n < 4; ++n) header[at + n] = static_cast<uint8_t>(value >> (8 * n));
+    };
+    header[0] = 'B', header[1] = 'M';
+    put32(10, 54), put32(14, 40), put32(18, kSide), put32(22, kSide + 1);
+    header[26] = 1, header[28] = 24;
+    const std::string over = folder_.filePath(QStringLiteral("over.bmp")).toStdString();
+    WriteFileAtomically(over, header);
+    QString text;
+    WithNextModal([&text](QWidget* box) {
+      text = static_cast<QMessageBox*>(box)->text();
+      box->close();
+    });
+    const double before_refusal = Allocated();
+    QVERIFY(!form_->OpenDocument(over));
+    QVERIFY(Allocated() - before_refusal < 16e6);
+    QCOMPARE(text, QStringLiteral("Cannot load an image from  ") + QString::fromStdString(over) +
+                       QStringLiteral("\nPicture too large: 10000 x 10001 pixels"));
+    QVERIFY(form_->Documents().empty());
+#endif
+  }
+
+ private:
+  static double Allocated() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+  }
+  // A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+  static double Resident(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith(prefix))
+        return line.mid(prefix.size()).trimmed().split(' ').front().toDouble() * 1024;
+    return 0;
+  }
+  // Starts the peak resident size afresh from the present one.
+  static void ResetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
   }
 };
 

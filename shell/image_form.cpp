@@ -68,6 +68,10 @@ class DocumentPane : public QWidget {
 
 namespace {
 
+// While a compression decodes its result, the result view takes a new copy
+// every this many percent, so the picture is seen coming in.
+constexpr int kDecodeSnapshotStep = 25;
+
 QIcon PanelIcon(TPanelIcon icon) {
   const char* name = "qvx-arrange-horizontally";
   switch (icon) {
@@ -239,22 +243,29 @@ void TImageForm::Notify(TDocEvent event) {
       update();
       break;
     case TDocEvent::kSelectionsChanged: update(); break;
+    case TDocEvent::kResultRewriteStarting:
+      // Still on this thread, before the worker touches the picture.
+      result_copy_ = document_->ResultBitmap();
+      result_copied_at_ = -kDecodeSnapshotStep;
+      rewriting_ = true;
+      UpdateImageSizes();
+      break;
   }
 }
 
 void TImageForm::TakeResultSnapshot() {
-  // A running worker rewrites the engine's bitmap whenever it likes except
-  // while one of its calls runs (as this one does): the views paint a copy.
-  // While it decodes, a copy every few steps shows the picture coming in.
-  constexpr int kDecodeSnapshotStep = 25;
   if (!document_->Busy()) {
-    result_shown_ = document_->ResultBitmap();
-    result_copied_at_ = -kDecodeSnapshotStep;
-  } else if (document_->Progress() >= result_copied_at_ + kDecodeSnapshotStep ||
-             document_->Progress() < result_copied_at_) {
-    result_shown_ = document_->ResultBitmap();
+    rewriting_ = false;
+    result_copy_ = TBitmap();
+  } else if (rewriting_ && (document_->Progress() >= result_copied_at_ + kDecodeSnapshotStep ||
+                            document_->Progress() < result_copied_at_)) {
+    result_copy_ = document_->ResultBitmap();
     result_copied_at_ = document_->Progress();
   }
+}
+
+const TBitmap& TImageForm::ShownResult() const {
+  return rewriting_ ? result_copy_ : document_->ResultBitmap();
 }
 
 void TImageForm::Warn(const std::string& text) {
@@ -411,7 +422,8 @@ void TImageForm::Synchronise(TEnhScrollBox* leader, ScrollPosition position) {
 
 PixelSize TImageForm::ResultSize() const {
   // No result yet: the result view's image control has no size.
-  return {result_shown_.Width(), result_shown_.Height()};
+  const TBitmap& shown = ShownResult();
+  return {shown.Width(), shown.Height()};
 }
 
 void TImageForm::UpdateImageSizes() {
@@ -419,9 +431,8 @@ void TImageForm::UpdateImageSizes() {
   pane_->source->SetImageSize(zoomed);
   PixelSize result = ResultSize();
   pane_->result->SetImageSize(result.width > 0 ? zoomed : PixelSize{});
-  pane_->result->SetDisplayBitmap(quick_compare_          ? source_
-                                  : result_shown_.Empty() ? nullptr
-                                                          : &result_shown_);
+  const TBitmap& shown = ShownResult();
+  pane_->result->SetDisplayBitmap(quick_compare_ ? source_ : shown.Empty() ? nullptr : &shown);
 }
 
 void TImageForm::SetZoom(int zoom) {

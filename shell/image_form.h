@@ -148,6 +148,7 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   void UpdateStatusPanels();
   void PostPendingBoxes();
   void TakeResultSnapshot();
+  const TBitmap& ShownResult() const;
   void ShowPendingBoxes();
 
   void ConnectView(TEnhScrollBox* view);
@@ -177,7 +178,11 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   std::string load_warning_;
   bool closing_ = false;  // a close query runs
   bool was_busy_ = false;
-  TBitmap result_shown_;  // what the result view paints
+  // While a compression runs, the result view paints this copy of the
+  // result; otherwise it paints the document's own and this stays empty,
+  // so an idle window holds the result picture once.
+  TBitmap result_copy_;
+  bool rewriting_ = false;  // a compression is rewriting the document's result
   int result_copied_at_ = 0;
   std::vector<std::string> pending_warnings_;
   bool close_requested_ = false;
