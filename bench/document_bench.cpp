@@ -12,16 +12,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "documents/image_document.h"
 #include "imaging/call_queue_for_test.h"
+#include "imaging/process_memory_for_test.h"
 #include "io/format_registry.h"
 
 namespace qvx {
@@ -78,25 +76,12 @@ struct OpenPhoto {
   }
 };
 
-// Resident memory in bytes, from /proc/self/statm.
-double ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages_total = 0, pages_resident = 0;
-  statm >> pages_total >> pages_resident;
-  return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-// Bytes the allocator has handed out and not taken back, in every arena.
-double AllocatedBytes() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
 // Runs first and once: memory that earlier runs freed would otherwise be
 // counted in the resident figure before the document exists. The allocated
 // figure does not depend on that; the resident one is exact when this
 // benchmark runs alone (--benchmark_filter=DocumentMemory).
 void BM_DocumentMemory(benchmark::State& state) {
+  using namespace process_memory_for_test;
   const auto count = static_cast<size_t>(state.range(0));
   double resident = 0, allocated = 0, picture = 0;
   for (auto _ : state) {

@@ -1,7 +1,6 @@
 #include "documents/image_document.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 // Designated initializers leave the fields they do not name at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -17,6 +16,7 @@
 #include "engine/test_pictures.h"
 #include "imaging/call_queue_for_test.h"
 #include "imaging/files.h"
+#include "imaging/process_memory_for_test.h"
 #include "io/bmp_file.h"
 #include "io/format_registry.h"
 #include "io/test_pictures.h"
@@ -662,26 +662,26 @@ TEST_F(ImageDocumentTest, TheFactsFollowTheWorker) {
 
 // Five open 12-megapixel documents, each with its result: a document holds
 // its source, the result's picture and the coefficients kept for the next
-// level change, and little else, so five of them fit a desktop's memory.
+// level change, and little else, so five of them fit a desktop's memory
+// (the goal is at most 4 pictures each, allocated and resident).
 TEST_F(ImageDocumentTest, FiveLargeDocumentsEachHoldAFewPictures) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
 #else
-  auto allocated = [] {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-  };
+  using namespace process_memory_for_test;
   constexpr int kWidth = 4000, kHeight = 3000;
-  const double before = allocated();
+  const double allocated_before = AllocatedBytes(), resident_before = ResidentBytes();
   std::vector<std::unique_ptr<TImageDocument> > open;
   for (int n = 0; n < 5; ++n) {
     open.push_back(BitmapDocument(kWidth, kHeight));
     Compress(*open.back());
     ASSERT_TRUE(open.back()->HasResult());
   }
-  const double per_document = (allocated() - before) / 5;
   const double picture = 3.0 * kWidth * kHeight;
-  EXPECT_LE(per_document, 3.6 * picture) << per_document / picture << " pictures each";
+  const double allocated = (AllocatedBytes() - allocated_before) / 5 / picture;
+  const double resident = (ResidentBytes() - resident_before) / 5 / picture;
+  EXPECT_LE(allocated, 3.6) << "pictures allocated per document";
+  EXPECT_LE(resident, 4.0) << "pictures resident per document";
 #endif
 }
 

@@ -14,14 +14,13 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <malloc.h>
-
 #include <filesystem>
 #include <memory>
 
 #include "engine/codec/jpeg_decoder.h"
 #include "engine/jpeg_image.h"
 #include "imaging/files.h"
+#include "imaging/process_memory_for_test.h"
 #include "io/format_registry.h"
 #include "shell/controls/enh_scroll_box.h"
 #include "shell/image_form.h"
@@ -300,15 +299,16 @@ class DocumentWindowTest : public QObject {
     const double picture = 3.0 * kSide * kSide;
     const std::string at_limit =
         WritePatternBmp(folder_, QStringLiteral("limit.bmp"), kSide, kSide);
+    using namespace process_memory_for_test;
     ResetPeakResident();
-    const double resident_before = Resident("VmRSS");
-    const double before = Allocated();
+    const double resident_before = ResidentBytes();
+    const double before = AllocatedBytes();
     TImageForm* doc = form_->OpenDocument(at_limit);
     QVERIFY(doc);
     QTRY_VERIFY_WITH_TIMEOUT(doc->Document().HasResult(), 300000);
     QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
-    const double held = Allocated() - before;
-    const double peak = Resident("VmHWM") - resident_before;
+    const double held = AllocatedBytes() - before;
+    const double peak = PeakResidentBytes() - resident_before;
     qInfo("100 MP document: %.2f pictures held, peak %.2f pictures resident, stream %.2f",
           held / picture, peak / picture, doc->Document().ResultSize / picture);
     QVERIFY2(held <= 4.0 * picture, qPrintable(QString::number(held / picture)));
@@ -335,34 +335,13 @@ class DocumentWindowTest : public QObject {
       text = static_cast<QMessageBox*>(box)->text();
       box->close();
     });
-    const double before_refusal = Allocated();
+    const double before_refusal = AllocatedBytes();
     QVERIFY(!form_->OpenDocument(over));
-    QVERIFY(Allocated() - before_refusal < 16e6);
+    QVERIFY(AllocatedBytes() - before_refusal < 16e6);
     QCOMPARE(text, QStringLiteral("Cannot load an image from  ") + QString::fromStdString(over) +
                        QStringLiteral("\nPicture too large: 10000 x 10001 pixels"));
     QVERIFY(form_->Documents().empty());
 #endif
-  }
-
- private:
-  static double Allocated() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-  }
-  // A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
-  static double Resident(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith(prefix))
-        return line.mid(prefix.size()).trimmed().split(' ').front().toDouble() * 1024;
-    return 0;
-  }
-  // Starts the peak resident size afresh from the present one.
-  static void ResetPeakResident() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
   }
 };
 
