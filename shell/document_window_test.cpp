@@ -237,8 +237,12 @@ class DocumentWindowTest : public QObject {
     QVERIFY(doc);
     QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
     const int64_t first = doc->Document().ResultSize;
+    const QImage shown = ViewPixels(doc->ResultView());
     form_->Commands().Action(TCommand::EditCompressAction)->trigger();
     QVERIFY(doc->Document().Busy());
+    // The worker now rewrites the document's result; the view shows what
+    // it showed before until the new one comes in.
+    QCOMPARE(ViewPixels(doc->ResultView()), shown);
     QVERIFY(form_->StatusPanels()->State().progress.busy);
     QVERIFY(!form_->Commands().Action(TCommand::EditCompressAction)->isEnabled());
     QVERIFY(!form_->Commands().Action(TCommand::FileSaveAction)->isEnabled());
@@ -247,6 +251,7 @@ class DocumentWindowTest : public QObject {
     QVERIFY(form_->Commands().Action(TCommand::FileSaveAction)->isEnabled());
     // The same settings give the same file.
     QCOMPARE(doc->Document().ResultSize, first);
+    QCOMPARE(ViewPixels(doc->ResultView()), shown);
   }
 
   void DestroyingTheProgramWhileCompressingEndsTheWorker() {
