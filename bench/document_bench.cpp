@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/document_host_for_test.h"
 #include "documents/image_document.h"
 #include "imaging/call_queue_for_test.h"
 #include "imaging/process_memory_for_test.h"
@@ -30,29 +31,12 @@ std::string PhotoPath() {
   return std::string(corpus ? corpus : "../shared/corpus") + "/large-dandelions.bmp";
 }
 
-// A window that answers nothing and serves the workers' calls from the
-// benchmark's thread, as an event loop would.
-class BenchHost final : public TDocumentHost {
- public:
-  explicit BenchHost(testing::TCallQueue& queue) : queue_(queue) {}
-  void Notify(TDocEvent) override {}
-  void Warn(const std::string&) override {}
-  TAnswer Ask(const std::string&, bool) override { return TAnswer::kNo; }
-  TAnswer AskOnce(const std::string&, const std::string&) override { return TAnswer::kNo; }
-  void ProcessEventsUntil(const std::function<bool()>& done) override { queue_.RunUntil(done); }
-  void RunSaveCommand() override {}
-  void RequestClose() override {}
-
- private:
-  testing::TCallQueue& queue_;
-};
-
 // Everything a document needs, and one document with the photo open.
 struct OpenPhoto {
   TAppSettings settings;
   TFileFormatList formats = MakeStandardFormatList();
   testing::TCallQueue queue;
-  BenchHost host{queue};
+  testing::QuietHost host{queue};
   TDocumentContext context{formats, nullptr, settings, queue, [] { return 0u; }};
   std::unique_ptr<TImageDocument> document;
 

@@ -14,16 +14,7 @@ namespace {
 
 // --- Recording a change ------------------------------------------------------------
 
-class RecordingTest : public ::testing::Test {
- protected:
-  uint32_t now_ = 1000;
-  TAppSettings settings_;
-  TFileFormatList formats_ = MakeStandardFormatList();
-  testing::TCallQueue queue_;
-  testing::QuietHost host_{queue_};
-  TDocumentContext context_{formats_, nullptr, settings_, queue_, [this] { return now_; }};
-  TImageDocument document_{context_, host_};
-};
+class RecordingTest : public ::testing::Test, protected testing::QuietDocument {};
 
 TEST_F(RecordingTest, AnEqualValueKeepsAPendingChangeAndOtherwiseClears) {
   RecordChange(document_, false);

@@ -8,6 +8,7 @@
 
 #include "documents/image_document.h"
 #include "imaging/call_queue_for_test.h"
+#include "io/format_registry.h"
 
 namespace qvx::testing {
 
@@ -24,6 +25,18 @@ class QuietHost final : public TDocumentHost {
 
  private:
   TCallQueue& queue_;
+};
+
+// One empty document with everything it needs, for a test fixture to derive
+// from; the clock stands still at now_ until the test moves it.
+struct QuietDocument {
+  uint32_t now_ = 1000;
+  TAppSettings settings_;
+  TFileFormatList formats_ = MakeStandardFormatList();
+  TCallQueue queue_;
+  QuietHost host_{queue_};
+  TDocumentContext context_{formats_, nullptr, settings_, queue_, [this] { return now_; }};
+  TImageDocument document_{context_, host_};
 };
 
 }  // namespace qvx::testing

@@ -16,17 +16,9 @@ namespace {
 
 using C = TCommand;
 
-class OptionCommandsTest : public ::testing::Test {
+class OptionCommandsTest : public ::testing::Test, protected testing::QuietDocument {
  protected:
   TWorkingSettings& Settings() { return document_.ResultJPEG.settings; }
-
-  uint32_t now_ = 1000;
-  TAppSettings settings_;
-  TFileFormatList formats_ = MakeStandardFormatList();
-  testing::TCallQueue queue_;
-  testing::QuietHost host_{queue_};
-  TDocumentContext context_{formats_, nullptr, settings_, queue_, [this] { return now_; }};
-  TImageDocument document_{context_, host_};
 };
 
 TEST_F(OptionCommandsTest, EachRadioCommandSetsItsValueAndRecordsAChange) {
