@@ -90,9 +90,6 @@ class TPictureWorkflow {
   // picture named by a relative path is taken from the profile's folder when
   // it is there. Throws the profile's errors with Image() unchanged.
   void ApplyProfileFile(const std::filesystem::path& profile);
-  // The EXIF orientation of a JPEG source (1 for other sources and for a
-  // picture already turned upright).
-  int SourceOrientation() const { return source_orientation_; }
   // Turns the source upright as its EXIF orientation says, unless Image()
   // keeps the EXIF block (whose tag then still says how to show it); the
   // resolution's sides swap with the picture's. True when it turned.

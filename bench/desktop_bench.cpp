@@ -9,7 +9,7 @@
 // handler does; then the program's timer compresses once the delay has passed.
 // With the default delay (1500 ms) no compression starts during such a drag,
 // so `pause:1` also holds the slider still halfway until the timer has started
-// one: the next change then meets a running compression (EndWorkBeforeEdit).
+// one: the next change then meets a running compression.
 // Counters:
 // - longest_event_ms: the longest the GUI thread spent in one event from the
 //   first change until the final result is in (the worst of the iterations).
@@ -24,7 +24,9 @@
 // - cold_ms: its peer, a cold compression plus decode of the same picture
 //   with the same settings (the kept coefficients and the shown result dropped
 //   first, as bench/document_bench.cpp does), measured in the same iteration.
-// - final_vs_cold: final_result_ms / cold_ms.
+// - final_vs_cold: final_result_ms / cold_ms (the compression delay, a
+//   deliberate wait for the person to finish, included); final_pass_vs_cold:
+//   final_pass_ms / cold_ms, what the machinery itself costs.
 // Run with QT_QPA_PLATFORM=offscreen (the default here); scripts/bench-desktop.
 #include <benchmark/benchmark.h>
 
@@ -57,23 +59,23 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
 // --- Every call into the document, for porting to its next API ---------------
 
 TDocumentContext MakeContext(const TFileFormatList& formats, const TAppSettings& settings,
-                             UiDispatcher& dispatcher) {
-  return TDocumentContext{.formats = formats,
-                          .overlays = nullptr,
-                          .settings = settings,
-                          .owner = dispatcher,
-                          .ticks = [] {  // as TMainForm's clock
-                            return static_cast<uint32_t>(
-                                std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    Clock::now().time_since_epoch())
-                                    .count());
-                          }};
+                             TJobs& jobs) {
+  return TDocumentContext{
+      .formats = formats,
+      .overlays = nullptr,
+      .settings = settings,
+      .jobs = jobs,
+      .ticks = [] {  // as TMainForm's clock
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+                .count());
+      }};
 }
 
 // What the level slider's handler does (ParameterPanel::EditedDocument, then
 // the change of the level).
 void ChangeLevel(TImageDocument& document, uint8_t level) {
-  document.EndWorkBeforeEdit();
+  document.BeginEdit();
   document.ResultJPEG.settings.LumQuality = level;
   document.NoteChange(true);
 }
@@ -146,10 +148,9 @@ class TimedApplication final : public QApplication {
   double longest_ms_ = 0;
 };
 
-// No windows: answers yes, and waits for workers through the dispatcher.
+// No windows: answers yes.
 class BenchHost final : public TDocumentHost {
  public:
-  explicit BenchHost(UiDispatcher& dispatcher) : dispatcher_(dispatcher) {}
   std::function<void()> on_state_changed;
   void Notify(TDocEvent event) override {
     if (event == TDocEvent::kStateChanged && on_state_changed) on_state_changed();
@@ -157,14 +158,8 @@ class BenchHost final : public TDocumentHost {
   void Warn(const std::string&) override {}
   TAnswer Ask(const std::string&, bool) override { return TAnswer::kYes; }
   TAnswer AskOnce(const std::string&, const std::string&) override { return TAnswer::kYes; }
-  void ProcessEventsUntil(const std::function<bool()>& done) override {
-    dispatcher_.WaitUntil(done);
-  }
   void RunSaveCommand() override {}
   void RequestClose() override {}
-
- private:
-  UiDispatcher& dispatcher_;
 };
 
 // The program around one document, in the order it is torn down backwards.
@@ -172,8 +167,9 @@ struct Desktop {
   UiDispatcher dispatcher;
   TAppSettings settings;  // the defaults: ComprDelay 1500 ms
   TFileFormatList formats = MakeStandardFormatList();
-  BenchHost host{dispatcher};
-  TDocumentContext context = MakeContext(formats, settings, dispatcher);
+  BenchHost host;
+  TJobs jobs{dispatcher};
+  TDocumentContext context = MakeContext(formats, settings, jobs);
   std::unique_ptr<TImageDocument> document;
   QTimer timer;
   std::optional<Clock::time_point> last_pass_start;
@@ -258,6 +254,7 @@ void BM_DesktopLevelDrag(benchmark::State& state) {
   state.counters["final_pass_ms"] = pass_sum / n;
   state.counters["cold_ms"] = cold_sum / n;
   state.counters["final_vs_cold"] = final_sum / cold_sum;
+  state.counters["final_pass_vs_cold"] = pass_sum / cold_sum;
   state.counters["compr_delay_ms"] = desk.settings.ComprDelay;
   state.SetLabel(pause ? "30 changes, a pause halfway until a compression starts"
                        : "30 changes, 30 ms apart");

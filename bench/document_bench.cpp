@@ -36,8 +36,9 @@ struct OpenPhoto {
   TAppSettings settings;
   TFileFormatList formats = MakeStandardFormatList();
   testing::TCallQueue queue;
-  testing::QuietHost host{queue};
-  TDocumentContext context{formats, nullptr, settings, queue, [] { return 0u; }};
+  TJobs jobs{queue};
+  testing::QuietHost host;
+  TDocumentContext context{formats, nullptr, settings, jobs, [] { return 0u; }};
   std::unique_ptr<TImageDocument> document;
 
   bool Open() {

@@ -22,9 +22,6 @@ bool ResetAndRecord(TImageDocument& document, TResetGroup group) {
   return changed;
 }
 
-TResetGroup LevelResetGroup(TArea area) {
-  return area == TArea::kBase ? TResetGroup::kBaseLevels : TResetGroup::kSelectedLevels;
-}
 TResetGroup EqualizerResetGroup(TArea area) {
   return area == TArea::kBase ? TResetGroup::kBaseEqualizer : TResetGroup::kSelectedEqualizer;
 }

@@ -30,7 +30,6 @@ void RecordChange(TImageDocument& document, bool differs);
 // A reset button: resets the group, then records as above; reports whether
 // anything changed.
 bool ResetAndRecord(TImageDocument& document, TResetGroup group);
-TResetGroup LevelResetGroup(TArea area);
 TResetGroup EqualizerResetGroup(TArea area);
 TResetGroup PrefilterResetGroup(TArea area);
 

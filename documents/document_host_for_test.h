@@ -1,6 +1,5 @@
 // A document host for tests that only need a document to exist: it answers
-// every question with yes, keeps nothing, and serves the workers' calls
-// from the test's queue while the document waits.
+// every question with yes and keeps nothing.
 #pragma once
 
 #include <functional>
@@ -14,17 +13,12 @@ namespace qvx::testing {
 
 class QuietHost final : public TDocumentHost {
  public:
-  explicit QuietHost(TCallQueue& queue) : queue_(queue) {}
   void Notify(TDocEvent) override {}
   void Warn(const std::string&) override {}
   TAnswer Ask(const std::string&, bool) override { return TAnswer::kYes; }
   TAnswer AskOnce(const std::string&, const std::string&) override { return TAnswer::kYes; }
-  void ProcessEventsUntil(const std::function<bool()>& done) override { queue_.RunUntil(done); }
   void RunSaveCommand() override {}
   void RequestClose() override {}
-
- private:
-  TCallQueue& queue_;
 };
 
 // One empty document with everything it needs, for a test fixture to derive
@@ -34,8 +28,9 @@ struct QuietDocument {
   TAppSettings settings_;
   TFileFormatList formats_ = MakeStandardFormatList();
   TCallQueue queue_;
-  QuietHost host_{queue_};
-  TDocumentContext context_{formats_, nullptr, settings_, queue_, [this] { return now_; }};
+  TJobs jobs_{queue_};
+  QuietHost host_;
+  TDocumentContext context_{formats_, nullptr, settings_, jobs_, [this] { return now_; }};
   TImageDocument document_{context_, host_};
 };
 

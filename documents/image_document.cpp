@@ -77,16 +77,22 @@ TImageDocument::TImageDocument(const TDocumentContext& context, TDocumentHost& h
   settings.RatioTolerance = context.settings.ComprRatioMaxDiff;
   settings.MaxOptimization = context.settings.ExtraOptimization;
   KeepDate = context.settings.KeepOrigDatetime;
-  ResultJPEG.SetPreparedSource(&source_);
-  TakeSettingsSnapshot();
 }
 
 TImageDocument::~TImageDocument() {
-  // Destroying a running worker asks it to stop and serves its pending
-  // calls until it has ended, without running its handlers.
-  ChangeCount = 0;
-  engine_.reset();
-  resampler_.reset();
+  // The job works on its own copy and ends on its own; what it posts
+  // afterwards finds no document and is dropped.
+  if (job_) job_->RequestStop();
+}
+
+const TBitmap& TImageDocument::Source() const {
+  static const TBitmap kNone;
+  return source_ ? *source_ : kNone;
+}
+
+void TImageDocument::SetSource(TBitmap picture) {
+  source_ = picture.Empty() ? nullptr : std::make_shared<const TBitmap>(std::move(picture));
+  ResultJPEG.SetPreparedSource(source_);
 }
 
 // --- Loading ---------------------------------------------------------------------------
@@ -119,14 +125,13 @@ bool TImageDocument::LoadFiles(const std::vector<std::string>& names) {
     workflow_.Load(name);
     workflow_.Decode(DecodeProgress());
     workflow_.TakeOverSourceSettings(!ProfileApplied);
-    source_ = workflow_.Source();
+    SetSource(workflow_.Source());
     workflow_.ReleaseSource();
   } catch (const std::exception& error) {
     workflow_.ReleaseSource();
-    source_ = TBitmap();
+    SetSource(TBitmap());
     return FailLoad(LoadFailure(name, error));
   }
-  ResultJPEG.SetPreparedSource(&source_);
   Info = workflow_.Info();
   warnings_ = load_warnings_ = workflow_.Warnings();
   source_is_jpeg_ = workflow_.SourceIsJpeg();
@@ -158,7 +163,7 @@ void TImageDocument::DecodeOpenedJpeg(TPicture& picture) {
   // A new picture: fresh data and a ratio search that starts cold.
   ResultJPEG.AssignBitmap(TBitmap());
   AdoptSourceSettings(ResultJPEG, decoder, !ProfileApplied);
-  source_ = std::move(decoder.Bitmap());
+  SetSource(std::move(decoder.Bitmap()));
 }
 
 bool TImageDocument::LoadOpened(TPicture&& picture, const TImageFileInfo& info) {
@@ -172,10 +177,10 @@ bool TImageDocument::LoadOpened(TPicture&& picture, const TImageFileInfo& info) 
       DecodeOpenedJpeg(opened);
     } else {
       ResultJPEG.AssignBitmap(TBitmap());
-      source_ = opened.Graphic()->Bitmap();
+      SetSource(opened.Graphic()->Bitmap());
     }
   } catch (const std::exception& error) {
-    source_ = TBitmap();
+    SetSource(TBitmap());
     return FailLoad(LoadFailure(name, error));
   }
   Info = info;
@@ -194,9 +199,9 @@ bool TImageDocument::LoadBitmap(const TBitmap& bitmap, int number) {
   Info.file_name = name;
   BeginLoad(TOpKind::kCompressing);
   try {
-    source_ = As24Bit(bitmap);
+    SetSource(As24Bit(bitmap));
   } catch (const std::exception&) {
-    source_ = TBitmap();
+    SetSource(TBitmap());
     return FailLoad(kCannotLoadWarning + name);
   }
   ResultJPEG.AssignBitmap(TBitmap());
@@ -218,7 +223,7 @@ bool TImageDocument::LoadResampled(TImageDocument& other) {
   to.Grayscale = from.Grayscale;
   if (&other != this) to.Resample = other.PendingResize;
   Resampled = true;
-  source_ = As24Bit(std::exchange(other.pending_bitmap_, TBitmap()));
+  SetSource(As24Bit(std::exchange(other.pending_bitmap_, TBitmap())));
   ResultJPEG.AssignBitmap(TBitmap());
   source_is_jpeg_ = false;
   source_time_.reset();
@@ -228,7 +233,8 @@ bool TImageDocument::LoadResampled(TImageDocument& other) {
 
 void TImageDocument::LoadDuplicate(const TImageDocument& other) {
   Info = other.Info;
-  source_ = other.source_;
+  source_ = other.source_;  // shared: neither document changes its pixels
+  ResultJPEG.SetPreparedSource(source_);
   source_is_jpeg_ = other.source_is_jpeg_;
   source_extension_ = other.source_extension_;
   source_time_ = other.source_time_;
@@ -240,18 +246,21 @@ void TImageDocument::LoadDuplicate(const TImageDocument& other) {
   to.XDensity = from.XDensity;
   to.YDensity = from.YDensity;
   Resampled = other.Resampled;
-  // The other document's zoom replaces the initial one: the views take it
+  // The other document's view replaces the initial one: the views take it
   // as it stands.
-  Zoom = other.Zoom;
+  zoom_ = other.zoom_;
+  arrangement_ = other.arrangement_;
+  takes_initial_zoom_ = false;
   host_.Notify(TDocEvent::kViewChanged);
   NoteChange(true);
   ForceCompress = true;
 }
 
 void TImageDocument::MakeUpInfo(const std::string& format_description) {
-  Info.file_size = static_cast<int64_t>(source_.RowBytes()) * source_.Height();
-  Info.width = source_.Width();
-  Info.height = source_.Height();
+  const TBitmap& source = Source();
+  Info.file_size = static_cast<int64_t>(source.RowBytes()) * source.Height();
+  Info.width = source.Width();
+  Info.height = source.Height();
   Info.bits_per_pixel = 24;
   Info.created = Info.modified = LocalNow();
   Info.format_number = kBitmapFormatNumber;
@@ -261,9 +270,10 @@ void TImageDocument::MakeUpInfo(const std::string& format_description) {
 bool TImageDocument::FinishLoad(bool made_up_info, const std::string& format_description) {
   SetState(false, TOpKind::kCompressing);
   progress_ = 0;
-  if (source_.Width() < 1 || source_.Height() < 1) return false;
+  const TBitmap& source = Source();
+  if (source.Width() < 1 || source.Height() < 1) return false;
   if (made_up_info) MakeUpInfo(format_description);
-  Info.raw_size_24 = int64_t{source_.Width()} * source_.Height() * 3;
+  Info.raw_size_24 = int64_t{source.Width()} * source.Height() * 3;
   ResultSize = 0;
   host_.Notify(TDocEvent::kResultChanged);
   host_.Notify(TDocEvent::kGeometryChanged);
@@ -282,6 +292,7 @@ void TImageDocument::SetState(bool busy, TOpKind kind) {
 
 void TImageDocument::NoteChange(bool on) {
   if (on) {
+    BeginEdit();
     LastChangeTick = context_.ticks();
     ++ChangeCount;
   } else {
@@ -298,8 +309,6 @@ bool TImageDocument::IsDue() const {
   return TickDistance(context_.ticks(), LastChangeTick) > delay;
 }
 
-void TImageDocument::TakeSettingsSnapshot() { settings_facts_ = SettingsFacts(); }
-
 TDocumentFacts TImageDocument::SettingsFacts() const {
   TDocumentFacts facts;
   const TWorkingSettings& settings = ResultJPEG.settings;
@@ -314,60 +323,73 @@ TDocumentFacts TImageDocument::SettingsFacts() const {
   return facts;
 }
 
+void TImageDocument::ForgetJob() {
+  if (job_) job_->RequestStop();
+  job_.reset();
+}
+
+template <class Result>
+void TImageDocument::StartJob(std::function<Result(TJobControl&)> work,
+                              void (TImageDocument::*on_progress)(const TJobProgress&),
+                              void (TImageDocument::*on_end)(Result)) {
+  const uint64_t serial = ++job_serial_;
+  std::weak_ptr<TImageDocument*> alive = alive_;
+  job_ = context_.jobs.Start<Result>(
+      context_.settings.ComprPriority, std::move(work),
+      [alive, serial, on_progress](const TJobProgress& progress) {
+        std::shared_ptr<TImageDocument*> self = alive.lock();
+        if (self && (*self)->IsCurrentJob(serial)) ((*self)->*on_progress)(progress);
+      },
+      [alive, serial, on_end](Result result) {
+        std::shared_ptr<TImageDocument*> self = alive.lock();
+        if (self && (*self)->IsCurrentJob(serial)) ((*self)->*on_end)(std::move(result));
+      });
+}
+
 void TImageDocument::StartCompression() {
-  if (busy_ || source_.Empty()) return;
+  if (busy_ || !source_) return;
   if (!Resampled &&
-      !ResampleNotNeeded(ResultJPEG.settings.Resample, source_.Width(), source_.Height())) {
+      !ResampleNotNeeded(ResultJPEG.settings.Resample, source_->Width(), source_->Height())) {
     Resampled = true;
     StartResample(TResizeFrom::kDocument);
     return;
   }
   ChangeCount = 1;
-  TakeSettingsSnapshot();
-  SetState(true, TOpKind::kCompressing);
   progress_ = 0;
-  ResultJPEG.SetPreparedSource(&source_);
   try {
-    engine_.reset();  // the previous run ended long ago: it is never freed in its own end call
-    engine_ = std::make_unique<TJPEGEngine>(ResultJPEG, context_.owner);
-    engine_->OnEngineProgress = [this](TJPEGEngine&, TWorkStage stage, int percent) {
-      OnCompressionProgress(stage, percent);
-    };
-    engine_->OnEnd = [this](TJPEGEngine& engine, const TWorkerOutcome&) {
-      OnCompressionEnd(engine);
-    };
-    host_.Notify(TDocEvent::kResultRewriteStarting);
-    engine_->Start(context_.settings.ComprPriority);
+    TCompressionRequest request{generation_, ResultJPEG.CopyForWork(source_)};
+    StartJob<TCompressionResult>(
+        [request](TJobControl& control) { return RunCompressionRequest(request, control); },
+        &TImageDocument::OnCompressionProgress, &TImageDocument::OnCompressionEnd);
   } catch (const std::exception&) {
-    engine_.reset();
-    SetState(false, TOpKind::kCompressing);
-    host_.Notify(TDocEvent::kResultChanged);  // nothing was rewritten after all
+    ForgetJob();
     host_.Warn(kNotEnoughResourcesWarning);
+    return;
   }
-}
-
-void TImageDocument::OnCompressionProgress(TWorkStage stage, int percent) {
-  progress_ = percent;
-  bool decoding = stage == TWorkStage::kDecompressing;
-  op_kind_ = decoding ? TOpKind::kDecompressing : TOpKind::kCompressing;
-  // The worker waits while this runs, so the search's attempt count holds still.
-  if (!decoding && ResultJPEG.settings.ComprRatio > 0)
-    search_progress_ = ResultJPEG.MapProgress(percent);
-  else
-    search_progress_.reset();
-  if (decoding) host_.Notify(TDocEvent::kResultChanged);
+  SetState(true, TOpKind::kCompressing);
   host_.Notify(TDocEvent::kStateChanged);
 }
 
-void TImageDocument::OnCompressionEnd(const TJPEGEngine& engine) {
-  // The engine is not read after this: what the host does on the
-  // notifications may start the next run, which frees this one.
-  const bool stopped = engine.Outcome().Aborted || engine.Aborting();
-  if (!stopped) --ChangeCount;
+void TImageDocument::OnCompressionProgress(const TJobProgress& progress) {
+  progress_ = progress.percent;
+  op_kind_ = progress.stage == TWorkStage::kDecompressing ? TOpKind::kDecompressing
+                                                          : TOpKind::kCompressing;
+  search_progress_ =
+      progress.search_percent >= 0 ? std::optional(progress.search_percent) : std::nullopt;
+  host_.Notify(TDocEvent::kStateChanged);
+}
+
+void TImageDocument::OnCompressionEnd(TCompressionResult result) {
+  job_.reset();
+  // A stop always forgets the job first, and every edit bumps the
+  // generation; either way such a result never gets here.
+  if (result.stopped || result.generation != generation_) return;
+  --ChangeCount;
   ForceCompress = false;
   SetState(false, TOpKind::kCompressing);
   progress_ = 0;
-  Stopped = stopped;
+  Stopped = false;
+  if (result.image) ResultJPEG.TakeResultOf(std::move(*result.image));
   // What was wrong with the source stays said while the picture is open.
   warnings_ = load_warnings_;
   for (const std::string& message : ResultJPEG.MessageList)
@@ -380,83 +402,100 @@ void TImageDocument::OnCompressionEnd(const TJPEGEngine& engine) {
   } else {
     ResultSize = 0;
   }
-  TakeSettingsSnapshot();
   host_.Notify(TDocEvent::kResultChanged);
   host_.Notify(TDocEvent::kStateChanged);
-  if (!has_result && !stopped) host_.Warn(kNotEnoughResourcesWarning);
+  if (!has_result) host_.Warn(kNotEnoughResourcesWarning);
 }
 
 void TImageDocument::Stop() {
   if (!busy_) return;
-  if (op_kind_ == TOpKind::kCompressing && engine_) engine_->Terminate();
-  if (op_kind_ == TOpKind::kResampling && resampler_) resampler_->Terminate();
-}
-
-void TImageDocument::EndWorkBeforeEdit() {
-  if (!busy_) return;
-  if (op_kind_ != TOpKind::kResampling) Stop();
-  host_.ProcessEventsUntil([this] { return !busy_; });
-}
-
-void TImageDocument::StartResample(TResizeFrom from, TResampleDone done) {
-  if (busy_ || source_.Empty()) return;
-  on_resample_done_ = std::move(done);
-  SetState(true, TOpKind::kResampling);
+  const bool resampling = op_kind_ == TOpKind::kResampling;
+  ForgetJob();
+  SetState(false, TOpKind::kCompressing);
   progress_ = 0;
-  const ResampleSettings params =
-      from == TResizeFrom::kDialog ? PendingResize : ResultJPEG.settings.Resample;
-  try {
-    resampler_.reset();
-    pending_bitmap_ =
-        CreateTargetBitmap(params, source_.Width(), source_.Height(), ResultJPEG.Limits);
-    resampler_ = std::make_unique<TResampleEngine>(source_, params.Fidelity, params.Method,
-                                                   pending_bitmap_, context_.owner);
-    resampler_->OnProgress = [this](TResampleEngine&, TWorkStage, int percent) {
-      OnResampleProgress(percent);
-    };
-    resampler_->OnEnd = [this](TResampleEngine& engine, const TWorkerOutcome&) {
-      OnResampleEnd(engine);
-    };
-    resampler_->Start(context_.settings.ComprPriority);
-  } catch (const std::exception&) {
-    resampler_.reset();
-    pending_bitmap_ = TBitmap();
-    SetState(false, TOpKind::kCompressing);
-    host_.Warn(kNotEnoughResourcesWarning);
+  if (resampling) {
+    ResampleStopped();
+  } else {
+    // The document keeps the result it showed, as a stopped pass leaves it.
+    ForceCompress = false;
+    Stopped = true;
+    if (ResultJPEG.CompressedSize() > 0 && ResultSize > 0) Saved = false;
   }
-}
-
-void TImageDocument::OnResampleProgress(int percent) {
-  progress_ = percent;
   host_.Notify(TDocEvent::kStateChanged);
 }
 
-void TImageDocument::OnResampleEnd(const TResampleEngine& engine) {
-  // What the handlers below may start frees this worker, so read it first.
-  const bool failed = engine.Failed();
-  const bool aborted = engine.Aborted();
+void TImageDocument::BeginEdit() {
+  ++generation_;
+  if (!busy_ || op_kind_ == TOpKind::kResampling) return;
+  ForgetJob();
+  ForceCompress = false;
   SetState(false, TOpKind::kCompressing);
   progress_ = 0;
   host_.Notify(TDocEvent::kStateChanged);
-  TResampleDone done = on_resample_done_;
-  if (!failed) {
-    if (done) {
-      done(*this);
-    } else if (LoadResampled(*this) && IsDue()) {
-      StartCompression();
-    }
-    // The callback may have started another resampling into it.
-    if (!busy_) pending_bitmap_ = TBitmap();
-    return;
-  }
-  pending_bitmap_ = TBitmap();
-  if (!aborted) {
+}
+
+void TImageDocument::StartResample(TResizeFrom from, TResampleDone done) {
+  if (busy_ || !source_) return;
+  on_resample_done_ = std::move(done);
+  const ResampleSettings params =
+      from == TResizeFrom::kDialog ? PendingResize : ResultJPEG.settings.Resample;
+  try {
+    TResampleRequest request{
+        source_, CreateTargetBitmap(params, source_->Width(), source_->Height(), ResultJPEG.Limits),
+        params.Fidelity, params.Method};
+    auto shared_request = std::make_shared<TResampleRequest>(std::move(request));
+    StartJob<TResampleResult>(
+        [shared_request](TJobControl& control) {
+          return RunResampleRequest(std::move(*shared_request), control);
+        },
+        &TImageDocument::OnResampleProgress, &TImageDocument::OnResampleEnd);
+  } catch (const std::exception&) {
+    ForgetJob();
     host_.Warn(kNotEnoughResourcesWarning);
     return;
   }
+  SetState(true, TOpKind::kResampling);
+  progress_ = 0;
+  host_.Notify(TDocEvent::kStateChanged);
+}
+
+void TImageDocument::OnResampleProgress(const TJobProgress& progress) {
+  progress_ = progress.percent;
+  host_.Notify(TDocEvent::kStateChanged);
+}
+
+void TImageDocument::ResampleStopped() {
   ForceCompress = false;
   Resampled = false;
-  if (!done) Stopped = true;
+  if (!on_resample_done_) Stopped = true;
+}
+
+void TImageDocument::OnResampleEnd(TResampleResult result) {
+  job_.reset();
+  SetState(false, TOpKind::kCompressing);
+  progress_ = 0;
+  host_.Notify(TDocEvent::kStateChanged);
+  if (result.stopped) {
+    ResampleStopped();
+    return;
+  }
+  if (result.error) {
+    host_.Warn(kNotEnoughResourcesWarning);
+    return;
+  }
+  pending_bitmap_ = std::move(result.picture);
+  TResampleDone done = on_resample_done_;
+  if (done) {
+    done(*this);
+  } else if (LoadResampled(*this) && IsDue()) {
+    StartCompression();
+  }
+  // The callback may have started another resampling, which makes its own.
+  pending_bitmap_ = TBitmap();
+}
+
+void TImageDocument::SetZoom(int zoom) {
+  if (zoom >= 1) zoom_ = zoom;
 }
 
 // --- Queries ---------------------------------------------------------------------------
@@ -469,15 +508,13 @@ const TBitmap& TImageDocument::ResultBitmap() const {
 }
 
 TDocumentFacts TImageDocument::Facts(bool fitted, bool can_crop) const {
-  // A running worker reads the settings (and the search moves the
-  // levels), so while one runs the facts come from its start.
-  TDocumentFacts facts = busy_ ? settings_facts_ : SettingsFacts();
+  TDocumentFacts facts = SettingsFacts();
   facts.has_result = HasResult();
   facts.busy = busy_;
   facts.op_kind = op_kind_;
-  facts.zoom = Zoom;
+  facts.zoom = zoom_;
   facts.fitted = fitted;
-  facts.arrangement = Arrangement;
+  facts.arrangement = arrangement_;
   facts.quick_compare = QuickCompare;
   facts.tool = Tool;
   facts.selection_shape = SelShape;
@@ -539,7 +576,7 @@ bool TImageDocument::Save(const std::optional<std::string>& name, bool temporary
 
 bool TImageDocument::ExportBitmap(const std::string& file) {
   try {
-    SaveBmpFile(source_, file);
+    SaveBmpFile(Source(), file);
     return true;
   } catch (const std::exception&) {
     host_.Warn(kCannotSaveWarning + file);
@@ -548,23 +585,27 @@ bool TImageDocument::ExportBitmap(const std::string& file) {
 }
 
 TBitmap TImageDocument::ClipboardBitmap(const std::optional<TRect>& pixels) const {
-  if (!pixels) return As24Bit(source_);
+  const TBitmap& source = Source();
+  if (!pixels) return As24Bit(source);
   int left = std::min(pixels->left, pixels->right);
   int top = std::min(pixels->top, pixels->bottom);
   int width = std::abs(pixels->right - pixels->left);
   int height = std::abs(pixels->bottom - pixels->top);
   TBitmap part(width, height, TPixelFormat::pf24bit, RowOrder::kTopDown, ResultJPEG.Limits);
   int x1 = std::max(left, 0), y1 = std::max(top, 0);
-  int x2 = std::min(left + width, source_.Width()), y2 = std::min(top + height, source_.Height());
+  int x2 = std::min(left + width, source.Width()), y2 = std::min(top + height, source.Height());
   if (x2 > x1 && y2 > y1)
-    StretchCopy(source_, x1, y1, x2 - x1, y2 - y1, part, x1 - left, y1 - top, x2 - x1, y2 - y1);
+    StretchCopy(source, x1, y1, x2 - x1, y2 - y1, part, x1 - left, y1 - top, x2 - x1, y2 - y1);
   return part;
 }
 
 // --- Closing ---------------------------------------------------------------------------
 
 bool TImageDocument::CloseQuery() {
-  if (busy_) host_.ProcessEventsUntil([this] { return !busy_; });
+  // Waiting here would freeze the window; the person is asked about the
+  // result they see, and a close declined leaves the document due again.
+  if (busy_ && op_kind_ != TOpKind::kResampling) BeginEdit();
+  if (busy_) Stop();
   if (HasResult() && !Saved && !Stopped && context_.settings.WarnToSave) {
     TAnswer answer = host_.Ask(SaveBeforeCloseQuestion(FileNameOf(Info.file_name)), true);
     if (answer == TAnswer::kCancel) return false;

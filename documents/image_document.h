@@ -2,15 +2,16 @@
 // window. It holds the source picture, the result engine with the working
 // settings, the facts about the source, and the small state machine that
 // decides when the picture is compressed again; it hands the work to a
-// compression or resampling worker and takes the result back on the
-// owner's thread. Everything a person sees or answers goes through the
-// host (the document window, or a fake in tests), and time comes from the
-// context's tick clock, so every rule runs without a display or sleeping.
+// compression or resampling job and takes the result back on the owner's
+// thread. Everything a person sees or answers goes through the host (the
+// document window, or a fake in tests), and time comes from the context's
+// tick clock, so every rule runs without a display or sleeping.
 //
-// All calls are made on the owner's thread. Workers report through the
-// owner's synchronous calls; the document never waits for a worker by
-// joining it, never frees a worker inside the worker's own end call, and
-// waits for a running worker only by letting the host process events.
+// All calls are made on the owner's thread, and none of them waits for a
+// job. A job works on a copy of what it needs (the settings, selections and
+// watermarks, and a shared read-only handle on the source) and posts one
+// result back; an edit meanwhile changes the document at once, stops the job
+// and forgets it, so its result is dropped when it arrives.
 #pragma once
 
 #include <cstdint>
@@ -47,10 +48,6 @@ enum class TDocEvent : uint8_t {
   kResultChanged,
   kGeometryChanged,  // a new source: apply the initial zoom
   kSelectionsChanged,
-  // A compression is about to start on another thread; it rewrites the
-  // result picture in place until it ends with kResultChanged, so whatever
-  // shows the result meanwhile needs its own copy.
-  kResultRewriteStarting,
 };
 
 enum class TAnswer : uint8_t { kYes, kNo, kCancel, kSilenced };
@@ -60,16 +57,14 @@ class TDocumentHost {
  public:
   virtual ~TDocumentHost() = default;
   virtual void Notify(TDocEvent event) = 0;
-  // A warning box with the program's title. It may be called inside a
-  // worker's synchronous call: the host shows it once that call returned.
+  // A warning box with the program's title. The host may show it later,
+  // once the call that warned has returned.
   virtual void Warn(const std::string& text) = 0;
   // A question box with Yes and No, and Cancel when `cancel`.
   virtual TAnswer Ask(const std::string& text, bool cancel) = 0;
   // The message box with "Don't show this message again" under `key`;
   // kSilenced when the person silenced it before (which counts as Yes).
   virtual TAnswer AskOnce(const std::string& key, const std::string& text) = 0;
-  // Serves events (and so the workers' calls) until `done` holds.
-  virtual void ProcessEventsUntil(const std::function<bool()>& done) = 0;
   // The Save command for this document: Save to its path when it has one,
   // else Save As with the dialog. The close query runs it on Yes.
   virtual void RunSaveCommand() = 0;
@@ -84,7 +79,7 @@ struct TDocumentContext {
   const TFileFormatList& formats;
   const TOverlayContext* overlays = nullptr;  // fonts and picture loader for watermarks
   const TAppSettings& settings;
-  TOwnerThread& owner;              // the thread the workers report to
+  TJobs& jobs;                      // the threads of the background work; they report to its owner
   std::function<uint32_t()> ticks;  // milliseconds, wrapping at 2^32
 };
 
@@ -123,7 +118,7 @@ class TImageDocument {
   // The working settings take the ratio-search limits and the maximum
   // optimisation from the settings, KeepDate the "keep original date" option.
   TImageDocument(const TDocumentContext& context, TDocumentHost& host);
-  // Waits (serving the owner's calls) for a running worker to end.
+  // Stops a running job and forgets it; never waits for it.
   ~TImageDocument();
   TImageDocument(const TImageDocument&) = delete;
   TImageDocument& operator=(const TImageDocument&) = delete;
@@ -152,15 +147,15 @@ class TImageDocument {
   bool IsDue() const;
   // Resamples first when the resize settings ask for another size.
   void StartCompression();
-  // The stop request for a running compression or resampling; a decode
-  // cannot be stopped.
+  // The Stop command: a running compression or resampling is stopped at
+  // once (the job ends on its own) and the document keeps what it had.
   void Stop();
   void StartResample(TResizeFrom from, TResampleDone done = {});
-  // Before the working settings or the watermarks are edited: a running
-  // worker reads them, so it is ended first. A compression is stopped (its
-  // next report ends it); a decode or a resampling is waited for. The host
-  // serves events meanwhile.
-  void EndWorkBeforeEdit();
+  // Before the working settings, selections, watermarks or marker texts
+  // change: a running compression would give a result of the old ones, so it
+  // is stopped and forgotten, and the document is no longer busy. Returns at
+  // once. A resampling goes on: it reads none of them.
+  void BeginEdit();
 
   // --- Saving and closing --------------------------------------------------
   // Writes the result to `name` or, without one, over the document's own
@@ -180,7 +175,8 @@ class TImageDocument {
   // stays black), or the whole source without one.
   TBitmap ClipboardBitmap(const std::optional<TRect>& pixels) const;
 
-  // Whether the window may close; waits for a running worker first.
+  // Whether the window may close. A running compression is stopped first:
+  // the question, if any, is about the result the person sees.
   bool CloseQuery();
 
   // --- Queries -------------------------------------------------------------
@@ -191,7 +187,9 @@ class TImageDocument {
   std::optional<int> SearchProgress() const { return search_progress_; }
   // Not busy, and the compressed stream holds at least one byte.
   bool HasResult() const;
-  const TBitmap& Source() const { return source_; }
+  const TBitmap& Source() const;
+  // The same picture, shared: what a job or a duplicate holds.
+  const std::shared_ptr<const TBitmap>& SharedSource() const { return source_; }
   // The picture the result view shows (empty while ResultSize is 0).
   const TBitmap& ResultBitmap() const;
   bool SourceIsJpeg() const { return source_is_jpeg_; }
@@ -202,10 +200,17 @@ class TImageDocument {
   TDocumentFacts Facts(bool fitted = true, bool can_crop = false) const;
 
   // --- State, named as the window's fields ---------------------------------
+  // The views' zoom in percent and their arrangement: the document's own,
+  // so that a duplicate opens as its original is shown.
+  int Zoom() const { return zoom_; }
+  void SetZoom(int zoom);  // ignores a zoom below 1
+  TArrangement Arrangement() const { return arrangement_; }
+  void SetArrangement(TArrangement arrangement) { arrangement_ = arrangement; }
+  // False for a duplicate, which keeps its original's zoom.
+  bool TakesInitialZoom() const { return takes_initial_zoom_; }
+
   TJPEGImage& ResultJPEG;
   TImageFileInfo Info;
-  int Zoom = kActualSizeZoom;
-  TArrangement Arrangement = kSideBySide;
   TTool Tool = TTool::kMove;
   TSelUnitKind SelShape = kSelRectangle;
   int32_t ChangeCount = 0;
@@ -233,18 +238,35 @@ class TImageDocument {
   void DecodeOpenedJpeg(TPicture& picture);
   TStepProgress DecodeProgress();
 
-  void OnCompressionProgress(TWorkStage stage, int percent);
-  void OnCompressionEnd(const TJPEGEngine& engine);
-  void OnResampleProgress(int percent);
-  void OnResampleEnd(const TResampleEngine& engine);
+  // Stops the running job and forgets it: its reports and its result are
+  // dropped when they arrive.
+  void ForgetJob();
+  // Whether a report or result of the job started as `serial` is still wanted.
+  bool IsCurrentJob(uint64_t serial) const { return job_ && serial == job_serial_; }
+  // Runs `start` (which starts a job and returns its control) with closures
+  // that reach this document's handlers while it lives and the job is its
+  // current one.
+  template <class Result>
+  void StartJob(std::function<Result(TJobControl&)> work,
+                void (TImageDocument::*on_progress)(const TJobProgress&),
+                void (TImageDocument::*on_end)(Result));
+
+  void OnCompressionProgress(const TJobProgress& progress);
+  void OnCompressionEnd(TCompressionResult result);
+  void OnResampleProgress(const TJobProgress& progress);
+  void OnResampleEnd(TResampleResult result);
+  void ResampleStopped();
   void SetState(bool busy, TOpKind kind);
 
   std::optional<std::string> SaveTarget(const std::optional<std::string>& name, bool temporary);
   void KeepSourceDate(const std::filesystem::path& file) const;
-  void TakeSettingsSnapshot();
   TDocumentFacts SettingsFacts() const;
+  void SetSource(TBitmap picture);
 
-  TBitmap source_;
+  std::shared_ptr<const TBitmap> source_;
+  int zoom_ = kActualSizeZoom;
+  TArrangement arrangement_ = kSideBySide;
+  bool takes_initial_zoom_ = true;
   bool source_is_jpeg_ = false;
   std::string source_extension_;  // ".jpeg" etc. of a JPEG source file
   std::optional<std::filesystem::file_time_type> source_time_;
@@ -255,15 +277,15 @@ class TImageDocument {
   TOpKind op_kind_ = TOpKind::kCompressing;
   int progress_ = 0;
   std::optional<int> search_progress_;
-  TDocumentFacts settings_facts_;  // the working settings' facts when the last worker started
 
-  TBitmap pending_bitmap_;
+  TBitmap pending_bitmap_;  // a finished resampling's picture, until it is loaded
   TResampleDone on_resample_done_;
   bool in_close_query_ = false;
-  // Last: workers refer to the source, the pending bitmap and the engine,
-  // so they go first.
-  std::unique_ptr<TResampleEngine> resampler_;
-  std::unique_ptr<TJPEGEngine> engine_;
+  // Counts the edits; a result made before the newest one is dropped.
+  uint64_t generation_ = 0;
+  std::shared_ptr<TJobControl> job_;  // the running compression or resampling
+  uint64_t job_serial_ = 0;
+  std::shared_ptr<TImageDocument*> alive_ = std::make_shared<TImageDocument*>(this);
 };
 
 }  // namespace qvx

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/profile_binding.h"
 #include "engine/test_pictures.h"
 #include "imaging/call_queue_for_test.h"
 #include "imaging/files.h"
@@ -32,7 +33,7 @@ using testing::TCallQueue;
 // the workers' calls from the test's thread like an event loop.
 class FakeHost final : public TDocumentHost {
  public:
-  explicit FakeHost(TCallQueue& queue) : queue_(queue) {}
+  FakeHost() = default;
 
   void Notify(TDocEvent event) override {
     events.push_back(event);
@@ -48,10 +49,6 @@ class FakeHost final : public TDocumentHost {
     once_keys.push_back(key);
     questions.push_back(text);
     return NextAnswer();
-  }
-  void ProcessEventsUntil(const std::function<bool()>& done) override {
-    ++event_loops;
-    queue_.RunUntil(done);
   }
   void RunSaveCommand() override {
     if (save_command) save_command();
@@ -70,7 +67,6 @@ class FakeHost final : public TDocumentHost {
   std::deque<TAnswer> answers;
   std::function<void()> save_command;
   std::function<void(TDocEvent)> on_event;
-  int event_loops = 0;
   int close_requests = 0;
 
  private:
@@ -80,7 +76,6 @@ class FakeHost final : public TDocumentHost {
     answers.pop_front();
     return answer;
   }
-  TCallQueue& queue_;
 };
 
 class ImageDocumentTest : public ::testing::Test {
@@ -104,6 +99,12 @@ class ImageDocumentTest : public ::testing::Test {
     queue_.RunUntil([&] { return !document.Busy(); });
   }
 
+  // Lets every job end and serves whatever they posted, stale results too.
+  void Drain() {
+    ASSERT_TRUE(jobs_.WaitAll(std::chrono::seconds(60)));
+    queue_.RunUntil([&] { return queue_.Pending() == 0; });
+  }
+
   // The 100 ms timer of the main window in automatic mode, from `from` to
   // `to`; returns the times at which a compression started.
   std::vector<uint32_t> RunTimer(TImageDocument& document, uint32_t from, uint32_t to) {
@@ -124,8 +125,9 @@ class ImageDocumentTest : public ::testing::Test {
   TAppSettings settings_;
   TFileFormatList formats_ = MakeStandardFormatList();
   TCallQueue queue_;
-  FakeHost host_{queue_};
-  TDocumentContext context_{formats_, nullptr, settings_, queue_, [this] { return now_; }};
+  TJobs jobs_{queue_};
+  FakeHost host_;
+  TDocumentContext context_{formats_, nullptr, settings_, jobs_, [this] { return now_; }};
   test::ScratchFolder folder_;
 };
 
@@ -133,22 +135,58 @@ class ImageDocumentTest : public ::testing::Test {
 
 // A JPEG cut short opens with its missing part grey; the codec's warning
 // stays with the document through every later compression.
-// A panel about to edit the settings ends the running compression first,
-// serving the worker's calls meanwhile; the edit then leads to a new pass.
-TEST_F(ImageDocumentTest, AnEditWaitsForNoWorkerToReadTheSettings) {
+// An edit during a compression never waits for it: the document is idle at
+// once, and the stopped job's result, whenever it arrives, is dropped.
+TEST_F(ImageDocumentTest, AnEditDuringACompressionReturnsAtOnceAndDropsItsResult) {
   auto document = BitmapDocument(640, 480);
   document->StartCompression();
   ASSERT_TRUE(document->Busy());
-  const int loops = host_.event_loops;
-  document->EndWorkBeforeEdit();
+  document->BeginEdit();
   EXPECT_FALSE(document->Busy());
-  EXPECT_EQ(host_.event_loops, loops + 1);
   document->ResultJPEG.settings.LumQuality = 20;
   document->NoteChange(true);
+  Drain();
+  EXPECT_FALSE(document->HasResult());
+  EXPECT_EQ(document->ResultSize, 0);
+  EXPECT_EQ(host_.Count(TDocEvent::kResultChanged), 1);  // the load's, none since
+  EXPECT_TRUE(host_.warnings.empty());
   Compress(*document);
   EXPECT_TRUE(document->HasResult());
-  document->EndWorkBeforeEdit();  // idle: nothing to end, no loop
-  EXPECT_EQ(host_.event_loops, loops + 1);
+}
+
+// Levels, selections, watermarks and texts edited while compressions run:
+// the result at the end is exactly the one of the last settings, as if the
+// earlier runs had never been.
+TEST_F(ImageDocumentTest, EditsWhileCompressionsRunEndInTheResultOfTheLastSettings) {
+  auto document = BitmapDocument(320, 240);
+  document->ResultJPEG.settings.SelectiveCompression = true;
+  for (int edit = 0; edit < 12; ++edit) {
+    document->StartCompression();
+    if (edit % 3 == 1) queue_.RunUntil([&] { return queue_.Pending() == 0; });
+    document->BeginEdit();
+    TJPEGImage& image = document->ResultJPEG;
+    image.settings.LumQuality = static_cast<uint8_t>(10 + 7 * edit);
+    TSelectionRecord area;
+    area.start = {edit * 100, edit * 100};
+    area.end = {4000 + edit * 100, 3000 + edit * 100};
+    area.finished = true;
+    image.Selections.push_back(area);
+    if (edit % 4 == 0) image.AddWatermark().Lines = {"Edit " + std::to_string(edit)};
+    image.SetComment("edit " + std::to_string(edit));
+    document->NoteChange(true);
+  }
+  Compress(*document);
+  Drain();
+  ASSERT_TRUE(document->HasResult());
+
+  // The same picture and settings in a document that never saw an edit.
+  auto fresh = BitmapDocument(320, 240);
+  TJPEGProfile last = CaptureProfile(document->ResultJPEG);
+  ApplyProfile(fresh->ResultJPEG, last);
+  fresh->ResultJPEG.Selections = document->ResultJPEG.Selections;
+  fresh->ResultJPEG.SetComment(document->ResultJPEG.GetComment());
+  Compress(*fresh);
+  EXPECT_EQ(document->ResultJPEG.JPEGBytes(), fresh->ResultJPEG.JPEGBytes());
 }
 
 TEST_F(ImageDocumentTest, TheSourcesWarningsOutliveTheCompressions) {
@@ -273,11 +311,10 @@ TEST_F(ImageDocumentTest, TwoChangesASecondApartStartOneCompressionAfterTheDelay
 TEST_F(ImageDocumentTest, AChangeDuringACompressionLeadsToExactlyOneMore) {
   auto document = BitmapDocument(160, 120);
   document->StartCompression();
-  queue_.WaitForPending();  // the worker waits inside a report
   document->NoteChange(true);
-  EXPECT_FALSE(document->IsDue());  // busy
-  queue_.RunUntil([&] { return !document->Busy(); });
-  EXPECT_EQ(document->ChangeCount, 1);
+  EXPECT_FALSE(document->Busy());  // the run was stopped and forgotten
+  Drain();
+  EXPECT_EQ(document->ChangeCount, 2);
   EXPECT_FALSE(document->IsDue());  // the delay has not passed
   std::vector<uint32_t> starts = RunTimer(*document, now_, now_ + 10000);
   ASSERT_EQ(starts.size(), 1u);
@@ -318,19 +355,21 @@ TEST_F(ImageDocumentTest, TouchingAControlWithoutAChangeNeitherStartsNorCancels)
   EXPECT_EQ(document->ChangeCount, 0);
 }
 
-TEST_F(ImageDocumentTest, ProgressShowsTheStageAndTheSearchWhileARatioIsHeld) {
+// Reports are posted and only the newest waiting one is served, so which
+// of them a document sees depends on timing; the stage order and the final
+// state do not. (That reports carry the search's progress is the engine's
+// to show.)
+TEST_F(ImageDocumentTest, ProgressShowsTheStageWhileARatioIsHeldOrNot) {
   for (float ratio : {0.0f, 8.0f}) {
     auto document = BitmapDocument(160, 120);
     document->ResultJPEG.settings.ComprRatio = ratio;
     std::vector<TOpKind> kinds;
-    bool searched = false;
     host_.on_event = [&](TDocEvent event) {
       if (event != TDocEvent::kStateChanged || !document->Busy()) return;
       kinds.push_back(document->OpKind());
       EXPECT_GE(document->Progress(), 0);
       EXPECT_LE(document->Progress(), 100);
       if (document->SearchProgress()) {
-        searched = true;
         EXPECT_EQ(document->OpKind(), TOpKind::kCompressing);
       }
     };
@@ -339,7 +378,6 @@ TEST_F(ImageDocumentTest, ProgressShowsTheStageAndTheSearchWhileARatioIsHeld) {
     ASSERT_FALSE(kinds.empty()) << ratio;
     EXPECT_EQ(kinds.front(), TOpKind::kCompressing) << ratio;
     EXPECT_EQ(kinds.back(), TOpKind::kDecompressing) << ratio;
-    EXPECT_EQ(searched, ratio > 0) << ratio;
     EXPECT_FALSE(document->SearchProgress());
     EXPECT_EQ(document->Progress(), 0);
   }
@@ -367,15 +405,17 @@ TEST_F(ImageDocumentTest, AStopLeavesTheDocumentIdleUntilTheNextChange) {
   EXPECT_TRUE(document->IsDue());
 }
 
-TEST_F(ImageDocumentTest, DestroyingAStoppedDocumentWithAReportWaitingEndsTheWorker) {
-  auto document = BitmapDocument(160, 120);
-  document->StartCompression();
-  queue_.WaitForPending();  // a report waits for this thread
-  document->Stop();
-  size_t events = host_.events.size();
-  document.reset();  // must neither hang nor run the document's handlers
-  EXPECT_EQ(host_.events.size(), events);
-  EXPECT_EQ(queue_.Pending(), 0u);
+TEST_F(ImageDocumentTest, DestroyingABusyDocumentLeavesItsJobToEndAlone) {
+  for (bool stop_first : {false, true}) {
+    auto document = BitmapDocument(160, 120);
+    document->StartCompression();
+    queue_.WaitForPending();  // a report waits for this thread
+    if (stop_first) document->Stop();
+    size_t events = host_.events.size();
+    document.reset();  // must neither wait nor run the document's handlers later
+    Drain();
+    EXPECT_EQ(host_.events.size(), events) << stop_first;
+  }
 }
 
 // --- Resizing ---------------------------------------------------------------------------------
@@ -433,17 +473,21 @@ TEST_F(ImageDocumentTest, AResizeMayStartTheNextFromItsDoneCallback) {
   EXPECT_EQ(widths, (std::vector<int>{32, 16}));
 }
 
-TEST_F(ImageDocumentTest, ADuplicateCopiesPictureProfileAndZoomAndCompressesAtOnce) {
+TEST_F(ImageDocumentTest, ADuplicateCopiesPictureProfileAndViewAndCompressesAtOnce) {
   auto document = BitmapDocument(64, 32);
   document->ResultJPEG.settings.LumQuality = 33;
-  document->Zoom = 50;
+  document->SetZoom(50);
+  document->SetArrangement(kStacked);
   Compress(*document);
   auto duplicate = NewDocument();
   duplicate->LoadDuplicate(*document);
   EXPECT_EQ(duplicate->Info.file_name, document->Info.file_name);
   EXPECT_EQ(duplicate->ResultJPEG.settings.LumQuality, 33);
-  EXPECT_EQ(duplicate->Zoom, 50);
-  EXPECT_EQ(duplicate->Source().Width(), 64);
+  EXPECT_EQ(duplicate->Zoom(), 50);
+  EXPECT_EQ(duplicate->Arrangement(), kStacked);
+  EXPECT_FALSE(duplicate->TakesInitialZoom());
+  EXPECT_TRUE(document->TakesInitialZoom());
+  EXPECT_EQ(&duplicate->Source(), &document->Source()) << "shared, not copied";
   EXPECT_TRUE(duplicate->IsDue());
 }
 
@@ -591,14 +635,18 @@ TEST_F(ImageDocumentTest, ExportWritesTheSourceOrWarns) {
 
 // --- Closing -----------------------------------------------------------------------------------
 
-TEST_F(ImageDocumentTest, ClosingWhileBusyWaitsThenAsksToSave) {
+// Closing never waits for a running compression: it is stopped, and the
+// question is about the result the person sees.
+TEST_F(ImageDocumentTest, ClosingWhileBusyStopsTheRunThenAsksAboutTheShownResult) {
   auto document = BitmapDocument(160, 120);
   document->Info.file_name = "/pictures/cat.png";
+  Compress(*document);
+  const std::vector<uint8_t> shown = document->ResultJPEG.JPEGBytes();
+  document->ResultJPEG.settings.LumQuality = 5;
+  document->NoteChange(true);
   document->StartCompression();
-  queue_.WaitForPending();
   host_.answers = {TAnswer::kNo};
   EXPECT_TRUE(document->CloseQuery());
-  EXPECT_EQ(host_.event_loops, 1);
   EXPECT_FALSE(document->Busy());
   ASSERT_EQ(host_.questions.size(), 1u);
   EXPECT_EQ(host_.questions[0],
@@ -606,6 +654,23 @@ TEST_F(ImageDocumentTest, ClosingWhileBusyWaitsThenAsksToSave) {
             "\r\n\r\nSave the result image ?");
   EXPECT_TRUE(host_.asked_with_cancel[0]);
   EXPECT_EQ(host_.events.back(), TDocEvent::kClosing);
+  Drain();
+  EXPECT_EQ(document->ResultJPEG.JPEGBytes(), shown);
+}
+
+// A close declined during a run leaves the document due, so the stopped
+// run is made good by the timer.
+TEST_F(ImageDocumentTest, ACloseDeclinedDuringARunLeavesTheDocumentDue) {
+  auto document = BitmapDocument(160, 120);
+  Compress(*document);
+  document->NoteChange(true);
+  now_ += 2000;
+  document->StartCompression();
+  host_.answers = {TAnswer::kCancel};
+  EXPECT_FALSE(document->CloseQuery());
+  Drain();
+  now_ += 2000;
+  EXPECT_TRUE(document->IsDue());
 }
 
 TEST_F(ImageDocumentTest, TheCloseQuestionFollowsItsConditions) {

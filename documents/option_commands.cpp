@@ -72,7 +72,7 @@ bool IsDocumentOptionCommand(TCommand command) {
 
 bool RunDocumentOption(TImageDocument& document, TCommand command) {
   if (!IsDocumentOptionCommand(command)) return false;
-  document.EndWorkBeforeEdit();
+  document.BeginEdit();
   TJPEGImage& image = document.ResultJPEG;
   TWorkingSettings& s = image.settings;
   bool change = true;
@@ -108,7 +108,7 @@ void ToggleMaximumOptimization(TAppSettings& settings, std::span<TImageDocument*
   settings.ExtraOptimization = !settings.ExtraOptimization;
   for (TImageDocument* document : documents) {
     const bool was_compressing = document->Busy() && document->OpKind() == TOpKind::kCompressing;
-    document->EndWorkBeforeEdit();
+    document->BeginEdit();
     document->ResultJPEG.settings.MaxOptimization = settings.ExtraOptimization;
     // Not a change of the picture, but a pass it stopped has to run again.
     if (was_compressing) document->NoteChange(true);

@@ -161,7 +161,7 @@ bool TSelectionDrawing::Finish(bool keep) {
 
 void TSelectionDrawing::EndWorkIfSelective() {
   // Only a selective pass reads the list; a plain one may run on.
-  if (document_.ResultJPEG.settings.SelectiveCompression) document_.EndWorkBeforeEdit();
+  if (document_.ResultJPEG.settings.SelectiveCompression) document_.BeginEdit();
 }
 
 void TSelectionDrawing::Keep(TSelectionRecord record) {

@@ -16,25 +16,15 @@ namespace {
 
 using testing::TCallQueue;
 
-// The window as the selections need it: it serves the workers' calls from
-// the test's thread and counts the waits.
-class WaitingHost final : public TDocumentHost {
+// The window as the selections need it: it answers yes and keeps nothing.
+class QuietWindow final : public TDocumentHost {
  public:
-  explicit WaitingHost(TCallQueue& queue) : queue_(queue) {}
   void Notify(TDocEvent) override {}
   void Warn(const std::string&) override {}
   TAnswer Ask(const std::string&, bool) override { return TAnswer::kYes; }
   TAnswer AskOnce(const std::string&, const std::string&) override { return TAnswer::kYes; }
-  void ProcessEventsUntil(const std::function<bool()>& done) override {
-    ++waits;
-    queue_.RunUntil(done);
-  }
   void RunSaveCommand() override {}
   void RequestClose() override {}
-  int waits = 0;
-
- private:
-  TCallQueue& queue_;
 };
 
 constexpr TSelView kSource = TSelView::kSource;
@@ -79,8 +69,9 @@ class SelectionDrawingTest : public ::testing::Test {
   TAppSettings settings_;
   TFileFormatList formats_ = MakeStandardFormatList();
   TCallQueue queue_;
-  WaitingHost host_{queue_};
-  TDocumentContext context_{formats_, nullptr, settings_, queue_, [this] { return now_; }};
+  TJobs jobs_{queue_};
+  QuietWindow host_;
+  TDocumentContext context_{formats_, nullptr, settings_, jobs_, [this] { return now_; }};
   std::unique_ptr<TImageDocument> document_;
   std::unique_ptr<TSelectionDrawing> drawing_;
 };
@@ -328,8 +319,8 @@ TEST_F(SelectionDrawingTest, InSelectiveModeAKeptShapeAndADeleteAreChanges) {
   EXPECT_EQ(document_->ChangeCount, 0);
 }
 
-// A selective pass reads the list, so a change of it ends the pass first;
-// a plain pass does not, and runs on.
+// A selective pass reads the list, so a change of it stops the pass; a
+// plain pass does not, runs on, and its result leaves the new list alone.
 TEST_F(SelectionDrawingTest, ASelectivePassEndsBeforeTheListChangesAPlainOneRunsOn) {
   Open(640, 480);
   document_->ResultJPEG.ProgressInterval = std::chrono::milliseconds(0);
@@ -337,14 +328,14 @@ TEST_F(SelectionDrawingTest, ASelectivePassEndsBeforeTheListChangesAPlainOneRuns
   ASSERT_TRUE(document_->Busy());
   Drag({10, 10}, {50, 40});
   EXPECT_TRUE(document_->Busy());
-  EXPECT_EQ(host_.waits, 0);
   queue_.RunUntil([&] { return !document_->Busy(); });
+  EXPECT_TRUE(document_->HasResult());
+  EXPECT_EQ(Kept().size(), 1u);
 
   document_->ResultJPEG.settings.SelectiveCompression = true;
   document_->StartCompression();
   ASSERT_TRUE(document_->Busy());
   Drag({100, 100}, {150, 140});
-  EXPECT_EQ(host_.waits, 1);
   EXPECT_FALSE(document_->Busy());
   EXPECT_EQ(Kept().size(), 2u);
   // The stopped pass is no reason to wait: the change compresses again.
@@ -354,7 +345,7 @@ TEST_F(SelectionDrawingTest, ASelectivePassEndsBeforeTheListChangesAPlainOneRuns
   document_->StartCompression();
   ASSERT_TRUE(document_->Busy());
   drawing_->DeleteAll();
-  EXPECT_EQ(host_.waits, 2);
+  EXPECT_FALSE(document_->Busy());
   EXPECT_TRUE(Kept().empty());
 }
 

@@ -30,6 +30,9 @@ class PassProgressMonitor {
         throttle_(image.ProgressInterval) {}
 
   void operator()(const TCodecProgress& p) {
+    // A stop asked for from another thread ends the pass at this block row,
+    // without waiting for the next report.
+    if (image_.StopFlag && image_.StopFlag->load(std::memory_order_relaxed)) throw EAbort();
     if (!image_.OnProgress) return;
     if (!throttle_.Due()) return;
     int percent = PassPercent(p);

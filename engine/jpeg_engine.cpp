@@ -4,45 +4,38 @@
 
 namespace qvx {
 
-TJPEGEngine::TJPEGEngine(TJPEGImage& image, TOwnerThread& owner)
-    : image_(image),
-      previous_handler_(image.OnProgress),
-      thread_(
-          owner, [this] { Run(); }, EndCallOf(*this, OnEnd)) {
-  image_.OnProgress = [this](TProgressStage stage, int percent, bool, const TRect&) {
-    OnImageProgress(stage, percent);
+TCompressionResult RunCompressionRequest(const TCompressionRequest& request, TJobControl& control) {
+  TCompressionResult result;
+  result.generation = request.generation;
+  TJPEGImage& image = *request.image;
+  bool decoding = false;
+  image.StopFlag = &control.StopFlag();
+  image.OnProgress = [&](TProgressStage stage, int percent, bool, const TRect&) {
+    if (stage == TProgressStage::kRunning) control.CheckStop();
+    TJobProgress progress;
+    progress.stage = decoding ? TWorkStage::kDecompressing : TWorkStage::kCompressing;
+    progress.percent = percent;
+    if (!decoding && image.settings.ComprRatio > 0)
+      progress.search_percent = image.MapProgress(percent);
+    control.Report(progress);
   };
-}
-
-TJPEGEngine::~TJPEGEngine() {
-  // A started worker hands the image back itself before it ends.
-  if (!thread_.Started()) image_.OnProgress = previous_handler_;
-}
-
-void TJPEGEngine::Run() {
-  struct HandBack {
-    TJPEGEngine& worker;
-    ~HandBack() { worker.image_.OnProgress = worker.previous_handler_; }
-  } hand_back{*this};
-  decoding_ = false;
-  image_.CompressHeld();
-  // The pass and the search take a stop as the end of the request, and a
-  // stop that came after the last report still skips the decode; either way
-  // the worker ends as stopped.
-  thread_.CheckStop();
-  decoding_ = true;
-  image_.DecodeResult();
-}
-
-void TJPEGEngine::OnImageProgress(TProgressStage stage, int percent) {
-  if (aborting_) return;
-  if (thread_.Terminated() && stage == TProgressStage::kRunning && !decoding_) {
-    aborting_ = true;
-    throw EAbort();
+  try {
+    image.CompressHeld();
+    // The pass and the search take a stop as the end of the request; a stop
+    // that came after the last report still skips the decode.
+    control.CheckStop();
+    decoding = true;
+    image.DecodeResult();
+    control.CheckStop();
+  } catch (const EAbort&) {
+    result.stopped = true;
+  } catch (...) {
+    result.error = std::current_exception();
   }
-  percent_ = percent;
-  TWorkStage work = decoding_ ? TWorkStage::kDecompressing : TWorkStage::kCompressing;
-  thread_.Report(OnEngineProgress, *this, work, percent);
+  image.OnProgress = nullptr;
+  image.StopFlag = nullptr;
+  result.image = request.image;
+  return result;
 }
 
 }  // namespace qvx

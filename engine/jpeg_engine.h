@@ -1,55 +1,37 @@
-// TJPEGEngine: the worker thread that runs one compression request of a
-// document (the held-ratio search included) and then decodes the result for
-// display, reporting progress through the owner's thread (see
-// thread_support.h for the lifecycle every worker shares).
+// TJPEGEngine: one compression of a document as a value. The owner copies
+// what the work needs into a request (its own engine with the working
+// settings, selections, watermarks and kept coefficients, and a shared,
+// read-only handle on the source picture); the job compresses (the held-ratio
+// search included), decodes the result for display, and hands the engine
+// back inside one result value. The job reads nothing but its request, so the
+// owner may edit the document meanwhile; a result older than the owner's
+// newest edit is simply dropped.
 #pragma once
 
-#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
 
 #include "engine/jpeg_image.h"
 #include "imaging/thread_support.h"
 
 namespace qvx {
 
-class TJPEGEngine {
- public:
-  // No thread yet: connects the image's progress to this worker. The image
-  // must not be used by anything else until the worker has ended, when its
-  // previous progress handler is back.
-  TJPEGEngine(TJPEGImage& image, TOwnerThread& owner);
-  ~TJPEGEngine();
-  TJPEGEngine(const TJPEGEngine&) = delete;
-  TJPEGEngine& operator=(const TJPEGEngine&) = delete;
-
-  // Set before Start. Reports carry kCompressing, then kDecompressing.
-  TWorkerProgress<TJPEGEngine> OnEngineProgress;
-  TWorkerEnd<TJPEGEngine> OnEnd;
-
-  void Start(int priority = kNormalPriority) { thread_.Start(priority); }
-  // The stop request: takes effect at the compression's next progress
-  // report; a running decode is not cut short.
-  void Terminate() { thread_.Terminate(); }
-  bool Terminated() const { return thread_.Terminated(); }
-  bool HasEnded() const { return thread_.HasEnded(); }
-  // Aborted after a stop; the message of a failed decode (the compression's
-  // own failures leave the image without data instead).
-  const TWorkerOutcome& Outcome() const { return thread_.Outcome(); }
-
-  // Set when the stop has ended the compression.
-  bool Aborting() const { return aborting_; }
-  bool DecodingPhase() const { return decoding_; }
-  int Percent() const { return percent_; }
-
- private:
-  void Run();
-  void OnImageProgress(TProgressStage stage, int percent);
-
-  TJPEGImage& image_;
-  TProgressHandler previous_handler_;
-  std::atomic<bool> aborting_{false};
-  std::atomic<bool> decoding_{false};
-  std::atomic<int> percent_{0};
-  TWorkerThread thread_;  // last: destroyed first, while the rest is alive
+struct TCompressionRequest {
+  uint64_t generation = 0;            // the owner's edit count when it was made
+  std::shared_ptr<TJPEGImage> image;  // the job's own engine (TJPEGImage::CopyForWork)
 };
+
+struct TCompressionResult {
+  uint64_t generation = 0;
+  std::shared_ptr<TJPEGImage> image;  // compressed and decoded; null when it failed outright
+  bool stopped = false;               // ended by a stop request: nothing to take over
+  std::exception_ptr error;           // a failed decode (a failed pass leaves no data instead)
+};
+
+// Runs on the job's thread. Reports kCompressing, then kDecompressing; a
+// stop request ends the pass at its next block row and skips or ends the
+// decode.
+TCompressionResult RunCompressionRequest(const TCompressionRequest& request, TJobControl& control);
 
 }  // namespace qvx

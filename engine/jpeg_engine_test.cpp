@@ -6,133 +6,131 @@
 #include <vector>
 
 #include "engine/test_pictures.h"
-#include "imaging/call_queue_for_test.h"
 
 namespace qvx {
 namespace {
 
 using testing::MakePhotoLike;
-using testing::TCallQueue;
 
-// Starts `worker` and serves its calls on this thread until it has ended.
-void RunToEnd(TJPEGEngine& worker, TCallQueue& owner) {
-  worker.Start();
-  owner.RunUntil([&] { return worker.HasEnded(); });
-}
+// A compression request run on this thread, its reports recorded as they
+// come (the direct owner serves each report at once). `on_report` may ask
+// for a stop.
+struct RequestRun {
+  TDirectOwner owner;
+  std::vector<TJobProgress> reports;
+  std::function<void(const TJobProgress&, TJobControl&)> on_report;
+  std::shared_ptr<TJobControl> control =
+      std::make_shared<TJobControl>(owner, [this](const TJobProgress& p) {
+        reports.push_back(p);
+        if (on_report) on_report(p, *control);
+      });
 
-TEST(TJPEGEngineTest, CompressesThenDecodes) {
-  TJPEGImage image;
-  image.AssignBitmap(MakePhotoLike(200, 120));
-  image.ProgressInterval = std::chrono::milliseconds(0);
-  std::vector<TWorkStage> stages;
-  int ends = 0;
-  TWorkerOutcome outcome{true, "not ended"};
-  TCallQueue owner;
-  {
-    TJPEGEngine worker(image, owner);
-    worker.OnEngineProgress = [&](TJPEGEngine&, TWorkStage stage, int) { stages.push_back(stage); };
-    worker.OnEnd = [&](TJPEGEngine& w, const TWorkerOutcome& o) {
-      ends += w.HasEnded();
-      outcome = o;
-    };
-    RunToEnd(worker, owner);
-    EXPECT_FALSE(worker.Aborting());
+  TCompressionResult Run(const TJPEGImage& image, const TBitmap& source) {
+    TCompressionRequest request{7, image.CopyForWork(std::make_shared<const TBitmap>(source))};
+    request.image->ProgressInterval = std::chrono::milliseconds(0);
+    return RunCompressionRequest(request, *control);
   }
-  EXPECT_EQ(ends, 1);
-  EXPECT_FALSE(outcome.Aborted);
-  EXPECT_EQ(outcome.Error, "");
-  EXPECT_GT(image.CompressedSize(), 0);
-  EXPECT_EQ(image.Bitmap().Width(), 200);
-  ASSERT_FALSE(stages.empty());
-  EXPECT_EQ(stages.front(), TWorkStage::kCompressing);
-  EXPECT_EQ(stages.back(), TWorkStage::kDecompressing) << "the decode reports last";
-  EXPECT_FALSE(image.OnProgress) << "the image's own handler is back";
+};
+
+TEST(TJPEGEngineTest, CompressesThenDecodesIntoTheRequestsOwnEngine) {
+  TJPEGImage image;
+  const TBitmap source = MakePhotoLike(200, 120);
+  RequestRun run;
+  TCompressionResult result = run.Run(image, source);
+  EXPECT_EQ(result.generation, 7u);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_FALSE(result.error);
+  ASSERT_TRUE(result.image);
+  EXPECT_GT(result.image->CompressedSize(), 0);
+  EXPECT_EQ(result.image->Bitmap().Width(), 200);
+  EXPECT_FALSE(result.image->OnProgress);
+  EXPECT_EQ(image.CompressedSize(), 0) << "the engine it was copied from is untouched";
+  ASSERT_FALSE(run.reports.empty());
+  EXPECT_EQ(run.reports.front().stage, TWorkStage::kCompressing);
+  EXPECT_EQ(run.reports.back().stage, TWorkStage::kDecompressing) << "the decode reports last";
+
+  // Taken back, the result is the same as a compression on the engine itself.
+  TJPEGImage taken;
+  taken.TakeResultOf(std::move(*result.image));
+  TJPEGImage direct;
+  direct.SetPreparedSource(&source);
+  direct.CompressHeld();
+  EXPECT_EQ(taken.JPEGBytes(), direct.JPEGBytes());
 }
 
-TEST(TJPEGEngineTest, StopDuringTheThirdSearchPassRestoresThePreviousData) {
-  TJPEGImage image;
-  image.AssignBitmap(MakePhotoLike(160, 120));
-  image.CompressHeld();
-  std::vector<uint8_t> before = image.JPEGBytes();
-  image.settings.ComprRatio = 60;
-  image.ProgressInterval = std::chrono::milliseconds(0);
-  int starts = 0;
-  TCallQueue owner;
-  TJPEGEngine worker(image, owner);
-  // Watch the pass starts through a wrapper around the worker's handler.
-  TProgressHandler inner = image.OnProgress;
-  image.OnProgress = [&](TProgressStage stage, int p, bool r, const TRect& rect) {
-    if (stage == TProgressStage::kStarting && ++starts == 3) worker.Terminate();
-    inner(stage, p, r, rect);
-  };
-  RunToEnd(worker, owner);
-  EXPECT_TRUE(worker.Aborting());
-  EXPECT_TRUE(worker.Outcome().Aborted);
-  EXPECT_EQ(starts, 3);
-  EXPECT_EQ(image.JPEGBytes(), before);
+TEST(TJPEGEngineTest, ReportsCarryTheWholeSearchsProgressOnlyWhileARatioIsHeld) {
+  for (float ratio : {0.0f, 40.0f}) {
+    TJPEGImage image;
+    image.settings.ComprRatio = ratio;
+    RequestRun run;
+    run.Run(image, MakePhotoLike(160, 120));
+    bool searched = false;
+    for (const TJobProgress& report : run.reports) {
+      if (report.search_percent < 0) continue;
+      searched = true;
+      EXPECT_EQ(report.stage, TWorkStage::kCompressing);
+      EXPECT_LE(report.search_percent, 100);
+    }
+    EXPECT_EQ(searched, ratio > 0) << ratio;
+  }
 }
 
-TEST(TJPEGEngineTest, StopDuringTheDecodeLetsItFinish) {
-  TJPEGImage image;
-  image.AssignBitmap(MakePhotoLike(120, 80));
-  image.ProgressInterval = std::chrono::milliseconds(0);
-  TCallQueue owner;
-  TJPEGEngine worker(image, owner);
-  worker.OnEngineProgress = [](TJPEGEngine& w, TWorkStage stage, int) {
-    if (stage == TWorkStage::kDecompressing) w.Terminate();
-  };
-  RunToEnd(worker, owner);
-  EXPECT_FALSE(worker.Aborting());
-  EXPECT_FALSE(worker.Outcome().Aborted);
-  EXPECT_EQ(image.Bitmap().Width(), 120);
+// A stop is read at the next block row of a pass, the search's passes
+// included, and at any report of the decode; the result then says so.
+TEST(TJPEGEngineTest, AStopEndsTheRequestInAnyStage) {
+  for (TWorkStage stop_in : {TWorkStage::kCompressing, TWorkStage::kDecompressing}) {
+    for (float ratio : {0.0f, 60.0f}) {
+      TJPEGImage image;
+      image.settings.ComprRatio = ratio;
+      RequestRun run;
+      run.on_report = [&](const TJobProgress& p, TJobControl& control) {
+        if (p.stage == stop_in) control.RequestStop();
+      };
+      TCompressionResult result = run.Run(image, MakePhotoLike(320, 240));
+      EXPECT_TRUE(result.stopped) << static_cast<int>(stop_in) << " " << ratio;
+      EXPECT_FALSE(result.error);
+      const TWorkStage last = run.reports.back().stage;
+      EXPECT_EQ(last, stop_in) << "nothing reported after the stop";
+    }
+  }
 }
 
-TEST(TJPEGEngineTest, FailedCompressionEndsNormallyWithoutDecode) {
+TEST(TJPEGEngineTest, AFailedCompressionEndsWithoutDataAndWithoutDecode) {
   TJPEGImage image;
-  image.AssignBitmap(MakePhotoLike(16, 16));
   image.MarkerTexts[kCommentMarkerText] = std::string(70000, 'x');
-  bool done = false;
-  TCallQueue owner;
-  TJPEGEngine worker(image, owner);
-  worker.OnEnd = [&](TJPEGEngine&, const TWorkerOutcome&) { done = true; };
-  RunToEnd(worker, owner);
-  EXPECT_TRUE(done);
-  EXPECT_FALSE(worker.Aborting());
-  EXPECT_FALSE(worker.Outcome().Aborted);
-  EXPECT_EQ(image.CompressedSize(), 0);
+  RequestRun run;
+  TCompressionResult result = run.Run(image, MakePhotoLike(16, 16));
+  EXPECT_FALSE(result.stopped);
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(result.image->CompressedSize(), 0);
+  EXPECT_TRUE(result.image->Bitmap().Empty());
 }
 
-TEST(TJPEGEngineTest, AFailedDecodeAfterAGoodCompressionReachesTheOwner) {
+TEST(TJPEGEngineTest, AFailedDecodeAfterAGoodCompressionIsCarriedBack) {
   TJPEGImage image;
-  image.AssignBitmap(MakePhotoLike(200, 120));
   image.Limits.max_pixels = 100;  // the result cannot be decoded for display
-  TCallQueue owner;
-  TWorkerOutcome outcome;
-  TJPEGEngine worker(image, owner);
-  worker.OnEnd = [&](TJPEGEngine&, const TWorkerOutcome& o) { outcome = o; };
-  RunToEnd(worker, owner);
-  EXPECT_GT(image.CompressedSize(), 0) << "the compression itself went well";
-  EXPECT_FALSE(outcome.Aborted);
-  EXPECT_FALSE(outcome.Error.empty());
-  EXPECT_EQ(outcome.Error, worker.Outcome().Error);
+  RequestRun run;
+  TCompressionResult result = run.Run(image, MakePhotoLike(200, 120));
+  EXPECT_GT(result.image->CompressedSize(), 0) << "the compression itself went well";
+  EXPECT_FALSE(result.stopped);
+  EXPECT_TRUE(result.error);
 }
 
-TEST(TJPEGEngineTest, DestroyingAWorkerWhoseReportWaitsEndsIt) {
+// The copy shares nothing it may change: editing the original's watermarks
+// and settings while the copy works leaves the copy's request as it was.
+TEST(TJPEGEngineTest, TheWorkCopyIsIndependentOfTheEngineItCameFrom) {
   TJPEGImage image;
-  image.AssignBitmap(MakePhotoLike(200, 120));
-  image.ProgressInterval = std::chrono::milliseconds(0);
-  TCallQueue owner;
-  int reports = 0, ends = 0;
-  {
-    TJPEGEngine worker(image, owner);
-    worker.OnEngineProgress = [&](TJPEGEngine&, TWorkStage, int) { ++reports; };
-    worker.OnEnd = [&](TJPEGEngine&, const TWorkerOutcome&) { ++ends; };
-    worker.Start();
-    owner.WaitForPending();
-  }  // the owner's thread is busy here while the worker waits for it
-  EXPECT_EQ(reports, 0);
-  EXPECT_EQ(ends, 0);
-  EXPECT_FALSE(image.OnProgress);
+  image.AddWatermark().Lines = {"One"};
+  image.settings.LumQuality = 30;
+  std::shared_ptr<TJPEGImage> copy =
+      image.CopyForWork(std::make_shared<const TBitmap>(MakePhotoLike(64, 48)));
+  image.WatermarkList.front()->Lines = {"Two"};
+  image.settings.LumQuality = 60;
+  image.DeleteWatermark(0);
+  ASSERT_EQ(copy->WatermarkList.size(), 1u);
+  EXPECT_EQ(copy->WatermarkList.front()->Lines, std::vector<std::string>{"One"});
+  EXPECT_EQ(copy->settings.LumQuality, 30);
+  EXPECT_EQ(copy->Width(), 64);
 }
 
 }  // namespace

@@ -39,13 +39,46 @@ void TJPEGImage::AssignBitmap(const TBitmap& bitmap) {
   MarkerTextsNeedReading = true;
 }
 
-void TJPEGImage::AssignFrom(const TJPEGImage& other) {
-  if (&other == this) return;
-  data_ = other.data_;
-  bitmap_ = other.bitmap_;
-  Coefficients.Clear();
-  ClearWorkingProfileStart();
-  MarkerTextsNeedReading = true;
+std::shared_ptr<TJPEGImage> TJPEGImage::CopyForWork(std::shared_ptr<const TBitmap> source) const {
+  auto copy = std::make_shared<TJPEGImage>();
+  copy->DecodeScale = DecodeScale;
+  copy->DisplayBitsPerPixel = DisplayBitsPerPixel;
+  copy->Limits = Limits;
+  copy->Coefficients = Coefficients;  // read-only once made
+  copy->KeepCoefficients = KeepCoefficients;
+  copy->ProgressInterval = ProgressInterval;
+  copy->CodecThreads = CodecThreads;
+  copy->settings = settings;
+  copy->SuggestedRatio = SuggestedRatio;
+  copy->MarkerTexts = MarkerTexts;
+  copy->IccProfile = IccProfile;
+  copy->MarkerTextsNeedReading = MarkerTextsNeedReading;
+  copy->MessageList = MessageList;
+  copy->Selections = Selections;
+  copy->WatermarkList.reserve(WatermarkList.size());
+  for (const std::unique_ptr<TOverlay>& overlay : WatermarkList)
+    copy->WatermarkList.push_back(std::make_unique<TOverlay>(*overlay));
+  copy->OverlayContext = OverlayContext;
+  copy->WorkingProfile = WorkingProfile;
+  copy->LastProfile = LastProfile;
+  copy->data_ = data_;  // replaced, never changed in place
+  copy->SetPreparedSource(std::move(source));
+  return copy;
+}
+
+void TJPEGImage::TakeResultOf(TJPEGImage&& worked) {
+  TProgressHandler handler = std::move(OnProgress);
+  const TBitmap* prepared = prepared_source_;
+  std::shared_ptr<const TBitmap> shared = std::move(shared_source_);
+  // No pass changes the selections, and they may be drawn while a plain
+  // pass runs.
+  std::vector<TSelectionRecord> selections = std::move(Selections);
+  *this = std::move(worked);
+  Selections = std::move(selections);
+  OnProgress = std::move(handler);
+  StopFlag = nullptr;
+  prepared_source_ = prepared;
+  shared_source_ = std::move(shared);
 }
 
 int TJPEGImage::Width() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -115,10 +116,32 @@ class TJPEGImage {
   // Takes a copy of `bitmap` as the engine's own picture with fresh, empty
   // compressed data.
   void AssignBitmap(const TBitmap& bitmap);
-  // Shares `other`'s compressed data and copies its picture.
-  void AssignFrom(const TJPEGImage& other);
   // The picture to compress instead of the own bitmap (not owned; may be null).
-  void SetPreparedSource(const TBitmap* source) { prepared_source_ = source; }
+  void SetPreparedSource(const TBitmap* source) {
+    shared_source_.reset();
+    prepared_source_ = source;
+  }
+  // The same, shared: the engine keeps the picture alive while it holds it.
+  void SetPreparedSource(std::shared_ptr<const TBitmap> source) {
+    prepared_source_ = source.get();
+    shared_source_ = std::move(source);
+  }
+
+  // --- Work on another thread -------------------------------------------------
+  // A new engine for one compression on another thread: everything a pass
+  // and the display decode read (settings, marker texts, selections,
+  // watermarks, kept coefficients and compressed data, profiles, limits),
+  // sharing `source` as its picture. The copy shares nothing it may change
+  // with this engine, so this one may be edited while the copy works.
+  std::shared_ptr<TJPEGImage> CopyForWork(std::shared_ptr<const TBitmap> source) const;
+  // Takes over everything `worked` holds after its compression, the result
+  // and the decoded picture included; this engine's selections, progress
+  // handler and source stay. Only for a copy made from this engine without
+  // edits of the settings, texts or watermarks since.
+  void TakeResultOf(TJPEGImage&& worked);
+  // When set, a pass reads it at every block row and ends with EAbort once
+  // it holds.
+  const std::atomic<bool>* StopFlag = nullptr;
   const TBitmap& Bitmap() const { return bitmap_; }
   TBitmap& Bitmap() { return bitmap_; }
 
@@ -234,8 +257,11 @@ class TJPEGImage {
   void UpdateSuggestedRatio();
   void ClearWorkingProfileStart();
 
+  TJPEGImage& operator=(TJPEGImage&&) = default;
+
   TBitmap bitmap_;
   const TBitmap* prepared_source_ = nullptr;
+  std::shared_ptr<const TBitmap> shared_source_;
   std::shared_ptr<TJPEGData> data_;
   bool search_active_ = false;
   int attempt_count_ = 0;

@@ -24,6 +24,13 @@ class TCallQueue final : public TOwnerThread {
 
   void WaitUntil(const std::function<bool()>& done) override { RunUntil(done); }
 
+  // Queued like a call, but the poster does not wait for it.
+  void Post(std::function<void()> f) override {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(Entry{nullptr, {}, std::move(f)});
+    changed_.notify_all();
+  }
+
   // Runs queued calls, oldest first, until `done` holds.
   void RunUntil(const std::function<bool()>& done) {
     while (!done()) RunOne();
@@ -56,7 +63,7 @@ class TCallQueue final : public TOwnerThread {
       // thread touches only its own stack (the call may destroy the queue's
       // owner and the queue with it).
       std::lock_guard lock(mutex_);
-      queue_.push_back(Entry{&f, std::move(ran)});
+      queue_.push_back(Entry{&f, std::move(ran), {}});
       changed_.notify_all();
     }
     waited.wait();
@@ -64,8 +71,9 @@ class TCallQueue final : public TOwnerThread {
 
  private:
   struct Entry {
-    const std::function<void()>* call = nullptr;
+    const std::function<void()>* call = nullptr;  // a waiting caller's, or
     std::promise<void> ran;
+    std::function<void()> posted;  // a posted one, owned here
   };
 
   // Runs the oldest queued call, waiting a little for one to arrive (the
@@ -81,6 +89,10 @@ class TCallQueue final : public TOwnerThread {
     }
     changed_.notify_all();
     ++calls_run_;
+    if (!entry.call) {
+      entry.posted();
+      return;
+    }
     (*entry.call)();
     entry.ran.set_value();  // the caller may return and free `call` now
   }

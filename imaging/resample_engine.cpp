@@ -1,34 +1,34 @@
 #include "imaging/resample_engine.h"
 
+#include <chrono>
+#include <optional>
+
+#include "imaging/errors.h"
 #include "imaging/resampler.h"
 #include "imaging/rounding.h"
 
 namespace qvx {
 
-TResampleEngine::TResampleEngine(const TBitmap& source, int fidelity, int method,
-                                 TBitmap& destination, TOwnerThread& owner)
-    : source_(source),
-      destination_(destination),
-      fidelity_(fidelity),
-      method_(method),
-      thread_(
-          owner, [this] { Run(); }, EndCallOf(*this, OnEnd)) {}
-
-void TResampleEngine::Run() {
-  last_report_.reset();
-  Resample(
-      source_, destination_, method_, [this](float fraction) { OnResampleProgress(fraction); },
-      fidelity_);
-}
-
-void TResampleEngine::OnResampleProgress(float fraction) {
-  thread_.CheckStop();
-  auto now = std::chrono::steady_clock::now();
-  if (last_report_ && now - *last_report_ <= std::chrono::milliseconds(100)) return;
-  last_report_ = now;
-  int percent = RoundToInt(static_cast<double>(fraction) * 100);
-  last_percent_ = percent;
-  thread_.Report(OnProgress, *this, TWorkStage::kResampling, percent);
+TResampleResult RunResampleRequest(TResampleRequest request, TJobControl& control) {
+  using Clock = std::chrono::steady_clock;
+  TResampleResult result;
+  std::optional<Clock::time_point> last_report;
+  auto progress = [&](float fraction) {
+    control.CheckStop();
+    const Clock::time_point now = Clock::now();
+    if (last_report && now - *last_report <= std::chrono::milliseconds(100)) return;
+    last_report = now;
+    control.Report({TWorkStage::kResampling, RoundToInt(static_cast<double>(fraction) * 100)});
+  };
+  try {
+    Resample(*request.source, request.destination, request.method, progress, request.fidelity);
+  } catch (const EAbort&) {
+    result.stopped = true;
+  } catch (...) {
+    result.error = std::current_exception();
+  }
+  result.picture = std::move(request.destination);
+  return result;
 }
 
 }  // namespace qvx

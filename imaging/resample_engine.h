@@ -1,54 +1,33 @@
-// TResampleEngine: resizes a picture on a worker thread with progress
-// reports and a stop request.
-//
-// The owner creates the destination bitmap with the target size and keeps
-// both bitmaps alive and unchanged until the run has ended. Progress and the
-// end of the run reach the owner through its thread (see thread_support.h
-// for the lifecycle every worker shares).
+// TResampleEngine: one resizing of a document's picture as a value. The
+// owner makes the destination picture with the target size and hands it
+// over with a shared, read-only handle on the source; the job resamples on
+// its own thread, reports progress at most every 100 ms, reads a stop
+// request at every report, and hands the destination back in its result.
 #pragma once
 
-#include <chrono>
-#include <optional>
+#include <exception>
+#include <memory>
 
 #include "imaging/bitmap.h"
 #include "imaging/thread_support.h"
 
 namespace qvx {
 
-class TResampleEngine {
- public:
-  // No thread yet; Start runs it.
-  TResampleEngine(const TBitmap& source, int fidelity, int method, TBitmap& destination,
-                  TOwnerThread& owner);
-
-  // Set before Start. Reports carry TWorkStage::kResampling.
-  TWorkerProgress<TResampleEngine> OnProgress;
-  TWorkerEnd<TResampleEngine> OnEnd;
-
-  void Start(int priority = kNormalPriority) { thread_.Start(priority); }
-  // Asks the run to stop at its next progress report; it then ends as
-  // aborted (and failed) with the destination partly written.
-  void Terminate() { thread_.Terminate(); }
-  bool Terminated() const { return thread_.Terminated(); }
-  bool HasEnded() const { return thread_.HasEnded(); }
-  const TWorkerOutcome& Outcome() const { return thread_.Outcome(); }
-
-  // Read once the run has ended: failed covers a stop too.
-  bool Failed() const { return Outcome().Failed() || Outcome().Aborted; }
-  bool Aborted() const { return Outcome().Aborted; }
-  int LastPercent() const { return last_percent_; }
-
- private:
-  void Run();
-  void OnResampleProgress(float fraction);
-
-  const TBitmap& source_;
-  TBitmap& destination_;
-  int fidelity_;
-  int method_;
-  std::atomic<int> last_percent_{0};
-  std::optional<std::chrono::steady_clock::time_point> last_report_;  // worker only
-  TWorkerThread thread_;  // last: destroyed first, while the rest is alive
+struct TResampleRequest {
+  std::shared_ptr<const TBitmap> source;
+  TBitmap destination;  // already the target size
+  int fidelity = 0;
+  int method = 0;
 };
+
+struct TResampleResult {
+  TBitmap picture;       // the resized picture; partly written when stopped or failed
+  bool stopped = false;  // ended by a stop request
+  std::exception_ptr error;
+  bool Succeeded() const { return !stopped && !error; }
+};
+
+// Runs on the job's thread; reports carry TWorkStage::kResampling.
+TResampleResult RunResampleRequest(TResampleRequest request, TJobControl& control);
 
 }  // namespace qvx

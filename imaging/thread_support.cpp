@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <algorithm>
 #include <future>
+#include <iterator>
 
 #include "imaging/errors.h"
 
@@ -143,6 +145,96 @@ void TWorkerThread::EndOnOwnerThread() {
   if (destroyed) return;
   end_call_thread_ = std::thread::id();
   destroyed_in_end_call_ = nullptr;
+}
+
+// --- Background jobs ----------------------------------------------------------------
+
+void TJobControl::CheckStop() const {
+  if (stop_) throw EAbort();
+}
+
+void TJobControl::Report(const TJobProgress& progress) {
+  {
+    std::lock_guard lock(mutex_);
+    newest_ = progress;
+    if (report_waiting_) return;
+    report_waiting_ = true;
+  }
+  owner_.Post([self = shared_from_this()] { self->ServeReport(); });
+}
+
+void TJobControl::ServeReport() {
+  TJobProgress progress;
+  {
+    std::lock_guard lock(mutex_);
+    progress = newest_;
+    report_waiting_ = false;
+  }
+  // An owner that stopped the job has lost interest in its progress too.
+  if (!stop_ && on_progress_) on_progress_(progress);
+}
+
+TJobs::~TJobs() {
+  StopAll();
+  std::vector<Entry> entries;
+  {
+    std::lock_guard lock(mutex_);
+    entries.swap(entries_);
+  }
+  for (Entry& entry : entries) entry.thread.join();
+}
+
+void TJobs::Launch(int priority, const std::shared_ptr<TJobControl>& control,
+                   std::function<void()> body) {
+  JoinEnded();
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([this, priority, ended, body = std::move(body)] {
+    SetCurrentThreadPriority(priority);
+    body();
+    std::lock_guard lock(mutex_);
+    *ended = true;
+    ended_.notify_all();
+  });
+  std::lock_guard lock(mutex_);
+  entries_.push_back(Entry{std::move(thread), ended, control});
+}
+
+void TJobs::JoinEnded() {
+  std::vector<Entry> finished;
+  {
+    std::lock_guard lock(mutex_);
+    auto first = std::stable_partition(entries_.begin(), entries_.end(),
+                                       [](const Entry& entry) { return !*entry.ended; });
+    std::move(first, entries_.end(), std::back_inserter(finished));
+    entries_.erase(first, entries_.end());
+  }
+  // An ended job has only its return left to run.
+  for (Entry& entry : finished) entry.thread.join();
+}
+
+void TJobs::StopAll() {
+  std::lock_guard lock(mutex_);
+  for (Entry& entry : entries_)
+    if (std::shared_ptr<TJobControl> control = entry.control.lock()) control->RequestStop();
+}
+
+bool TJobs::WaitAll(std::chrono::milliseconds limit) {
+  {
+    std::unique_lock lock(mutex_);
+    const bool all = ended_.wait_for(lock, limit, [this] {
+      return std::all_of(entries_.begin(), entries_.end(),
+                         [](const Entry& entry) { return entry.ended->load(); });
+    });
+    if (!all) return false;
+  }
+  JoinEnded();
+  return true;
+}
+
+int TJobs::Running() {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                        [](const Entry& entry) { return !*entry.ended; }));
 }
 
 void SetCurrentThreadPriority(int level) {

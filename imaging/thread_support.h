@@ -14,12 +14,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "imaging/progress.h"
 
@@ -38,6 +41,12 @@ class TOwnerThread {
   // `done` is tested again after every call.
   virtual void WaitUntil(const std::function<bool()>& done) = 0;
 
+  // From any thread: queues `f` to run on the owner's thread later and
+  // returns at once. `f` must not throw. Calls posted by one thread run in
+  // the order they were posted; a call the owner can no longer serve (it is
+  // shutting down) is dropped.
+  virtual void Post(std::function<void()> f) = 0;
+
  protected:
   // Runs `f` (which never throws) on the owner's thread and returns when it
   // has run. Once `f` has run, the calling side touches only the call's own
@@ -52,6 +61,8 @@ class TOwnerThread {
 class TDirectOwner final : public TOwnerThread {
  public:
   void WaitUntil(const std::function<bool()>& done) override;
+  // Runs `f` at once on the posting thread.
+  void Post(std::function<void()> f) override { RunOnOwner(f); }
 
  protected:
   void RunOnOwner(const std::function<void()>& f) override;
@@ -164,6 +175,114 @@ std::function<void(const TWorkerOutcome&)> EndCallOf(Worker& worker,
     if (run) run(worker, outcome);
   };
 }
+
+// --- Background jobs ----------------------------------------------------------
+//
+// A job owns everything it works on: the owner copies its request into the
+// job's closure, and the job hands back one result value. Neither side ever
+// waits for the other. Progress is posted to the owner (only the newest value
+// is kept while a report waits to be served), the result is posted at the
+// end, and a stop is a flag the job reads at its next check. An owner that
+// loses interest simply stops the job and forgets it; the job finishes on its
+// own, and its thread is joined later by TJobs.
+
+// One job's progress as its owner sees it.
+struct TJobProgress {
+  TWorkStage stage = TWorkStage::kCompressing;
+  int percent = 0;
+  int search_percent = -1;  // the whole ratio search's, when one runs
+};
+
+// The stop flag and the newest progress of one job, shared by the job's
+// thread and its owner.
+class TJobControl : public std::enable_shared_from_this<TJobControl> {
+ public:
+  // `on_progress` runs on the owner's thread for the newest report.
+  TJobControl(TOwnerThread& owner, std::function<void(const TJobProgress&)> on_progress)
+      : owner_(owner), on_progress_(std::move(on_progress)) {}
+
+  // Any thread.
+  void RequestStop() { stop_ = true; }
+  bool StopRequested() const { return stop_; }
+  // From the job: raises EAbort when a stop was requested.
+  void CheckStop() const;
+  // From the job: keeps `progress` as the newest and posts a report unless
+  // one is already waiting to be served. Never blocks on the owner.
+  void Report(const TJobProgress& progress);
+  // The flag itself, for code that polls it without knowing about jobs.
+  const std::atomic<bool>& StopFlag() const { return stop_; }
+
+ private:
+  void ServeReport();
+
+  TOwnerThread& owner_;
+  std::function<void(const TJobProgress&)> on_progress_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  TJobProgress newest_;          // guarded by mutex_
+  bool report_waiting_ = false;  // guarded by mutex_
+};
+
+// The threads of an owner's jobs. A job's thread is joined once it has
+// ended (at the next start, or when this object goes); destroying this
+// object stops every job and joins them all, which takes as long as the
+// slowest job needs to reach its next stop check. It must be destroyed
+// before the owner thread object the jobs post to.
+class TJobs {
+ public:
+  explicit TJobs(TOwnerThread& owner) : owner_(owner) {}
+  ~TJobs();
+  TJobs(const TJobs&) = delete;
+  TJobs& operator=(const TJobs&) = delete;
+
+  TOwnerThread& Owner() { return owner_; }
+
+  // Runs `work` on a new thread at `priority` and posts its result to
+  // `on_end` on the owner's thread. `Result` is default-constructible and
+  // has a `std::exception_ptr error`, where whatever `work` raised is
+  // carried back. Throws std::system_error when no thread can be made.
+  template <class Result>
+  std::shared_ptr<TJobControl> Start(int priority, std::function<Result(TJobControl&)> work,
+                                     std::function<void(const TJobProgress&)> on_progress,
+                                     std::function<void(Result)> on_end) {
+    auto control = std::make_shared<TJobControl>(owner_, std::move(on_progress));
+    TOwnerThread& owner = owner_;
+    Launch(priority, control,
+           [control, &owner, work = std::move(work), on_end = std::move(on_end)] {
+             auto result = std::make_shared<Result>();
+             try {
+               *result = work(*control);
+             } catch (...) {
+               result->error = std::current_exception();
+             }
+             owner.Post([on_end, result] { on_end(std::move(*result)); });
+           });
+    return control;
+  }
+
+  // Asks every running job to stop.
+  void StopAll();
+  // Waits at most `limit` for every job to end; true when all have. For the
+  // end of the program and for tests.
+  bool WaitAll(std::chrono::milliseconds limit);
+  // How many jobs have not ended yet.
+  int Running();
+
+ private:
+  struct Entry {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+    std::weak_ptr<TJobControl> control;
+  };
+  void Launch(int priority, const std::shared_ptr<TJobControl>& control,
+              std::function<void()> body);
+  void JoinEnded();
+
+  TOwnerThread& owner_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::vector<Entry> entries_;  // guarded by mutex_
+};
 
 // Applies a priority level to the calling thread. Raising above normal needs
 // privileges; a refusal is not an error (the work simply runs at normal

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -153,6 +155,8 @@ TEST(TWorkerThread, TheEndHandlerMayDestroyTheWorker) {
     };
     worker->Thread().Start();
     owner.WaitUntil([&] { return destroyed.load(); });
+    EXPECT_EQ(worker, nullptr) << queued;
+    EXPECT_EQ(owners.queue.Pending(), 0u) << queued;
   }
 }
 
@@ -194,6 +198,105 @@ TEST(TWorkerThread, AWorkerNeverStartedIsDestroyedQuietly) {
   }
   EXPECT_EQ(ends, 0);
   EXPECT_EQ(owner.Pending(), 0u);
+}
+
+// --- Background jobs ---------------------------------------------------------------
+
+struct JobResult {
+  int value = 0;
+  std::exception_ptr error;
+};
+
+// While a report waits to be served, later ones replace it: the owner sees
+// the newest, never a queue of stale ones, and the job never waits for it.
+TEST(TJobs, ProgressIsCoalescedAndTheResultArrivesLast) {
+  TCallQueue owner;
+  std::vector<int> seen;
+  std::optional<int> result;
+  {
+    TJobs jobs(owner);
+    jobs.Start<JobResult>(
+        kNormalPriority,
+        [](TJobControl& control) {
+          for (int percent = 1; percent <= 100; ++percent)
+            control.Report({TWorkStage::kCompressing, percent});
+          return JobResult{42, nullptr};
+        },
+        [&](const TJobProgress& progress) { seen.push_back(progress.percent); },
+        [&](JobResult r) { result = r.value; });
+    ASSERT_TRUE(jobs.WaitAll(std::chrono::seconds(30)));  // ends without the owner's help
+    EXPECT_EQ(owner.Pending(), 2u);                       // the first report, and the end
+    owner.RunUntil([&] { return result.has_value(); });
+  }
+  EXPECT_EQ(seen, std::vector<int>{100});
+  EXPECT_EQ(result, 42);
+}
+
+TEST(TJobs, AStopIsReadAtTheNextCheckAndWhatTheJobRaisedComesBack) {
+  TCallQueue owner;
+  TJobs jobs(owner);
+  std::exception_ptr error;
+  bool ended = false;
+  std::shared_ptr<TJobControl> control = jobs.Start<JobResult>(
+      kNormalPriority,
+      [](TJobControl& control) {
+        for (;;) control.CheckStop();
+        return JobResult{};
+      },
+      {},
+      [&](JobResult r) {
+        error = r.error;
+        ended = true;
+      });
+  EXPECT_EQ(jobs.Running(), 1);
+  control->RequestStop();
+  owner.RunUntil([&] { return ended; });
+  ASSERT_TRUE(error);
+  EXPECT_THROW(std::rethrow_exception(error), EAbort);
+  EXPECT_TRUE(jobs.WaitAll(std::chrono::seconds(30)));
+  EXPECT_EQ(jobs.Running(), 0);
+}
+
+// The owner may go away while jobs run: destroying the jobs stops them and
+// joins their threads; nothing they posted reaches a handler that is gone
+// unless the owner serves it, and serving it is harmless.
+TEST(TJobs, DestroyingTheJobsStopsAndJoinsThemWithoutTheOwnersHelp) {
+  TCallQueue owner;
+  std::atomic<int> stopped{0};
+  {
+    TJobs jobs(owner);
+    for (int n = 0; n < 3; ++n)
+      jobs.Start<JobResult>(
+          kNormalPriority,
+          [&stopped](TJobControl& control) {
+            while (!control.StopRequested()) std::this_thread::yield();
+            ++stopped;
+            return JobResult{};
+          },
+          {}, [](JobResult) {});
+  }
+  EXPECT_EQ(stopped, 3);
+  EXPECT_EQ(owner.Pending(), 3u);
+  owner.RunUntil([&] { return owner.Pending() == 0; });
+}
+
+// A stopped job's waiting report is dropped: its owner lost interest.
+TEST(TJobs, AReportServedAfterAStopIsDropped) {
+  TCallQueue owner;
+  TJobs jobs(owner);
+  int reports = 0;
+  bool ended = false;
+  std::shared_ptr<TJobControl> control = jobs.Start<JobResult>(
+      kNormalPriority,
+      [](TJobControl& control) {
+        control.Report({TWorkStage::kResampling, 5});
+        return JobResult{};
+      },
+      [&](const TJobProgress&) { ++reports; }, [&](JobResult) { ended = true; });
+  ASSERT_TRUE(jobs.WaitAll(std::chrono::seconds(30)));
+  control->RequestStop();
+  owner.RunUntil([&] { return ended; });
+  EXPECT_EQ(reports, 0);
 }
 
 }  // namespace

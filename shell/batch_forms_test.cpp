@@ -91,6 +91,7 @@ class BatchFormsTest : public QObject {
  private:
   QTemporaryDir folder_;
   std::unique_ptr<MainWindowUnderTest> window_;
+  qsizetype windows_before_ = 0;  // top-level widgets before the main window
   TMainForm* form_ = nullptr;
   QString pictures_, results_, profile_;
 
@@ -140,6 +141,7 @@ class BatchFormsTest : public QObject {
     results_ = folder_.filePath(QStringLiteral("results"));
   }
   void init() {
+    windows_before_ = QApplication::topLevelWidgets().size();
     window_ = std::make_unique<MainWindowUnderTest>(folder_, nullptr, QSize());
     QVERIFY(window_->Exposed());
     form_ = &window_->Form();
@@ -147,7 +149,9 @@ class BatchFormsTest : public QObject {
   void cleanup() {
     form_ = nullptr;
     window_.reset();
-    QVERIFY(QApplication::topLevelWidgets().size() < 40);  // no window piles up
+    // Every window a test opened went with the main window: none piles up.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(QApplication::topLevelWidgets().size(), windows_before_);
   }
 
   void OptionsDialogShowsTheExampleAndRunsTheChecks() {

@@ -1,10 +1,12 @@
 // Pieces the desktop program's dialogs share: the Help/OK/Cancel button row,
-// a word-wrapped text, and centring a dialog on the desktop.
+// a word-wrapped text, centring a dialog on the desktop, and the core's UTF-8
+// texts as Qt strings.
 #pragma once
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QString>
+#include <string>
 
 class QDialog;
 
@@ -18,5 +20,7 @@ QDialogButtonBox* MakeDialogButtons(QDialog* dialog, const QString& ok = QString
 QLabel* WrappedText(const QString& text, QWidget* parent);
 // Moves `dialog` to the middle of the screen it is on.
 void CentreOnDesktop(QDialog* dialog);
+// A text of the core (UTF-8) as a Qt string.
+inline QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace qvx

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
@@ -193,19 +194,21 @@ class DocumentWindowTest : public QObject {
     QVERIFY(doc);
     QVERIFY(doc->Document().Busy());
     if (stop_first) form_->Commands().Action(TCommand::EditStopAction)->trigger();
-    // The close waits for the worker, then asks about the unsaved result;
-    // a stopped result is not worth the question.
-    QString question;
-    if (!stop_first) AnswerNextQuestion(question, QMessageBox::No);
+    // The close waits for nothing: the first compression is stopped, and
+    // with no result shown yet there is nothing to ask about.
+    QStringList asked;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&asked] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        asked << box->objectName();
+        box->close();
+      }
+    });
+    watch.start(10);
     form_->Commands().Action(static_cast<TCommand>(command))->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Documents().empty(), kWorkTimeoutMs);
-    if (stop_first) {
-      QVERIFY(question.isEmpty());
-    } else {
-      QVERIFY(
-          question.startsWith(QStringLiteral("Current compression settings have been applied")));
-      QVERIFY(question.contains(QStringLiteral("nuthatch.bmp")));
-    }
+    QTRY_VERIFY(form_->Documents().empty());
+    watch.stop();
+    QCOMPARE(asked, QStringList());
     if (static_cast<TCommand>(command) == TCommand::FileExitAction)
       QTRY_VERIFY(!form_->isVisible());
   }

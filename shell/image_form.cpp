@@ -70,7 +70,6 @@ namespace {
 
 // While a compression decodes its result, the result view takes a new copy
 // every this many percent, so the picture is seen coming in.
-constexpr int kDecodeSnapshotStep = 25;
 
 QIcon PanelIcon(TPanelIcon icon) {
   const char* name = "qvx-arrange-horizontally";
@@ -205,7 +204,12 @@ TImageForm* TImageForm::Create(const std::function<bool(TImageDocument&)>& load,
   form->source_ = &form->document_->Source();
   form->pane_->source->SetDisplayBitmap(form->source_);
   form->SetImageInfoOptions(kDefaultImageInfoOptions);
-  form->SetZoom(kActualSizeZoom);
+  // A duplicate brings its original's view along; anything else starts at
+  // 100 % until the window is shown and takes its initial zoom.
+  TArrangement arrangement = form->document_->Arrangement();
+  form->document_->SetArrangement(kSideBySide);
+  form->SetArrangement(arrangement);
+  form->SetZoom(form->document_->TakesInitialZoom() ? kActualSizeZoom : form->document_->Zoom());
   return form.release();
 }
 
@@ -219,7 +223,6 @@ void TImageForm::Notify(TDocEvent event) {
       emit viewChanged();
       break;
     case TDocEvent::kResultChanged: {
-      TakeResultSnapshot();
       // The result view takes the source view's size and position.
       UpdateImageSizes();
       synchronising_ = true;
@@ -229,7 +232,12 @@ void TImageForm::Notify(TDocEvent event) {
       UpdateStatusPanels();
       break;
     }
-    case TDocEvent::kGeometryChanged: ApplyInitialZoom(); break;
+    case TDocEvent::kGeometryChanged:
+      // A new source picture (a resampling) replaces the shared one.
+      source_ = &document_->Source();
+      pane_->source->SetDisplayBitmap(source_);
+      ApplyInitialZoom();
+      break;
     case TDocEvent::kStateChanged: {
       UpdateStatusPanels();
       const bool busy = document_->Busy();
@@ -243,29 +251,7 @@ void TImageForm::Notify(TDocEvent event) {
       update();
       break;
     case TDocEvent::kSelectionsChanged: update(); break;
-    case TDocEvent::kResultRewriteStarting:
-      // Still on this thread, before the worker touches the picture.
-      result_copy_ = document_->ResultBitmap();
-      result_copied_at_ = -kDecodeSnapshotStep;
-      rewriting_ = true;
-      UpdateImageSizes();
-      break;
   }
-}
-
-void TImageForm::TakeResultSnapshot() {
-  if (!document_->Busy()) {
-    rewriting_ = false;
-    result_copy_ = TBitmap();
-  } else if (rewriting_ && (document_->Progress() >= result_copied_at_ + kDecodeSnapshotStep ||
-                            document_->Progress() < result_copied_at_)) {
-    result_copy_ = document_->ResultBitmap();
-    result_copied_at_ = document_->Progress();
-  }
-}
-
-const TBitmap& TImageForm::ShownResult() const {
-  return rewriting_ ? result_copy_ : document_->ResultBitmap();
 }
 
 void TImageForm::Warn(const std::string& text) {
@@ -324,10 +310,6 @@ TAnswer TImageForm::AskOnce(const std::string& key, const std::string& text) {
     case TBoxAnswer::kNo: return TAnswer::kNo;
   }
   return TAnswer::kNo;
-}
-
-void TImageForm::ProcessEventsUntil(const std::function<bool()>& done) {
-  context_.owner.WaitUntil(done);
 }
 
 void TImageForm::RunSaveCommand() { SaveDocument(); }
@@ -422,22 +404,22 @@ void TImageForm::Synchronise(TEnhScrollBox* leader, ScrollPosition position) {
 
 PixelSize TImageForm::ResultSize() const {
   // No result yet: the result view's image control has no size.
-  const TBitmap& shown = ShownResult();
+  const TBitmap& shown = document_->ResultBitmap();
   return {shown.Width(), shown.Height()};
 }
 
 void TImageForm::UpdateImageSizes() {
-  PixelSize zoomed = ZoomedSize({source_->Width(), source_->Height()}, zoom_);
+  PixelSize zoomed = ZoomedSize({source_->Width(), source_->Height()}, document_->Zoom());
   pane_->source->SetImageSize(zoomed);
   PixelSize result = ResultSize();
   pane_->result->SetImageSize(result.width > 0 ? zoomed : PixelSize{});
-  const TBitmap& shown = ShownResult();
+  const TBitmap& shown = document_->ResultBitmap();
   pane_->result->SetDisplayBitmap(quick_compare_ ? source_ : shown.Empty() ? nullptr : &shown);
 }
 
 void TImageForm::SetZoom(int zoom) {
   if (zoom <= 0 || !source_ || source_->Empty()) return;
-  zoom_ = zoom;
+  document_->SetZoom(zoom);
   UpdateImageSizes();
   UpdateTitle();
 }
@@ -458,11 +440,11 @@ void TImageForm::ScrollBothTo(CentreFractions centre) {
 }
 
 void TImageForm::ZoomIn() {
-  if (CanZoomIn(zoom_)) SetZoomKeepCentre(ZoomInStep(zoom_));
+  if (CanZoomIn(document_->Zoom())) SetZoomKeepCentre(ZoomInStep(document_->Zoom()));
 }
 
 void TImageForm::ZoomOut() {
-  if (CanZoomOut(zoom_)) SetZoomKeepCentre(ZoomOutStep(zoom_));
+  if (CanZoomOut(document_->Zoom())) SetZoomKeepCentre(ZoomOutStep(document_->Zoom()));
 }
 
 void TImageForm::ZoomToFit() {
@@ -474,15 +456,14 @@ void TImageForm::ZoomToFit() {
 
 bool TImageForm::IsFitted() const {
   ViewMetrics view = pane_->result->Metrics();
-  return qvx::IsFitted(zoom_, FitZoom({source_->Width(), source_->Height()}, ResultSize(),
-                                      view.client_width, view.client_height));
+  return qvx::IsFitted(document_->Zoom(),
+                       FitZoom({source_->Width(), source_->Height()}, ResultSize(),
+                               view.client_width, view.client_height));
 }
 
 TDocumentFacts TImageForm::Facts() const {
   TDocumentFacts facts = document_->Facts();
-  facts.zoom = zoom_;
   facts.fitted = IsFitted();
-  facts.arrangement = arrangement_;
   facts.quick_compare = quick_compare_;
   facts.tool = tool_;
   // Live, not from a worker's start: a plain pass never reads them.
@@ -509,8 +490,8 @@ void TImageForm::ApplyInitialZoom() {
 }
 
 void TImageForm::SetArrangement(TArrangement arrangement) {
-  if (arrangement == arrangement_) return;
-  arrangement_ = arrangement;
+  if (arrangement == document_->Arrangement()) return;
+  document_->SetArrangement(arrangement);
   pane_->arrangement = arrangement;
   pane_->LayOut();
   SetImageInfoOptions(-1);
@@ -527,9 +508,10 @@ void TImageForm::FitWindow(QSize area) {
                        l(m.image_height), l(m.scroll_x),      l(m.scroll_y)};
   };
   QRect frame = geometry();
-  ViewRect bounds = FitWindowBounds(
-      arrangement_, logical(pane_->source->Metrics()), logical(pane_->result->Metrics()),
-      {frame.x(), frame.y(), frame.width(), frame.height()}, {area.width(), area.height()});
+  ViewRect bounds = FitWindowBounds(document_->Arrangement(), logical(pane_->source->Metrics()),
+                                    logical(pane_->result->Metrics()),
+                                    {frame.x(), frame.y(), frame.width(), frame.height()},
+                                    {area.width(), area.height()});
   setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
 }
 
@@ -540,7 +522,7 @@ void TImageForm::SetQuickCompare(bool on) {
 }
 
 void TImageForm::UpdateTitle() {
-  setWindowTitle(QString::fromStdString(DocumentTitle(Path(), zoom_)));
+  setWindowTitle(QString::fromStdString(DocumentTitle(Path(), document_->Zoom())));
 }
 
 void TImageForm::SetImageInfoOptions(int options) {
@@ -549,7 +531,8 @@ void TImageForm::SetImageInfoOptions(int options) {
 }
 
 void TImageForm::UpdateStatusPanels() {
-  DocumentPanelView view{arrangement_, quick_compare_, property("imageInfoOptions").toInt()};
+  DocumentPanelView view{document_->Arrangement(), quick_compare_,
+                         property("imageInfoOptions").toInt()};
   const TImageFileInfo& info = document_->Info;
   StatusFigures figures =
       ComputeStatusFigures(info.file_size, document_->ResultSize, info.raw_size_24);
@@ -620,7 +603,7 @@ void TImageForm::ReleaseView(TEnhScrollBox* view, QMouseEvent* event) {
 void TImageForm::ZoomToolTick() {
   if (!ZoomToolActive()) return;
   std::optional<qvx::ZoomToolTick> tick = qvx::ZoomToolStep(
-      zoom_, zoom_tool_step_, CentreOf(pane_->source->Metrics()), zoom_tool_target_);
+      document_->Zoom(), zoom_tool_step_, CentreOf(pane_->source->Metrics()), zoom_tool_target_);
   if (!tick) return;
   SetZoom(tick->zoom);
   ScrollBothTo(tick->scroll_to);
@@ -628,10 +611,10 @@ void TImageForm::ZoomToolTick() {
 }
 
 void TImageForm::WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_point) {
-  int zoom = zoom_;
+  int zoom = document_->Zoom();
   for (; steps > 0 && CanZoomIn(zoom); --steps) zoom = ZoomInStep(zoom);
   for (; steps < 0 && CanZoomOut(zoom); ++steps) zoom = ZoomOutStep(zoom);
-  if (zoom == zoom_) return;
+  if (zoom == document_->Zoom()) return;
   // The picture point under the pointer stays under it.
   const QPoint at = view->ImagePoint(viewport_point);
   CentreFractions point = PointerFractions(view->Metrics(), at.x(), at.y());
@@ -712,7 +695,8 @@ bool TImageForm::PressForSelection(TEnhScrollBox* view, QMouseEvent* event) {
   // A shape starts and takes its corners on the picture; the right button
   // ends a polygon wherever it is pressed over its view.
   if (over_picture || (drawing && event->button() == Qt::RightButton)) {
-    if (selections_->Press(SelViewOf(view), SelButtonOf(event->button()), SelPointOf(at), zoom_))
+    if (selections_->Press(SelViewOf(view), SelButtonOf(event->button()), SelPointOf(at),
+                           document_->Zoom()))
       SelectionsChanged();
   }
   return true;
@@ -721,14 +705,16 @@ bool TImageForm::PressForSelection(TEnhScrollBox* view, QMouseEvent* event) {
 void TImageForm::MoveForSelection(TEnhScrollBox* view, QMouseEvent* event) {
   if (tool_ != TTool::kSelection || !selections_) return;
   const QPoint at = view->ImagePoint(event->position());
-  if (selections_->Move(SelViewOf(view), SelButtonsOf(event->buttons()), SelPointOf(at), zoom_))
+  if (selections_->Move(SelViewOf(view), SelButtonsOf(event->buttons()), SelPointOf(at),
+                        document_->Zoom()))
     view->viewport()->update();
 }
 
 void TImageForm::ReleaseForSelection(TEnhScrollBox* view, QMouseEvent* event) {
   if (tool_ != TTool::kSelection || !selections_) return;
   const QPoint at = view->ImagePoint(event->position());
-  if (selections_->Release(SelViewOf(view), SelButtonOf(event->button()), SelPointOf(at), zoom_))
+  if (selections_->Release(SelViewOf(view), SelButtonOf(event->button()), SelPointOf(at),
+                           document_->Zoom()))
     SelectionsChanged();
 }
 
@@ -740,7 +726,7 @@ void TImageForm::SelectionsChanged() {
 
 void TImageForm::PaintOutlines(TEnhScrollBox* view, QPainter& painter) {
   if (!selections_) return;
-  const std::vector<TOutline> outlines = selections_->Outlines(SelViewOf(view), zoom_);
+  const std::vector<TOutline> outlines = selections_->Outlines(SelViewOf(view), document_->Zoom());
   const PixelSize image = view->ImageSize();
   if (outlines.empty() || image.width <= 0 || image.height <= 0 || !view->DisplayBitmap()) return;
   const ScrollPosition at = view->Position();

@@ -72,7 +72,7 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   TEnhScrollBox* ResultView() const;
 
   // --- View ------------------------------------------------------------------
-  int Zoom() const { return zoom_; }
+  int Zoom() const { return document_->Zoom(); }
   void SetZoom(int zoom);
   void SetZoomKeepCentre(int zoom);
   void ZoomIn();
@@ -84,7 +84,7 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   void ApplyInitialZoom();
   void ScrollBothTo(CentreFractions centre);
 
-  TArrangement Arrangement() const { return arrangement_; }
+  TArrangement Arrangement() const { return document_->Arrangement(); }
   void SetArrangement(TArrangement arrangement);
 
   // Resizes the window so that its views show the whole zoomed picture where
@@ -142,13 +142,10 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   void Warn(const std::string& text) override;
   TAnswer Ask(const std::string& text, bool cancel) override;
   TAnswer AskOnce(const std::string& key, const std::string& text) override;
-  void ProcessEventsUntil(const std::function<bool()>& done) override;
   void RunSaveCommand() override;
   void RequestClose() override;
   void UpdateStatusPanels();
   void PostPendingBoxes();
-  void TakeResultSnapshot();
-  const TBitmap& ShownResult() const;
   void ShowPendingBoxes();
 
   void ConnectView(TEnhScrollBox* view);
@@ -178,18 +175,10 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   std::string load_warning_;
   bool closing_ = false;  // a close query runs
   bool was_busy_ = false;
-  // While a compression runs, the result view paints this copy of the
-  // result; otherwise it paints the document's own and this stays empty,
-  // so an idle window holds the result picture once.
-  TBitmap result_copy_;
-  bool rewriting_ = false;  // a compression is rewriting the document's result
-  int result_copied_at_ = 0;
   std::vector<std::string> pending_warnings_;
   bool close_requested_ = false;
   bool boxes_posted_ = false;
   DocumentPane* pane_ = nullptr;
-  int zoom_ = kActualSizeZoom;
-  TArrangement arrangement_ = kSideBySide;
   bool quick_compare_ = false;
   bool synchronising_ = false;
   TTool tool_ = TTool::kMove;

@@ -31,7 +31,8 @@ class ImageFormTest : public QObject {
   TFileFormatList formats_ = MakeStandardFormatList();
   TAppSettings settings_;
   UiDispatcher dispatcher_;
-  TDocumentContext context_{formats_, nullptr, settings_, dispatcher_, [] { return 0u; }};
+  TJobs jobs_{dispatcher_};
+  TDocumentContext context_{formats_, nullptr, settings_, jobs_, [] { return 0u; }};
   std::unique_ptr<QMdiArea> area_;
   TImageForm* form_ = nullptr;
 

@@ -55,12 +55,9 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
     own_dispatcher_ = std::make_unique<UiDispatcher>();
     dispatcher_ = own_dispatcher_.get();
   }
+  jobs_ = std::make_unique<TJobs>(*dispatcher_);
   document_context_ = std::make_unique<TDocumentContext>(TDocumentContext{
-      .formats = formats_,
-      .overlays = nullptr,
-      .settings = settings_,
-      .owner = *dispatcher_,
-      .ticks = [] {
+      .formats = formats_, .overlays = nullptr, .settings = settings_, .jobs = *jobs_, .ticks = [] {
         using namespace std::chrono;
         return static_cast<uint32_t>(
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -104,6 +101,7 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   SetUpBatches();
 
   timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("TickTimer"));
   timer_->setInterval(kTimerIntervalMs);
   connect(timer_, &QTimer::timeout, this, &TMainForm::Tick);
   timer_->start();
@@ -117,8 +115,10 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
 
 TMainForm::~TMainForm() {
   SaveSettings();
-  // The documents (and their workers) go before the dispatcher they report to.
+  // The documents go before the jobs, and the jobs (stopped, then joined)
+  // before the dispatcher they report to.
   for (QMdiSubWindow* window : mdi_->subWindowList()) delete window;
+  jobs_.reset();
   // Batch runs report to the dispatcher too.
   batch_runs_.reset();
 }
@@ -342,7 +342,10 @@ TImageForm* TMainForm::ShowNewDocument(TImageForm* form) {
   form->show();
   PlaceNewWindow(form);
   mdi_->setActiveSubWindow(form);
-  form->ApplyInitialZoom();
+  if (form->Document().TakesInitialZoom())
+    form->ApplyInitialZoom();
+  else
+    form->CentreViews();
   connect(form, &TImageForm::viewChanged, this, [this, form] {
     if (form == ActiveDocument()) {
       SyncZoomSlider();
@@ -520,10 +523,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  mdi_->closeAllSubWindows();
-  if (!ending_session_ && !mdi_->subWindowList().isEmpty()) {
-    event->ignore();
-    return;
+  // At the end of the desktop session nobody is there to answer: the
+  // documents go without questions when the window is destroyed, and their
+  // jobs are stopped here so that they are ended by then.
+  if (ending_session_) {
+    jobs_->StopAll();
+  } else {
+    mdi_->closeAllSubWindows();
+    if (!mdi_->subWindowList().isEmpty()) {
+      event->ignore();
+      return;
+    }
   }
   if (!ending_session_ && !help_offered_) {
     help_offered_ = true;

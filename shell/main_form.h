@@ -211,9 +211,9 @@ class TMainForm : public QMainWindow {
   void EditIntegrityMarks();
   void EditComment();
   void EditResolution();
-  // Ends the document's running work before an edit of its settings;
-  // false when the window closed meanwhile.
-  static bool ReadyToEdit(TImageForm& form);
+  // Tells the document an edit of its settings begins (a running pass is
+  // stopped, never waited for); false when the window holds no document.
+  static bool BeginEdit(TImageForm& form);
   static void SetDensity(TWorkingSettings& working, int horz, int vert, bool profile_default);
   // "FlatButtons" and "HiliteButtons" on every toolbar button.
   void ApplyToolbarButtonLook();
@@ -232,6 +232,7 @@ class TMainForm : public QMainWindow {
   std::vector<QToolBar*> toolbars_;
   std::unique_ptr<UiDispatcher> own_dispatcher_;
   UiDispatcher* dispatcher_ = nullptr;
+  std::unique_ptr<TJobs> jobs_;  // the documents' compressions and resamplings
   std::unique_ptr<TDocumentContext> document_context_;
   MainTimerRule timer_rule_;
   LocalFiles files_;

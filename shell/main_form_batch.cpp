@@ -74,10 +74,13 @@ void TMainForm::RunBatch(const std::vector<std::string>& files, const std::strin
 
 bool TMainForm::CloseBatches() {
   if (batch_runs_->Running() == 0) return true;
-  if (ending_session_)
+  if (ending_session_) {
+    // No waiting at the end of the session: the stopped runs end on their
+    // own once the dispatcher refuses their calls.
     batch_runs_->StopAll();
-  else if (!batch_runs_->CloseAll())
-    return false;
+    return true;
+  }
+  if (!batch_runs_->CloseAll()) return false;
   batch_runs_->WaitAll();
   return true;
 }

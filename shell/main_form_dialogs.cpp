@@ -131,7 +131,7 @@ void TMainForm::EditIntegrityMarks() {
   TImageDocument& doc = form->Document();
   uint32_t& interval = doc.ResultJPEG.settings.RestartInterval;
   std::optional<TIntegrityMarks> marks = RunIntMarksDialog(this, ShownIntegrityMarks(interval));
-  if (!marks || !ReadyToEdit(*form)) return;
+  if (!marks || !BeginEdit(*form)) return;
   const uint32_t chosen = RestartIntervalOf(*marks);
   if (chosen == interval) return;  // nothing to compress again
   interval = chosen;
@@ -146,7 +146,7 @@ void TMainForm::EditComment() {
   uint32_t& mask = doc.ResultJPEG.settings.KeepJPEGDataMask;
   std::optional<TCommentValues> edited =
       RunCommentDialog(this, {doc.ResultJPEG.GetComment(), (mask & kKeepComment) != 0});
-  if (!edited || !ReadyToEdit(*form)) return;
+  if (!edited || !BeginEdit(*form)) return;
   doc.ResultJPEG.SetComment(edited->text);
   mask = WithCommentKept(mask, edited->keep);
   doc.NoteChange(true);
@@ -161,7 +161,7 @@ void TMainForm::EditResolution() {
   std::optional<TResolutionValues> values =
       RunResolutionDialog(this, ShownResolution(working.XDensity, working.YDensity,
                                                 (working.MatchMask & kMatchResolution) != 0));
-  if (!values || !ReadyToEdit(*form)) return;
+  if (!values || !BeginEdit(*form)) return;
   SetDensity(working, values->horz, values->vert, values->profile_default);
   doc.NoteChange(true);
   UpdateCommands();
@@ -176,10 +176,10 @@ void TMainForm::SetDensity(TWorkingSettings& working, int horz, int vert, bool p
                                             : working.MatchMask & ~kMatchResolution);
 }
 
-bool TMainForm::ReadyToEdit(TImageForm& form) {
+bool TMainForm::BeginEdit(TImageForm& form) {
   if (!form.HasDocument()) return false;
-  form.Document().EndWorkBeforeEdit();
-  return form.HasDocument();
+  form.Document().BeginEdit();
+  return true;
 }
 
 }  // namespace qvx

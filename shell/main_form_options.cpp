@@ -99,7 +99,7 @@ std::vector<TImageDocument*> TMainForm::OpenDocumentModels() const {
 
 void TMainForm::RunOptionOnActive(TCommand command) {
   TImageForm* form = ActiveDocument();
-  if (!form || !ReadyToEdit(*form)) return;
+  if (!form || !BeginEdit(*form)) return;
   RunDocumentOption(form->Document(), command);
   ReloadParameterPanels();
   UpdateCommands();
@@ -120,7 +120,7 @@ void TMainForm::ResizeActive() {
   input.profile_dpi = (working.MatchMask & kMatchResolution) != 0;
   input.store = &store_;
   std::optional<TResizeResult> chosen = RunResizeDialog(this, input);
-  if (!chosen || !ReadyToEdit(*form)) return;
+  if (!chosen || !BeginEdit(*form)) return;
   document.PendingResize = chosen->params;
   SetDensity(document.ResultJPEG.settings, chosen->horz_dpi, chosen->vert_dpi, chosen->profile_dpi);
   // The resized picture opens as a document of its own; the original stays.
@@ -185,7 +185,7 @@ bool TMainForm::LoadProfileFile(const std::string& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;
   TImageForm* form = ActiveDocument();
-  if (!form || !ReadyToEdit(*form)) return false;
+  if (!form || !BeginEdit(*form)) return false;
   TImageDocument& document = form->Document();
   try {
     // Read whole before anything is applied: a bad file changes nothing.
@@ -218,7 +218,7 @@ void TMainForm::SaveProfileOfActive() {
   question.folder = catalog.UserFolder();
   if (!edited->ProfileName.empty()) question.name = edited->ProfileName + kProfileExtension;
   std::optional<std::string> file = profile_file_asker_(question);
-  if (!file || !ReadyToEdit(*form)) return;
+  if (!file || !BeginEdit(*form)) return;
   ApplyEditedProfile(document, *edited);
   try {
     SaveProfile(*edited, *file);
@@ -236,7 +236,7 @@ void TMainForm::EditProfileOfActive() {
   TImageDocument& document = form->Document();
   std::optional<TJPEGProfile> edited =
       profile_editor_(CaptureProfile(document.ResultJPEG), document.ResultJPEG.SuggestedRatio);
-  if (!edited || !ReadyToEdit(*form)) return;
+  if (!edited || !BeginEdit(*form)) return;
   ApplyEditedProfile(document, *edited);
   UpdateCommands();
 }

@@ -49,7 +49,7 @@ std::optional<std::filesystem::path> StartupProfileFile(const std::string& name)
 void TMainForm::EditWatermarkList(bool add) {
   TImageForm* form = ActiveDocument();
   if (!form || !form->HasDocument()) return;
-  form->Document().EndWorkBeforeEdit();
+  form->Document().BeginEdit();
   if (!form->HasDocument()) return;
   TImageDocument& document = form->Document();
   TJPEGImage& image = document.ResultJPEG;
@@ -130,7 +130,7 @@ void TMainForm::ActivateParameterPanels() {
       kept_profile_ = CaptureProfile(last_active_->Document().ResultJPEG);
     TImageDocument& document = form->Document();
     if (!ProfilesMatch(CaptureProfile(document.ResultJPEG), kept_profile_)) {
-      document.EndWorkBeforeEdit();
+      document.BeginEdit();
       TJPEGProfile applied = kept_profile_;
       ApplyProfile(document.ResultJPEG, applied);
       document.ProfileApplied = true;
@@ -144,7 +144,7 @@ void TMainForm::ActivateParameterPanels() {
                         form->Document().ProfileApplied)) {
     if (std::optional<std::filesystem::path> file = StartupProfileFile(settings_.NameDefProfile)) {
       try {
-        form->Document().EndWorkBeforeEdit();
+        form->Document().BeginEdit();
         ApplyProfileFile(form->Document().ResultJPEG, *file);
         form->Document().ProfileApplied = true;
       } catch (const std::exception&) {

@@ -18,7 +18,7 @@ namespace {
 bool SetSelectiveMode(TImageForm& form, bool selective) {
   if (form.Document().ResultJPEG.settings.SelectiveCompression == selective) return false;
   const QPointer<TImageForm> guard(&form);
-  form.Document().EndWorkBeforeEdit();
+  form.Document().BeginEdit();
   if (!guard || !guard->HasDocument()) return false;
   form.Document().ResultJPEG.settings.SelectiveCompression = selective;
   RecordChange(form.Document(), true);

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cstring>
 #include <memory>
@@ -238,11 +239,18 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->ActiveDocument()->Path(), std::string("NoName2"));
     ActivateWindow(original);
     original->Document().ResultJPEG.settings.LumQuality = 77;
+    // The duplicate is shown as its original is, not at a zoom of its own.
+    form_->Commands().Action(TCommand::ViewZoomInAction)->trigger();
+    form_->Commands().Action(TCommand::ViewArrVertAction)->trigger();
+    QCOMPARE(original->Zoom(), 200);
     form_->Commands().Action(TCommand::WindowDuplAction)->trigger();
     QCOMPARE(form_->Documents().size(), size_t{4});
     TImageForm* copy = form_->ActiveDocument();
     QCOMPARE(copy->Path(), file);
     QCOMPARE(int(copy->Document().ResultJPEG.settings.LumQuality), 77);
+    QCOMPARE(copy->Zoom(), 200);
+    QCOMPARE(copy->Arrangement(), kStacked);
+    QCOMPARE(copy->windowTitle(), original->windowTitle());
   }
 
   // Once per run, after the documents: Yes opens the questions and answers
@@ -260,6 +268,38 @@ class MainFormTest : public QObject {
     QCOMPARE(topics, std::vector<int>{146});
     QVERIFY(form_->close());
     QCOMPARE(topics.size(), size_t{1});
+  }
+
+  // Logging out: the program ends at once, without asking about unsaved
+  // results or offering help, even while a compression runs.
+  void EndingTheSessionAsksNothingAndWaitsForNothing() {
+    TImageForm* doc =
+        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("unsaved.bmp"), 800, 600));
+    QVERIFY(doc);
+    QTRY_VERIFY(doc->Document().HasResult());
+    doc->Document().ResultJPEG.settings.LumQuality = 9;
+    doc->Document().NoteChange(true);
+    doc->Document().StartCompression();
+    QVERIFY(doc->Document().Busy());
+    // A question would run its own event loop inside EndSession; this
+    // timer would then see it, note it and close it.
+    QStringList asked;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&asked] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        asked << box->objectName();
+        box->close();
+      }
+    });
+    watch.start(10);
+    form_->EndSession();
+    watch.stop();
+    QVERIFY(!form_->isVisible());
+    QCOMPARE(asked, QStringList());
+    store_->Sync();
+    QFile file(Ini());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("ParamsSaved=1"));
   }
 
   void ClosingWritesTheSettingsAsTextAndTheToolbars() {

@@ -9,7 +9,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 
@@ -94,7 +96,13 @@ class OptionCommandsTest : public QObject {
     Command(TCommand::OptCompCmdAction)->trigger();
     QVERIFY(Command(TCommand::OptCompCmdAction)->isChecked());
     Command(TCommand::OptProgAction)->trigger();
-    QTest::qWait(300);  // well past the delay
+    // Well past the delay, and the window's timer has ticked since.
+    doc->Document().LastChangeTick -= 100000;
+    auto* timer = Form().findChild<QTimer*>(QStringLiteral("TickTimer"));
+    QVERIFY(timer);
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QVERIFY(ticks.wait());
+    QVERIFY(ticks.wait());
     QVERIFY(doc->Document().ChangeCount > 0);
     QVERIFY(!doc->Document().Busy());
     Command(TCommand::OptResetAction)->trigger();  // also back to compressing on every change

@@ -108,9 +108,10 @@ TImageDocument* ParameterPanel::Document() const {
 
 TImageDocument* ParameterPanel::EditedDocument() const {
   TImageDocument* document = Document();
-  if (!document || updating_) return document;  // loading writes nothing
-  document->EndWorkBeforeEdit();
-  return Document();  // the window may have closed meanwhile
+  // Loading the controls writes nothing; an edit stops a running pass,
+  // without waiting for it.
+  if (document && !updating_) document->BeginEdit();
+  return document;
 }
 
 void ParameterPanel::Reload() {

@@ -31,8 +31,8 @@ class ParameterPanel : public QWidget {
   TImageForm* Form() const;
   // The document, or none once its window is closing.
   TImageDocument* Document() const;
-  // The document about to be changed, its running worker ended first so
-  // that no pass reads what is being written.
+  // The document about to be changed, told so: a running pass is stopped
+  // and its result will be dropped.
   TImageDocument* EditedDocument() const;
   // Loads every control from the document with the updating flag set.
   void Reload();

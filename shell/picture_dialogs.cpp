@@ -31,6 +31,7 @@
 #include "documents/file_facts_text.h"
 #include "imaging/errors.h"
 #include "io/open_dialog_filter.h"
+#include "shell/dialog_support.h"
 #include "shell/help.h"
 
 namespace qvx {
@@ -193,8 +194,6 @@ namespace {
 
 constexpr QSize kPreviewSize(192, 144);
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 std::string LocalTimeText(const LocalDateTime& t) {
   const QDateTime time(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
   const QLocale locale;
@@ -215,8 +214,8 @@ void FillRecentFolders(QListWidget* list, const std::vector<std::string>& folder
   const QIcon icon = QIcon::fromTheme(QStringLiteral("folder"),
                                       QApplication::style()->standardIcon(QStyle::SP_DirIcon));
   for (const std::string& folder : folders) {
-    auto* item = new QListWidgetItem(icon, Q(folder), list);
-    item->setToolTip(Q(folder));
+    auto* item = new QListWidgetItem(icon, FromUtf8(folder), list);
+    item->setToolTip(FromUtf8(folder));
   }
   if (list->count() > 0) list->setCurrentRow(0);
 }
@@ -261,7 +260,7 @@ void FollowNameField(QFileDialog* dialog, TImageInfoForm* info) {
 void SetUpFileDialog(QFileDialog* dialog, const TPictureDialogInput& input) {
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setNameFilters(PictureNameFilters(kOpenDialogFilter));
-  if (!input.folder.empty()) dialog->setDirectory(Q(input.folder));
+  if (!input.folder.empty()) dialog->setDirectory(FromUtf8(input.folder));
 }
 
 }  // namespace
@@ -483,9 +482,9 @@ QString TImageInfoForm::Message() const { return message_; }
 void TImageInfoForm::Refresh() {
   const std::vector<TFactRow> rows = FileFactRows(info_, options_, LocalTimeText);
   for (size_t i = 0; i < rows.size(); ++i) {
-    labels_[i]->setText(Q(rows[i].label));
+    labels_[i]->setText(FromUtf8(rows[i].label));
     labels_[i]->setEnabled(rows[i].enabled);
-    values_[i]->setText(Q(rows[i].value));
+    values_[i]->setText(FromUtf8(rows[i].value));
   }
   message_label_->setText(message_);
   message_label_->setVisible(!message_.isEmpty());
@@ -529,7 +528,7 @@ void TImageInfoForm::SetOptions(int options) {
 
 TOpenPictureDialog::TOpenPictureDialog(QWidget* parent, const TPictureDialogInput& input,
                                        bool multiple)
-    : QFileDialog(parent, Q(std::string(kOpenDialogTitle))) {
+    : QFileDialog(parent, FromUtf8(std::string(kOpenDialogTitle))) {
   setObjectName(QStringLiteral("OpenPictureDialog"));
   setAcceptMode(QFileDialog::AcceptOpen);
   setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -604,8 +603,8 @@ TSavePictureDialog::TSavePictureDialog(QWidget* parent, const TPictureDialogInpu
   setOption(QFileDialog::DontUseNativeDialog, true);
   setNameFilters({QStringLiteral("JPEG Image Files (*.jpg *.jpeg *.jpe *.jfif)")});
   setDefaultSuffix(QStringLiteral("jpg"));
-  if (!input.folder.empty()) setDirectory(Q(input.folder));
-  if (!input.file_name.empty()) selectFile(Q(input.file_name));
+  if (!input.folder.empty()) setDirectory(FromUtf8(input.folder));
+  if (!input.file_name.empty()) selectFile(FromUtf8(input.file_name));
   info_ = new TImageInfoForm(*input.formats, input.options, false, this);
   recent_ = MakeRecentList(this);
   FillRecentFolders(recent_, input.recent);

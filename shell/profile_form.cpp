@@ -21,11 +21,7 @@
 #include "shell/help.h"
 
 namespace qvx {
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
+namespace {}  // namespace
 
 TProfileForm::TProfileForm(QWidget* parent, const TJPEGProfile& profile, int suggested_ratio,
                            SettingsStore* store)
@@ -43,7 +39,7 @@ TProfileForm::TProfileForm(QWidget* parent, const TJPEGProfile& profile, int sug
 
   // Showing: the general page, the profile's values, the mask.
   pages_->setCurrentIndex(0);
-  name_->setText(Q(profile_.ProfileName));
+  name_->setText(FromUtf8(profile_.ProfileName));
   (profile_.ComprRatio != 0 ? independent_ : dependent_)->setChecked(true);
   ratio_->setValue(suggested_ratio);
   const bool has_resize = int64_t{profile_.Resample.Width} + profile_.Resample.Height > 0;
@@ -113,7 +109,7 @@ QWidget* TProfileForm::MakeGeneralPage() {
   resize_list_->setObjectName(QStringLiteral("ResizeCombo"));
   resize_list_->addItem(QStringLiteral("Choose from the list of recently applied parameters..."));
   for (const ResampleSettings& entry : resize_entries_)
-    resize_list_->addItem(Q(DescribeResampleParams(entry)));
+    resize_list_->addItem(FromUtf8(DescribeResampleParams(entry)));
   connect(resize_, &QCheckBox::toggled, this, &TProfileForm::UpdateEnabling);
   size_rows->addWidget(resize_);
   size_rows->addWidget(resize_list_);
@@ -173,7 +169,7 @@ void TProfileForm::ShowMask(uint16_t mask) {
 void TProfileForm::FillRows() {
   rows_->clear();
   for (const TProfileRow& row : ProfileRows(profile_, independent_->isChecked()))
-    new QTreeWidgetItem(rows_, {Q(row.name), Q(row.value), Q(row.kind)});
+    new QTreeWidgetItem(rows_, {FromUtf8(row.name), FromUtf8(row.value), FromUtf8(row.kind)});
 }
 
 void TProfileForm::UpdateEnabling() {

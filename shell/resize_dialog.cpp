@@ -19,8 +19,6 @@
 namespace qvx {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 void Underline(QLabel* label, bool on) {
   QFont font = label->font();
   font.setUnderline(on);
@@ -97,7 +95,7 @@ void ResizeDialog::BuildControls() {
   auto* aspect_row = new QHBoxLayout;
   aspect_ = new QCheckBox(QStringLiteral("Maintain original aspect ratio of:"), size);
   aspect_->setObjectName(QStringLiteral("AspectCheck"));
-  aspect_value_ = new QLineEdit(Q(model_.AspectText()), size);
+  aspect_value_ = new QLineEdit(FromUtf8(model_.AspectText()), size);
   aspect_value_->setObjectName(QStringLiteral("AspectValue"));
   aspect_value_->setReadOnly(true);
   aspect_value_->setAlignment(Qt::AlignRight);
@@ -161,7 +159,7 @@ void ResizeDialog::LoadRecentList() {
   recent_->addItem(QStringLiteral("Original options"));
   const std::vector<ResampleSettings>& entries = history_.Entries();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-    recent_->addItem(Q(DescribeResampleParams(*it)));
+    recent_->addItem(FromUtf8(DescribeResampleParams(*it)));
   ChooseRecent(entries.empty() ? 0 : 1);
 }
 
@@ -206,7 +204,7 @@ void ResizeDialog::ShowModel() {
     height_->setValue(model_.Value(TResizeSide::kHeight));
   Underline(width_label_, model_.Underlined(TResizeSide::kWidth));
   Underline(height_label_, model_.Underlined(TResizeSide::kHeight));
-  dpi_->setText(Q(model_.DpiText()));
+  dpi_->setText(FromUtf8(model_.DpiText()));
   dpi_->setVisible(model_.DpiLabelShown());
   showing_ = false;
 }

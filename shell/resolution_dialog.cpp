@@ -40,24 +40,24 @@ ResolutionDialog::ResolutionDialog(QWidget* parent, const TResolutionValues& val
   connect(horz_, &QSpinBox::valueChanged, this, [this](int value) {
     if (showing_) return;
     EditResolution(values_, true, value);
-    Show();
+    ShowValues();
   });
   connect(vert_, &QSpinBox::valueChanged, this, [this](int value) {
     if (showing_) return;
     EditResolution(values_, false, value);
-    Show();
+    ShowValues();
   });
   connect(equal_, &QCheckBox::toggled, this, [this](bool on) {
     if (showing_) return;
     SetResolutionEqual(values_, on);
-    Show();
+    ShowValues();
   });
   connect(profile_, &QCheckBox::toggled, this, [this](bool on) { values_.profile_default = on; });
-  Show();
+  ShowValues();
   setFixedSize(sizeHint());
 }
 
-void ResolutionDialog::Show() {
+void ResolutionDialog::ShowValues() {
   showing_ = true;
   horz_->setValue(values_.horz);
   vert_->setValue(values_.vert);

@@ -19,7 +19,8 @@ class ResolutionDialog : public QDialog {
   TResolutionValues Result() const { return values_; }
 
  private:
-  void Show();
+  // Puts the values into the controls without reacting to them.
+  void ShowValues();
   TResolutionValues values_;
   QSpinBox* horz_ = nullptr;
   QSpinBox* vert_ = nullptr;

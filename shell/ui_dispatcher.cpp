@@ -32,6 +32,11 @@ void UiDispatcher::RunOnOwner(const std::function<void()>& f) {
   if (!posted || !ran) throw EAbort();
 }
 
+void UiDispatcher::Post(std::function<void()> f) {
+  if (closed_) return;
+  QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
 void UiDispatcher::WaitUntil(const std::function<bool()>& done) {
   // A worker's calls arrive as posted events and wake the loop; the timer
   // wakes it too, so a condition that turns true without an event is seen.

@@ -22,6 +22,8 @@ class UiDispatcher : public QObject, public TOwnerThread {
   // workers' calls are served and windows repaint, but nothing the user does
   // can start new work meanwhile) until `done` holds.
   void WaitUntil(const std::function<bool()>& done) override;
+  // A queued call to this object's thread; dropped once closed.
+  void Post(std::function<void()> f) override;
 
   // Refuses further calls and releases the waiting ones with EAbort; for the
   // end of a session, when nothing may serve them any more.
