@@ -730,7 +730,9 @@ TEST_F(ImageDocumentTest, TheFactsFollowTheWorker) {
 // level change, and little else, so five of them fit a desktop's memory
 // (the goal is at most 4 pictures each, allocated and resident).
 TEST_F(ImageDocumentTest, FiveLargeDocumentsEachHoldAFewPictures) {
-#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer or ThreadSanitizer the allocator is the sanitizer's own and shadow
+// memory is resident beside every picture, so the figures say nothing about ours.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
 #else
   using namespace process_memory_for_test;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "imaging/errors.h"
@@ -19,13 +22,19 @@ uint32_t U32(const std::vector<uint8_t>& v, size_t at) {
   return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | uint32_t{v[at + 3]} << 24;
 }
 
-std::filesystem::path TempFile(const char* name) {
+std::filesystem::path TempFile(const std::string& name) {
   return std::filesystem::path(::testing::TempDir()) / name;
+}
+
+// A file name of this process's own: ctest runs these tests side by side, each in its own
+// process, and other build folders' runs share the temporary folder.
+std::filesystem::path ProcessTempFile(const std::string& stem) {
+  return TempFile(stem + "_" + std::to_string(::getpid()) + ".bmp");
 }
 
 // The packed bitmap written as a file and read back by the BMP reader.
 TBitmap WrittenAndRead(const std::vector<uint8_t>& packed, std::vector<uint8_t>* file = nullptr) {
-  const std::filesystem::path path = TempFile("scan_image_test.bmp");
+  const std::filesystem::path path = ProcessTempFile("scan_image_test");
   WriteNativeImageToFile(packed, path);
   std::vector<uint8_t> bytes = ReadWholeFile(path);
   std::filesystem::remove(path);
@@ -196,7 +205,7 @@ std::vector<uint8_t> PackedHeader(int width, int height, int bits, uint32_t comp
 }
 
 TEST(ScanImage, WritingANativeImage) {
-  const std::filesystem::path path = TempFile("native_image_test.bmp");
+  const std::filesystem::path path = ProcessTempFile("native_image_test");
   // 24 bits, image size 0: computed as ((5 × 24 + 31) ÷ 32) × 4 × 3 = 48.
   std::vector<uint8_t> rgb = PackedHeader(5, 3, 24, 0, 0, 0);
   rgb.resize(40 + 48, 0x55);

@@ -11,9 +11,15 @@ if command -v ccache >/dev/null 2>&1; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
-# configure_and_build DIR [CMAKE ARGS...] -- configures (once) and builds DIR.
+# configure_and_build DIR [CMAKE ARGS...] [-- TARGETS...] -- configures (once) and builds DIR:
+# every target, or only the TARGETS given after "--".
 configure_and_build() {
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "${LAUNCHER[@]}" "$@" >/dev/null
-  cmake --build "$dir" --parallel "$JOBS"
+  local args=() targets=()
+  while (($#)); do
+    if [[ $1 == -- ]]; then shift; targets=(--target "$@"); break; fi
+    args+=("$1"); shift
+  done
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${LAUNCHER[@]}" "${args[@]}" >/dev/null
+  cmake --build "$dir" --parallel "$JOBS" "${targets[@]}"
 }

@@ -300,7 +300,8 @@ class DocumentWindowTest : public QObject {
   // window holds at most 4 pictures' worth for it (the document's goal);
   // one pixel row more is refused from its header with the limit's reason.
   void APictureAtTheLimitOpensAndOneRowMoreIsRefusedWithTheReason() {
-#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' allocators and shadow memory make the window's figures meaningless.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     QSKIP("the sanitizer's allocator keeps its own books");
 #else
     constexpr int kSide = 10000;
