@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QThread>
 #include <QTimer>
-#include <exception>
 
 #include "imaging/errors.h"
 
@@ -14,27 +13,49 @@ UiDispatcher::UiDispatcher(QObject* parent) : QObject(parent) {}
 
 UiDispatcher::~UiDispatcher() { Close(); }
 
+bool UiDispatcher::Enqueue(QueuedCall call) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  calls_.push_back(std::move(call));
+  // One event per call, each serving the oldest: a call that runs an event
+  // loop of its own (a question box) leaves the later ones to that loop.
+  QMetaObject::invokeMethod(
+      this, [this] { ServeOne(); }, Qt::QueuedConnection);
+  return true;
+}
+
+void UiDispatcher::ServeOne() {
+  QueuedCall call;
+  {
+    std::lock_guard lock(mutex_);
+    if (calls_.empty()) return;
+    call = std::move(calls_.front());
+    calls_.pop_front();
+  }
+  call.run();
+  if (call.waiter) Finish(*call.waiter, true);
+}
+
+void UiDispatcher::Finish(Waiter& waiter, bool ran) {
+  std::lock_guard lock(waiter.mutex);
+  waiter.done = true;
+  waiter.ran = ran;
+  waiter.changed.notify_all();
+}
+
+void UiDispatcher::Post(std::function<void()> f) { Enqueue(QueuedCall{std::move(f), nullptr}); }
+
 void UiDispatcher::RunOnOwner(const std::function<void()>& f) {
   if (QThread::currentThread() == thread()) {
     f();
     return;
   }
-  if (closed_) throw EAbort();
-  bool ran = false;
-  bool posted = QMetaObject::invokeMethod(
-      this,
-      [&] {
-        ran = true;
-        f();
-      },
-      Qt::BlockingQueuedConnection);
-  // A queued call that was dropped unserved (Close) returns without having run.
-  if (!posted || !ran) throw EAbort();
-}
-
-void UiDispatcher::Post(std::function<void()> f) {
-  if (closed_) return;
-  QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+  auto waiter = std::make_shared<Waiter>();
+  if (!Enqueue(QueuedCall{[&f] { f(); }, waiter})) throw EAbort();
+  std::unique_lock lock(waiter->mutex);
+  waiter->changed.wait(lock, [&] { return waiter->done; });
+  // A call dropped unserved (Close) returns without having run.
+  if (!waiter->ran) throw EAbort();
 }
 
 void UiDispatcher::WaitUntil(const std::function<bool()>& done) {
@@ -48,10 +69,16 @@ void UiDispatcher::WaitUntil(const std::function<bool()>& done) {
 }
 
 void UiDispatcher::Close() {
-  closed_ = true;
-  // Dropping the posted calls wakes their callers, which then see that the
-  // closure never ran.
+  std::deque<QueuedCall> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(calls_);
+  }
   QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+  // Their callers wake and see that the closure never ran.
+  for (QueuedCall& call : dropped)
+    if (call.waiter) Finish(*call.waiter, false);
 }
 
 }  // namespace qvx
