@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -148,6 +149,25 @@ void TPictureWorkflow::Load(const fs::path& file, const GraphicLoadOptions& opti
   source_is_jpeg_ = dynamic_cast<TJpegGraphic*>(picture_.Graphic()) != nullptr;
 }
 
+void TPictureWorkflow::Adopt(TPicture&& picture, const TImageFileInfo& info) {
+  picture_ = std::move(picture);
+  info_ = info;
+  source_ = TBitmap();
+  warnings_.clear();
+  kept_source_ = false;
+  source_path_ = info.file_name;
+  std::error_code error;
+  const uintmax_t size = fs::file_size(source_path_, error);
+  source_size_ = error ? 0 : static_cast<uint64_t>(size);
+  fs::file_time_type time = fs::last_write_time(source_path_, error);
+  source_time_ = error ? std::nullopt : std::optional(time);
+  auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic());
+  source_is_jpeg_ = jpeg != nullptr;
+  // A preview may have asked for a reduced decode; the source is the whole picture.
+  if (jpeg)
+    jpeg->PrepareReducedDecode(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+}
+
 void TPictureWorkflow::Decode(const TStepProgress& progress) {
   if (!picture_.Graphic()) throw EInvalidGraphicOperation("No picture has been loaded");
   // A new picture: fresh compressed data, and a ratio search that does not
@@ -236,12 +256,20 @@ bool TPictureWorkflow::ResizeNeeded() const {
 }
 
 bool TPictureWorkflow::OrientUpright() {
-  if (!OrientationTurns(source_orientation_) || (image_.settings.KeepJPEGDataMask & kKeepExif))
-    return false;
+  if (image_.settings.KeepJPEGDataMask & kKeepExif) return false;
+  return TurnUpright();
+}
+
+bool TPictureWorkflow::TurnUpright() {
+  if (!OrientationTurns(source_orientation_)) return false;
   source_ = OrientedBitmap(source_, source_orientation_);
   if (OrientationSwapsSides(source_orientation_))
     std::swap(image_.settings.XDensity, image_.settings.YDensity);
   source_orientation_ = 1;
+  if (image_.ExifPresent()) {
+    TEXIFInfo exif(image_.MarkerTexts[kExifMarkerText]);
+    if (exif.SetExifTag("Orientation", 1)) image_.MarkerTexts[kExifMarkerText] = exif.ExifBlock();
+  }
   return true;
 }
 

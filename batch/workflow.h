@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/jpeg_image.h"
@@ -82,6 +83,9 @@ class TPictureWorkflow {
   // resolution. Other sources hand over the resolution their file states,
   // if any. Releases the loaded file.
   void TakeOverSourceSettings(bool adopt);
+  // In place of Load: a picture already read from `info.file_name` (the
+  // Open dialog's), whole even when it was read for a reduced preview.
+  void Adopt(TPicture&& picture, const TImageFileInfo& info);
   // Load, Decode and TakeOverSourceSettings in one.
   void Open(const std::filesystem::path& file, bool adopt, const TStepProgress& progress = {});
 
@@ -94,6 +98,10 @@ class TPictureWorkflow {
   // keeps the EXIF block (whose tag then still says how to show it); the
   // resolution's sides swap with the picture's. True when it turned.
   bool OrientUpright();
+  // The same whatever is kept, for a front end that shows the picture: a
+  // kept EXIF block then says "as stored" (1), so that no viewer turns the
+  // upright result again.
+  bool TurnUpright();
   // True when Image()'s resize settings ask for another size than the source's.
   bool ResizeNeeded() const;
   // Resizes the source when ResizeNeeded(); true when it did. Throws EAbort when `progress` stopped
@@ -124,6 +132,8 @@ class TPictureWorkflow {
   TJPEGImage& Image() { return image_; }
   const TJPEGImage& Image() const { return image_; }
   const TBitmap& Source() const { return source_; }
+  // Hands the source picture over, leaving none.
+  TBitmap TakeSource() { return std::exchange(source_, TBitmap()); }
   const TImageFileInfo& Info() const { return info_; }
   bool SourceIsJpeg() const { return source_is_jpeg_; }
   // The codec's warnings about this file, in the order they came: the

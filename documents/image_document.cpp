@@ -117,16 +117,17 @@ TStepProgress TImageDocument::DecodeProgress() {
   };
 }
 
-bool TImageDocument::LoadFiles(const std::vector<std::string>& names) {
-  if (names.empty()) return false;
-  const std::string& name = names.front();
-  BeginLoad(TOpKind::kDecompressing);
+bool TImageDocument::LoadThroughWorkflow(const std::string& name, TOpKind kind,
+                                         const std::function<void()>& read) {
+  BeginLoad(kind);
   try {
-    workflow_.Load(name);
+    read();
     workflow_.Decode(DecodeProgress());
     workflow_.TakeOverSourceSettings(!ProfileApplied);
-    SetSource(workflow_.Source());
-    workflow_.ReleaseSource();
+    // The views show the picture as it is meant to be seen, and the result
+    // is compressed so, as qvx and the batch do.
+    workflow_.TurnUpright();
+    SetSource(workflow_.TakeSource());
   } catch (const std::exception& error) {
     workflow_.ReleaseSource();
     SetSource(TBitmap());
@@ -143,54 +144,23 @@ bool TImageDocument::LoadFiles(const std::vector<std::string>& names) {
   return true;
 }
 
-void TImageDocument::DecodeOpenedJpeg(TPicture& picture) {
-  auto& jpeg = static_cast<TJpegGraphic&>(*picture.Graphic());
-  TJPEGImage& decoder = jpeg.Image();
-  // The dialog's preview may have decoded a reduced picture; the document
-  // compresses the whole one.
-  jpeg.PrepareReducedDecode(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
-  TStepProgress progress = DecodeProgress();
-  TProgressHandler saved = std::exchange(
-      decoder.OnProgress, [&](auto, int percent, auto, const auto&) { progress(percent); });
-  try {
-    jpeg.Bitmap();
-  } catch (...) {
-    decoder.OnProgress = std::move(saved);
-    throw;
-  }
-  decoder.OnProgress = std::move(saved);
-  warnings_ = load_warnings_ = decoder.MessageList;
-  // A new picture: fresh data and a ratio search that starts cold.
-  ResultJPEG.AssignBitmap(TBitmap());
-  AdoptSourceSettings(ResultJPEG, decoder, !ProfileApplied);
-  SetSource(std::move(decoder.Bitmap()));
+bool TImageDocument::LoadFiles(const std::vector<std::string>& names) {
+  if (names.empty()) return false;
+  const std::string& name = names.front();
+  return LoadThroughWorkflow(name, TOpKind::kDecompressing, [&] { workflow_.Load(name); });
 }
 
 bool TImageDocument::LoadOpened(TPicture&& picture, const TImageFileInfo& info) {
+  const bool jpeg = dynamic_cast<TJpegGraphic*>(picture.Graphic()) != nullptr;
   TPicture opened = std::move(picture);
-  const std::string& name = info.file_name;
-  source_is_jpeg_ = dynamic_cast<TJpegGraphic*>(opened.Graphic()) != nullptr;
-  BeginLoad(source_is_jpeg_ ? TOpKind::kDecompressing : TOpKind::kCompressing);
-  try {
-    if (!opened.Graphic()) throw EInvalidGraphic("No picture");
-    if (source_is_jpeg_) {
-      DecodeOpenedJpeg(opened);
-    } else {
-      ResultJPEG.AssignBitmap(TBitmap());
-      SetSource(opened.Graphic()->Bitmap());
-    }
-  } catch (const std::exception& error) {
-    SetSource(TBitmap());
-    return FailLoad(LoadFailure(name, error));
-  }
-  Info = info;
-  source_extension_ = fs::path(name).extension().string();
-  std::error_code error;
-  fs::file_time_type time = fs::last_write_time(name, error);
-  source_time_ = error ? std::nullopt : std::optional(time);
-  if (!FinishLoad(false, {})) return FailLoad(kCannotLoadWarning + name);
-  HasPath = true;
-  return true;
+  const bool loaded =
+      LoadThroughWorkflow(info.file_name, jpeg ? TOpKind::kDecompressing : TOpKind::kCompressing,
+                          [&] {
+                            if (!opened.Graphic()) throw EInvalidGraphic("No picture");
+                            workflow_.Adopt(std::move(opened), info);
+                          });
+  if (loaded) HasPath = true;
+  return loaded;
 }
 
 bool TImageDocument::LoadBitmap(const TBitmap& bitmap, int number) {
@@ -396,6 +366,8 @@ void TImageDocument::OnCompressionEnd(TCompressionResult result) {
     if (std::find(warnings_.begin(), warnings_.end(), message) == warnings_.end())
       warnings_.push_back(message);
   bool has_result = !ResultJPEG.Bitmap().Empty() && ResultJPEG.CompressedSize() > 0;
+  if (std::string dropped = DroppedIccProfileWarning(ResultJPEG); has_result && !dropped.empty())
+    warnings_.push_back(std::move(dropped));
   if (has_result) {
     ResultSize = ResultJPEG.CompressedSize();
     Saved = false;

@@ -235,7 +235,10 @@ class TImageDocument {
   bool FailLoad(const std::string& warning);
   bool FinishLoad(bool made_up_info, const std::string& format_description);
   void MakeUpInfo(const std::string& format_description);
-  void DecodeOpenedJpeg(TPicture& picture);
+  // Opens a source as qvx does: `read` loads or adopts the file, then the
+  // workflow decodes it, takes its settings over and turns it upright.
+  bool LoadThroughWorkflow(const std::string& name, TOpKind kind,
+                           const std::function<void()>& read);
   TStepProgress DecodeProgress();
 
   // Stops the running job and forgets it: its reports and its result are

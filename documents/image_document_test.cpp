@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "engine/profile_binding.h"
+#include "engine/test_icc_profiles.h"
 #include "engine/test_pictures.h"
+#include "batch/workflow.h"
+#include "engine/codec/jpeg_decoder.h"
+#include "engine/exif.h"
 #include "imaging/call_queue_for_test.h"
 #include "imaging/files.h"
 #include "imaging/process_memory_for_test.h"
@@ -381,6 +385,70 @@ TEST_F(ImageDocumentTest, ProgressShowsTheStageWhileARatioIsHeldOrNot) {
     EXPECT_FALSE(document->SearchProgress());
     EXPECT_EQ(document->Progress(), 0);
   }
+}
+
+// --- The same workflow as qvx ------------------------------------------------------
+
+// A photograph as cameras write it: turned a quarter (EXIF orientation 6)
+// and tagged with a wide-gamut ICC profile, both right after SOI.
+std::vector<uint8_t> OrientedIccTaggedJpeg() {
+  std::vector<uint8_t> jpeg = test::MakeJpeg(40, 24, 3, false);
+  const std::string exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+  const std::string icc =
+      testing::IccSegment(1, 1, testing::MakeTestIccProfile("Adobe RGB (1998)", 600));
+  std::vector<uint8_t> segments;
+  for (const std::string* data : {&exif, &icc}) {
+    const size_t length = data->size() + 2;
+    segments.insert(segments.end(), {0xFF, static_cast<uint8_t>(data == &exif ? 0xE1 : 0xE2),
+                                     static_cast<uint8_t>(length >> 8),
+                                     static_cast<uint8_t>(length & 0xFF)});
+    segments.insert(segments.end(), data->begin(), data->end());
+  }
+  jpeg.insert(jpeg.begin() + 2, segments.begin(), segments.end());
+  return jpeg;
+}
+
+// Opened on the desktop or given to qvx, the same file with the same
+// settings gives the same bytes: turned upright, and the dropped profile
+// said in the warnings.
+TEST_F(ImageDocumentTest, TheDesktopAndQvxMakeTheSameFileOfAnOrientedIccTaggedPhoto) {
+  const fs::path source = folder_.Write("camera.jpg", OrientedIccTaggedJpeg());
+  auto document = NewDocument();
+  ASSERT_TRUE(document->LoadFiles({source.string()}));
+  EXPECT_EQ(document->Source().Width(), 24) << "upright";
+  EXPECT_EQ(document->Source().Height(), 40);
+  Compress(*document);
+  ASSERT_TRUE(document->HasResult());
+
+  TFileFormatList formats = MakeStandardFormatList();
+  TPictureWorkflow flow(formats);
+  const fs::path result = folder_.Path() / "qvx.jpg";
+  RunPictureWorkflow(flow, {.Source = source, .Result = result});
+  EXPECT_EQ(document->ResultJPEG.JPEGBytes(), ReadWholeFile(result));
+  const std::string dropped = DroppedIccProfileWarning(document->ResultJPEG);
+  ASSERT_FALSE(dropped.empty());
+  EXPECT_EQ(std::count(document->Warnings().begin(), document->Warnings().end(), dropped), 1);
+  EXPECT_NE(std::find(flow.Warnings().begin(), flow.Warnings().end(), dropped),
+            flow.Warnings().end());
+}
+
+// Kept on the desktop, the EXIF block then says the picture is stored as it
+// is to be shown, so no viewer turns it a second time.
+TEST_F(ImageDocumentTest, AKeptExifBlockOfATurnedPhotoSaysItIsUpright) {
+  const fs::path source = folder_.Write("camera.jpg", OrientedIccTaggedJpeg());
+  auto document = NewDocument();
+  ASSERT_TRUE(document->LoadFiles({source.string()}));
+  document->ResultJPEG.settings.KeepJPEGDataMask |= kKeepExif;
+  Compress(*document);
+  const TJPEGHeaderInfo header = ReadJPEGHeader(document->ResultJPEG.JPEGBytes());
+  EXPECT_EQ(header.width, 24);
+  TJPEGImage saved;
+  saved.LoadFromBytes(document->ResultJPEG.JPEGBytes());
+  saved.DecodeResult();
+  const TEXIFInfo exif(saved.MarkerTexts[kExifMarkerText]);
+  const TTagEntry* orientation = exif.FindTag("Orientation");
+  ASSERT_TRUE(orientation);
+  EXPECT_EQ(orientation->Value, 1);
 }
 
 // --- Stopping ----------------------------------------------------------------------------------
