@@ -196,19 +196,10 @@ class DocumentWindowTest : public QObject {
     if (stop_first) form_->Commands().Action(TCommand::EditStopAction)->trigger();
     // The close waits for nothing: the first compression is stopped, and
     // with no result shown yet there is nothing to ask about.
-    QStringList asked;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&asked] {
-      if (QWidget* box = QApplication::activeModalWidget()) {
-        asked << box->objectName();
-        box->close();
-      }
-    });
-    watch.start(10);
+    ModalWatch asked;
     form_->Commands().Action(static_cast<TCommand>(command))->trigger();
     QTRY_VERIFY(form_->Documents().empty());
-    watch.stop();
-    QCOMPARE(asked, QStringList());
+    QCOMPARE(asked.Seen(), QStringList());
     if (static_cast<TCommand>(command) == TCommand::FileExitAction)
       QTRY_VERIFY(!form_->isVisible());
   }

@@ -282,20 +282,11 @@ class MainFormTest : public QObject {
     doc->Document().StartCompression();
     QVERIFY(doc->Document().Busy());
     // A question would run its own event loop inside EndSession; this
-    // timer would then see it, note it and close it.
-    QStringList asked;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&asked] {
-      if (QWidget* box = QApplication::activeModalWidget()) {
-        asked << box->objectName();
-        box->close();
-      }
-    });
-    watch.start(10);
+    // watch would then see it, note it and close it.
+    ModalWatch asked;
     form_->EndSession();
-    watch.stop();
     QVERIFY(!form_->isVisible());
-    QCOMPARE(asked, QStringList());
+    QCOMPARE(asked.Seen(), QStringList());
     store_->Sync();
     QFile file(Ini());
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -71,4 +71,14 @@ void WithNextModal(std::function<void(QWidget*)> act) {
   QTimer::singleShot(0, *poll);
 }
 
+ModalWatch::ModalWatch() {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      seen_ << box->objectName();
+      box->close();
+    }
+  });
+  timer_.start(10);
+}
+
 }  // namespace qvx::test

@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,5 +81,17 @@ void SaveShot(QWidget* widget, const QString& name);
 // Runs `act` on the modal dialog that the code under test opens next (from
 // inside its event loop); `act` must close it.
 void WithNextModal(std::function<void(QWidget*)> act);
+
+// Notes the object name of every modal dialog that opens while it watches,
+// and closes it: for a test that must show that nothing asks.
+class ModalWatch {
+ public:
+  ModalWatch();
+  const QStringList& Seen() const { return seen_; }
+
+ private:
+  QTimer timer_;
+  QStringList seen_;
+};
 
 }  // namespace qvx::test
