@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "documents/profile_rows.h"
+#include "documents/resample_history.h"
 #include "imaging/resample_params.h"
 #include "imaging/settings_store.h"
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "documents/resample_history.h"
 #include "documents/resize_model.h"
 #include "imaging/resample_params.h"
 #include "imaging/settings_store.h"
