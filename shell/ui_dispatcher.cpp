@@ -18,9 +18,10 @@ bool UiDispatcher::Enqueue(QueuedCall call) {
   if (closed_) return false;
   calls_.push_back(std::move(call));
   // One event per call, each serving the oldest: a call that runs an event
-  // loop of its own (a question box) leaves the later ones to that loop.
-  QMetaObject::invokeMethod(
-      this, [this] { ServeOne(); }, Qt::QueuedConnection);
+  // loop of its own (a question box) leaves the later ones to that loop. The
+  // call itself is handed over under our lock, which thread checkers can see;
+  // the event is Qt's own, made and read only inside Qt.
+  QMetaObject::invokeMethod(this, "ServeOne", Qt::QueuedConnection);
   return true;
 }
 

@@ -60,7 +60,7 @@ class UiDispatcher : public QObject, public TOwnerThread {
   // inside Qt.
   bool Enqueue(QueuedCall call);
   // On the owner's thread: runs the oldest queued call.
-  void ServeOne();
+  Q_INVOKABLE void ServeOne();
   static void Finish(Waiter& waiter, bool ran);
 
   std::mutex mutex_;
