@@ -125,6 +125,20 @@ ScrollPosition ScrollToCentre(const ViewMetrics& view, CentreFractions centre) {
           ScrollAlong(view.image_height, view.client_height, centre.y)};
 }
 
+int WheelZoom(int zoom, int steps) {
+  for (; steps > 0 && CanZoomIn(zoom); --steps) zoom = ZoomInStep(zoom);
+  for (; steps < 0 && CanZoomOut(zoom); ++steps) zoom = ZoomOutStep(zoom);
+  return zoom;
+}
+
+ScrollPosition ScrollKeepingPoint(CentreFractions point, PixelSize size, double pointer_x,
+                                  double pointer_y) {
+  auto along = [](float fraction, int extent, double pointer) {
+    return std::max(0, static_cast<int>(std::lround(fraction * extent - pointer)));
+  };
+  return {along(point.x, size.width, pointer_x), along(point.y, size.height, pointer_y)};
+}
+
 void MoveTool::Press(int x, int y) {
   last_x_ = x;
   last_y_ = y;

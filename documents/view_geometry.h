@@ -114,6 +114,15 @@ CentreFractions PointerFractions(const ViewMetrics& view, int x, int y);
 // that is not a number counts as the middle.
 ScrollPosition ScrollToCentre(const ViewMetrics& view, CentreFractions centre);
 
+// The zoom after `steps` notches of the wheel (positive zooms in), a zoom
+// step each, stopping at the smallest and the largest zoom.
+int WheelZoom(int zoom, int steps);
+// The scroll position that keeps the picture point `point` (fractions of the
+// picture) under the pointer at (`pointer_x`, `pointer_y`) device pixels in
+// the viewport once the picture is `size` device pixels large; never negative.
+ScrollPosition ScrollKeepingPoint(CentreFractions point, PixelSize size, double pointer_x,
+                                  double pointer_y);
+
 // --- Mouse tools ------------------------------------------------------------------
 
 // The move tool: a drag with the left button scrolls the view by two thirds

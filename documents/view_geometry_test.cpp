@@ -152,6 +152,33 @@ TEST(CentreFractions, ZoomingKeepsTheCentre) {
   EXPECT_NEAR(CentreOf(at200).y, centre.y, 1e-6);
 }
 
+TEST(WheelZoom, StepsPerNotchAndStopsAtTheEnds) {
+  struct Case {
+    int zoom, steps, expected;
+  };
+  const Case cases[] = {
+      {100, 1, ZoomInStep(100)},
+      {100, -1, ZoomOutStep(100)},
+      {100, 2, ZoomInStep(ZoomInStep(100))},
+      {100, 0, 100},
+      {300, 5, 300},
+      {10, -3, 10},
+      {100, 1000, 300},
+      {100, -1000, 10},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WheelZoom(c.zoom, c.steps), c.expected) << c.zoom << " " << c.steps;
+}
+
+// The point under the pointer stays there: a quarter across a picture now
+// 1600 wide is 400, and the pointer 100 pixels into the view leaves 300 to
+// the left; near the picture's start the position stops at 0.
+TEST(WheelZoom, ThePointUnderThePointerStaysUnderIt) {
+  EXPECT_EQ(ScrollKeepingPoint({0.25f, 0.5f}, {1600, 1200}, 100, 200), (ScrollPosition{300, 400}));
+  EXPECT_EQ(ScrollKeepingPoint({0.01f, 0.0f}, {1600, 1200}, 100, 50), (ScrollPosition{0, 0}));
+  EXPECT_EQ(ScrollKeepingPoint({0.5f, 0.5f}, {0, 0}, 10, 10), (ScrollPosition{0, 0}));
+}
+
 TEST(MoveTool, ScrollsTwoThirdsAndSkipsEveryFourthEvent) {
   MoveTool tool;
   tool.Press(0, 0);

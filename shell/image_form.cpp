@@ -611,22 +611,18 @@ void TImageForm::ZoomToolTick() {
 }
 
 void TImageForm::WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_point) {
-  int zoom = document_->Zoom();
-  for (; steps > 0 && CanZoomIn(zoom); --steps) zoom = ZoomInStep(zoom);
-  for (; steps < 0 && CanZoomOut(zoom); ++steps) zoom = ZoomOutStep(zoom);
+  const int zoom = qvx::WheelZoom(document_->Zoom(), steps);
   if (zoom == document_->Zoom()) return;
   // The picture point under the pointer stays under it.
   const QPoint at = view->ImagePoint(viewport_point);
-  CentreFractions point = PointerFractions(view->Metrics(), at.x(), at.y());
+  const CentreFractions point = PointerFractions(view->Metrics(), at.x(), at.y());
   const double ratio = view->PixelRatio();
   SetZoom(zoom);
-  PixelSize size = view->ImageSize();
-  ScrollPosition to{
-      static_cast<int>(std::lround(point.x * size.width - viewport_point.x() * ratio)),
-      static_cast<int>(std::lround(point.y * size.height - viewport_point.y() * ratio))};
+  const ScrollPosition to = ScrollKeepingPoint(point, view->ImageSize(), viewport_point.x() * ratio,
+                                               viewport_point.y() * ratio);
   synchronising_ = true;
-  pane_->source->ScrollTo({std::max(0, to.x), std::max(0, to.y)});
-  pane_->result->ScrollTo({std::max(0, to.x), std::max(0, to.y)});
+  pane_->source->ScrollTo(to);
+  pane_->result->ScrollTo(to);
   synchronising_ = false;
   emit viewChanged();
 }
