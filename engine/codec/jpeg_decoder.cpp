@@ -38,6 +38,7 @@ extern "C" void OnDecodeProgress(j_common_ptr common) {
   auto* progress = reinterpret_cast<TJPEGDecoder::State::Progress*>(common->progress);
   TJPEGDecoder::State& s = *progress->owner;
   auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  bool failed = false;
   try {
     CheckScanCount(cinfo);
     if (s.options && s.options->progress) {
@@ -50,8 +51,11 @@ extern "C" void OnDecodeProgress(j_common_ptr common) {
     }
   } catch (...) {
     s.errors.pending = std::current_exception();
-    s.errors.JumpOut();
+    failed = true;
   }
+  // Out of the handler first: jumping from inside it would skip the end of
+  // the catch, and the exception (a stop, say) would never be freed.
+  if (failed) s.errors.JumpOut();
 }
 
 void CollectHeader(jpeg_decompress_struct& cinfo, TJPEGHeaderInfo& h) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/codec/codec_test_support.h"
@@ -86,6 +87,26 @@ TEST(JPEGDecoderTest, DecodingIntoAUsedBitmapEqualsAFreshDecode) {
   EXPECT_TRUE(SamePixels(target, TJPEGDecoder(second).Decode({})));
   TJPEGDecoder(other_size).Decode({}, target);
   EXPECT_TRUE(SamePixels(target, TJPEGDecoder(other_size).Decode({})));
+}
+
+// A stop raised from the progress callback ends the decode with that stop.
+// It is run on a thread of its own, as the desktop's jobs run it: a stop that
+// was jumped out of its handler stayed caught for ever, and the leak checker
+// finds that once the thread has gone.
+TEST(JPEGDecoderTest, AStopFromTheProgressCallbackEndsTheDecodeAndIsFreed) {
+  const std::vector<uint8_t> jpeg = ColourJpeg(64, 64, 1);
+  bool stopped = false;
+  std::thread worker([&] {
+    TDecodeOptions options;
+    options.progress = [](const TDecodeProgress&) { throw EAbort(); };
+    try {
+      TJPEGDecoder(jpeg).Decode(options);
+    } catch (const EAbort&) {
+      stopped = true;
+    }
+  });
+  worker.join();
+  EXPECT_TRUE(stopped);
 }
 
 TEST(JPEGDecoderTest, AFailedDecodeLeavesTheTargetEmpty) {
