@@ -12,7 +12,7 @@
 
 #include "imaging/errors.h"
 #include "imaging/rounding.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 
 namespace qvx {
 namespace fs = std::filesystem;

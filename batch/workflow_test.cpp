@@ -18,7 +18,7 @@
 #include "engine/test_pictures.h"
 #include "imaging/errors.h"
 #include "imaging/files.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "io/test_pictures.h"
 
 namespace qvx {

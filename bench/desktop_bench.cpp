@@ -44,7 +44,7 @@
 
 #include "documents/app_settings.h"
 #include "documents/image_document.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "shell/ui_dispatcher.h"
 
 namespace qvx {

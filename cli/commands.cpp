@@ -27,7 +27,7 @@
 #include "imaging/resample_params.h"
 #include "imaging/resampler.h"
 #include "io/bmp_file.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "io/jpeg_graphic.h"
 #include "io/picture_loader.h"
 #include "io/png_file.h"

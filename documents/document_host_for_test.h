@@ -7,7 +7,7 @@
 
 #include "documents/image_document.h"
 #include "imaging/call_queue_for_test.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 
 namespace qvx::testing {
 

@@ -23,7 +23,7 @@
 #include "imaging/files.h"
 #include "imaging/process_memory_for_test.h"
 #include "io/bmp_file.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "io/test_pictures.h"
 
 namespace qvx {

@@ -9,7 +9,7 @@
 #include "engine/selective.h"
 #include "engine/test_pictures.h"
 #include "imaging/call_queue_for_test.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 
 namespace qvx {
 namespace {

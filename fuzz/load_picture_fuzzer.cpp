@@ -7,7 +7,7 @@
 #include <span>
 
 #include "imaging/errors.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "io/picture_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // The registry of picture file formats: which graphic class opens which
 // extension, the descriptions shown for them, and the content tests that find
 // a reader for a file whose extension lies. One registry is made at start-up
-// (MakeStandardFormatList) and passed to whoever loads pictures; it keeps the
+// (io/formats/standard_formats.h) and passed to whoever loads pictures; it keeps the
 // picture container's extension table in step with its own lists.
 #pragma once
 
@@ -78,15 +78,5 @@ class TFileFormatList {
   TPictureFormats picture_formats_;
 };
 
-// Registers every format the system reads, in the order whose class order
-// decides which reader wins a content test. Rows of readers that are not
-// built in are left out.
-void RegisterStandardFormats(TFileFormatList& list);
-// The same with the given classes (matched by name) in place of the built-in
-// ones; rows of classes not given are left out.
-void RegisterStandardFormats(TFileFormatList& list, std::span<const TGraphicClass* const> classes);
-
-// A registry with the standard formats.
-TFileFormatList MakeStandardFormatList();
 
 }  // namespace qvx

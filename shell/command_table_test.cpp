@@ -7,7 +7,7 @@
 #include <QToolBar>
 
 #include "documents/app_settings.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "shell/command_table.h"
 #include "shell/main_form.h"
 #include "shell/qsettings_store.h"

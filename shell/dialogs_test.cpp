@@ -17,6 +17,7 @@
 #include <QTest>
 #include <memory>
 
+#include "io/formats/standard_formats.h"
 #include "shell/comment_dialog.h"
 #include "shell/image_form.h"
 #include "shell/image_information_dialog.h"

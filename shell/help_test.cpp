@@ -15,7 +15,7 @@
 #include <map>
 #include <memory>
 
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "shell/comment_dialog.h"
 #include "shell/help.h"
 #include "shell/main_form.h"

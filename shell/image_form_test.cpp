@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "shell/controls/enh_scroll_box.h"
 #include "shell/image_form.h"
 #include "shell/shell_test_support.h"

@@ -13,7 +13,7 @@
 
 #include "documents/app_settings.h"
 #include "documents/workspace.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "shell/about_box.h"
 #include "shell/info_cbox_form.h"
 #include "shell/main_form.h"

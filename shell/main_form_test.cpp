@@ -18,7 +18,7 @@
 #include <cstring>
 #include <memory>
 
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "shell/controls/enh_scroll_box.h"
 #include "shell/controls/xp_track_bar.h"
 #include "shell/image_form.h"

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "documents/file_facts_text.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "io/test_pictures.h"
 #include "shell/image_form.h"
 #include "shell/main_form.h"

@@ -15,7 +15,7 @@
 
 #include "documents/app_settings.h"
 #include "imaging/bitmap.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 
 class QWidget;
 

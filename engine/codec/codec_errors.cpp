@@ -1,7 +1,7 @@
 // libjpeg's error manager, made to fit C++: fatal errors leave through
 // longjmp to RunGuarded and become EJPEG there; warnings (message levels -1
 // and 0) are kept as texts; trace messages are dropped.
-#include "engine/codec/codec_errors_internal.h"
+#include "engine/codec/codec_errors.h"
 
 #include "imaging/errors.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "engine/codec/codec_errors_internal.h"
+#include "engine/codec/codec_errors.h"
 
 namespace qvx::testing {
 

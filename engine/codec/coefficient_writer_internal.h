@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/codec/codec_errors_internal.h"
+#include "engine/codec/codec_errors.h"
 #include "engine/codec/jpeg_compressor.h"
 
 namespace qvx {

@@ -2,7 +2,7 @@
 // separate luma and chroma qualities.
 #include <algorithm>
 
-#include "engine/codec/codec_errors_internal.h"
+#include "engine/codec/codec_errors.h"
 #include "engine/codec/jpeg_compressor.h"
 #include "engine/codec/quality_scale.h"
 

@@ -6,7 +6,7 @@
 
 #include <jpeglib.h>
 
-#include "engine/codec/codec_errors_internal.h"
+#include "engine/codec/codec_errors.h"
 #include "imaging/errors.h"
 #include "imaging/ink.h"
 #include "imaging/limits.h"

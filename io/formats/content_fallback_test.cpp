@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "io/picture_loader.h"
 
 namespace qvx {

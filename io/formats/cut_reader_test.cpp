@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imaging/errors.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 #include "io/picture_loader.h"
 #include "io/test_pictures.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/errors.h"
-#include "io/format_registry.h"
+#include "io/formats/standard_formats.h"
 
 namespace qvx {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <jpeglib.h>
 
-#include "engine/codec/codec_errors_internal.h"
+#include "engine/codec/codec_errors.h"
 #include "imaging/errors.h"
 #include "imaging/limits.h"
 #include "io/formats/reader_errors.h"

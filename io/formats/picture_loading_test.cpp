@@ -11,6 +11,7 @@
 #include "imaging/errors.h"
 #include "io/bmp_file.h"
 #include "io/formats/reader_fixtures.h"
+#include "io/formats/standard_formats.h"
 #include "io/formats/test_reader.h"
 #include "io/formats/tiff_test_files.h"
 #include "io/jpeg_graphic.h"

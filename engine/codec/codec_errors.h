@@ -2,6 +2,8 @@
 // turns the library's error exit into an EJPEG exception (thrown only after
 // the longjmp has landed in our own frame), collects warnings, and carries
 // exceptions raised by our callbacks (a user stop) across the library.
+// Every caller of libjpeg goes through it: the codec here and the readers
+// that decode JPEG-compressed strips of other formats.
 #pragma once
 
 #include <csetjmp>
