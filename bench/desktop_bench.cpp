@@ -89,7 +89,7 @@ bool TimerRule(TImageDocument& document) {
 
 // The final result is shown: nothing runs, no change waits, a result exists.
 bool ResultIsIn(const TImageDocument& document) {
-  return !document.Busy() && document.ChangeCount <= 0 && document.HasResult();
+  return !document.Busy() && document.ChangeCount() <= 0 && document.HasResult();
 }
 
 // Opens the photo; the new document compresses at once, as TMainForm does.

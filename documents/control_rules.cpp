@@ -13,7 +13,7 @@ namespace qvx {
 // --- Recording a change --------------------------------------------------------
 
 void RecordChange(TImageDocument& document, bool differs) {
-  document.NoteChange(differs || document.ChangeCount > 0);
+  document.NoteChange(differs || document.ChangeCount() > 0);
 }
 
 bool ResetAndRecord(TImageDocument& document, TResetGroup group) {

@@ -18,13 +18,13 @@ class RecordingTest : public ::testing::Test, protected testing::QuietDocument {
 
 TEST_F(RecordingTest, AnEqualValueKeepsAPendingChangeAndOtherwiseClears) {
   RecordChange(document_, false);
-  EXPECT_EQ(document_.ChangeCount, 0);
+  EXPECT_EQ(document_.ChangeCount(), 0);
   RecordChange(document_, true);
-  EXPECT_EQ(document_.ChangeCount, 1);
-  EXPECT_EQ(document_.LastChangeTick, 1000u);
+  EXPECT_EQ(document_.ChangeCount(), 1);
+  EXPECT_EQ(document_.LastChangeTick(), 1000u);
   now_ = 1050;
   RecordChange(document_, false);  // touched, not changed: still due, the delay runs on
-  EXPECT_EQ(document_.ChangeCount, 2);
+  EXPECT_EQ(document_.ChangeCount(), 2);
 }
 
 // Moving a slider away and back before the delay ran out still compresses.
@@ -33,19 +33,19 @@ TEST_F(RecordingTest, MovingAwayAndBackLeavesTheDocumentDue) {
   RecordChange(document_, EditLevel(s, TArea::kBase, TChannel::kLuma, 30, false, true).differs);
   RecordChange(document_, EditLevel(s, TArea::kBase, TChannel::kLuma, 51, false, true).differs);
   EXPECT_EQ(s.LumQuality, 50);
-  EXPECT_EQ(document_.ChangeCount, 2);
+  EXPECT_EQ(document_.ChangeCount(), 2);
   now_ += 2000;
   EXPECT_TRUE(document_.IsDue());
 }
 
 TEST_F(RecordingTest, AResetRecordsOnlyWhatItChanged) {
   EXPECT_FALSE(ResetAndRecord(document_, TResetGroup::kBaseEqualizer));
-  EXPECT_EQ(document_.ChangeCount, 0);
+  EXPECT_EQ(document_.ChangeCount(), 0);
   document_.ResultJPEG.settings.SelQualityEqualizerBand[2] = 7;
   EXPECT_FALSE(ResetAndRecord(document_, EqualizerResetGroup(TArea::kBase)));
   EXPECT_TRUE(ResetAndRecord(document_, EqualizerResetGroup(TArea::kSelected)));
   EXPECT_EQ(document_.ResultJPEG.settings.SelQualityEqualizerBand[2], 0);
-  EXPECT_EQ(document_.ChangeCount, 1);
+  EXPECT_EQ(document_.ChangeCount(), 1);
 }
 
 // --- Levels ------------------------------------------------------------------------

@@ -76,7 +76,7 @@ TImageDocument::TImageDocument(const TDocumentContext& context, TDocumentHost& h
   settings.MaxAttempts = context.settings.ComprRatioMaxNumAppr;
   settings.RatioTolerance = context.settings.ComprRatioMaxDiff;
   settings.MaxOptimization = context.settings.ExtraOptimization;
-  KeepDate = context.settings.KeepOrigDatetime;
+  keep_date_ = context.settings.KeepOrigDatetime;
 }
 
 TImageDocument::~TImageDocument() {
@@ -123,7 +123,7 @@ bool TImageDocument::LoadThroughWorkflow(const std::string& name, TOpKind kind,
   try {
     read();
     workflow_.Decode(DecodeProgress());
-    workflow_.TakeOverSourceSettings(!ProfileApplied);
+    workflow_.TakeOverSourceSettings(!profile_applied_);
     // The views show the picture as it is meant to be seen, and the result
     // is compressed so, as qvx and the batch do.
     workflow_.TurnUpright();
@@ -133,7 +133,7 @@ bool TImageDocument::LoadThroughWorkflow(const std::string& name, TOpKind kind,
     SetSource(TBitmap());
     return FailLoad(LoadFailure(name, error));
   }
-  Info = workflow_.Info();
+  info_ = workflow_.Info();
   warnings_ = load_warnings_ = workflow_.Warnings();
   source_is_jpeg_ = workflow_.SourceIsJpeg();
   source_extension_ = fs::path(name).extension().string();
@@ -159,14 +159,14 @@ bool TImageDocument::LoadOpened(TPicture&& picture, const TImageFileInfo& info) 
                             if (!opened.Graphic()) throw EInvalidGraphic("No picture");
                             workflow_.Adopt(std::move(opened), info);
                           });
-  if (loaded) HasPath = true;
+  if (loaded) has_path_ = true;
   return loaded;
 }
 
 bool TImageDocument::LoadBitmap(const TBitmap& bitmap, int number) {
   std::string name = number >= 0 ? NoNameFileName(number) : std::string();
-  Info = TImageFileInfo();
-  Info.file_name = name;
+  info_ = TImageFileInfo();
+  info_.file_name = name;
   BeginLoad(TOpKind::kCompressing);
   try {
     SetSource(As24Bit(bitmap));
@@ -183,16 +183,16 @@ bool TImageDocument::LoadBitmap(const TBitmap& bitmap, int number) {
 
 bool TImageDocument::LoadResampled(TImageDocument& other) {
   BeginLoad(TOpKind::kResampling);
-  Info = TImageFileInfo();
-  Info.file_name = ResampledFileName(other.Info.file_name);
+  info_ = TImageFileInfo();
+  info_.file_name = ResampledFileName(other.info_.file_name);
   const TWorkingSettings& from = other.ResultJPEG.settings;
   TWorkingSettings& to = ResultJPEG.settings;
   to.DensityUnit = from.DensityUnit;
   to.XDensity = from.XDensity;
   to.YDensity = from.YDensity;
   to.Grayscale = from.Grayscale;
-  if (&other != this) to.Resample = other.PendingResize;
-  Resampled = true;
+  if (&other != this) to.Resample = other.pending_resize_;
+  resampled_ = true;
   SetSource(As24Bit(std::exchange(other.pending_bitmap_, TBitmap())));
   ResultJPEG.AssignBitmap(TBitmap());
   source_is_jpeg_ = false;
@@ -202,7 +202,7 @@ bool TImageDocument::LoadResampled(TImageDocument& other) {
 }
 
 void TImageDocument::LoadDuplicate(const TImageDocument& other) {
-  Info = other.Info;
+  info_ = other.info_;
   source_ = other.source_;  // shared: neither document changes its pixels
   ResultJPEG.SetPreparedSource(source_);
   source_is_jpeg_ = other.source_is_jpeg_;
@@ -215,7 +215,17 @@ void TImageDocument::LoadDuplicate(const TImageDocument& other) {
   to.DensityUnit = from.DensityUnit;
   to.XDensity = from.XDensity;
   to.YDensity = from.YDensity;
-  Resampled = other.Resampled;
+  resampled_ = other.resampled_;
+  // The rest of what the person set on the original comes along.
+  pending_resize_ = other.pending_resize_;
+  keep_date_ = other.keep_date_;
+  saved_precision_ = other.saved_precision_;
+  base_tied_ = other.base_tied_;
+  sel_tied_ = other.sel_tied_;
+  current_watermark_ = other.current_watermark_;
+  tool_ = other.tool_;
+  sel_shape_ = other.sel_shape_;
+  hide_selections_ = other.hide_selections_;
   // The other document's view replaces the initial one: the views take it
   // as it stands.
   zoom_ = other.zoom_;
@@ -223,18 +233,18 @@ void TImageDocument::LoadDuplicate(const TImageDocument& other) {
   takes_initial_zoom_ = false;
   host_.Notify(TDocEvent::kViewChanged);
   NoteChange(true);
-  ForceCompress = true;
+  force_compress_ = true;
 }
 
 void TImageDocument::MakeUpInfo(const std::string& format_description) {
   const TBitmap& source = Source();
-  Info.file_size = static_cast<int64_t>(source.RowBytes()) * source.Height();
-  Info.width = source.Width();
-  Info.height = source.Height();
-  Info.bits_per_pixel = 24;
-  Info.created = Info.modified = LocalNow();
-  Info.format_number = kBitmapFormatNumber;
-  Info.format_description = format_description;
+  info_.file_size = static_cast<int64_t>(source.RowBytes()) * source.Height();
+  info_.width = source.Width();
+  info_.height = source.Height();
+  info_.bits_per_pixel = 24;
+  info_.created = info_.modified = LocalNow();
+  info_.format_number = kBitmapFormatNumber;
+  info_.format_description = format_description;
 }
 
 bool TImageDocument::FinishLoad(bool made_up_info, const std::string& format_description) {
@@ -243,12 +253,12 @@ bool TImageDocument::FinishLoad(bool made_up_info, const std::string& format_des
   const TBitmap& source = Source();
   if (source.Width() < 1 || source.Height() < 1) return false;
   if (made_up_info) MakeUpInfo(format_description);
-  Info.raw_size_24 = int64_t{source.Width()} * source.Height() * 3;
-  ResultSize = 0;
+  info_.raw_size_24 = int64_t{source.Width()} * source.Height() * 3;
+  result_size_ = 0;
   host_.Notify(TDocEvent::kResultChanged);
   host_.Notify(TDocEvent::kGeometryChanged);
   NoteChange(true);
-  ForceCompress = true;
+  force_compress_ = true;
   return true;
 }
 
@@ -263,20 +273,49 @@ void TImageDocument::SetState(bool busy, TOpKind kind) {
 void TImageDocument::NoteChange(bool on) {
   if (on) {
     BeginEdit();
-    LastChangeTick = context_.ticks();
-    ++ChangeCount;
+    last_change_tick_ = context_.ticks();
+    ++change_count_;
   } else {
-    ChangeCount = 0;
+    change_count_ = 0;
   }
-  Stopped = false;
-  if (ChangeCount == 0 || ChangeCount == 1) host_.Notify(TDocEvent::kStateChanged);
+  stopped_ = false;
+  if (change_count_ == 0 || change_count_ == 1) host_.Notify(TDocEvent::kStateChanged);
+}
+
+void TImageDocument::ApplyKeptProfile(const TJPEGProfile& profile) {
+  BeginEdit();
+  TJPEGProfile applied = profile;
+  ApplyProfile(ResultJPEG, applied);
+  profile_applied_ = true;
+  NoteChange(true);
+  force_compress_ = true;
+}
+
+void TImageDocument::SelectWatermark(int32_t index) {
+  const auto count = static_cast<int32_t>(ResultJPEG.WatermarkList.size());
+  current_watermark_ = index >= 0 && index < count ? index : 0;
+}
+
+void TImageDocument::AddWatermark() {
+  BeginEdit();
+  ResultJPEG.AddWatermark();
+  current_watermark_ = static_cast<int32_t>(ResultJPEG.WatermarkList.size()) - 1;
+}
+
+bool TImageDocument::DeleteCurrentWatermark() {
+  if (ResultJPEG.WatermarkList.empty()) return false;
+  BeginEdit();
+  ResultJPEG.DeleteWatermark(current_watermark_);
+  const auto count = static_cast<int32_t>(ResultJPEG.WatermarkList.size());
+  current_watermark_ = std::clamp<int32_t>(current_watermark_, 0, std::max(0, count - 1));
+  return true;
 }
 
 bool TImageDocument::IsDue() const {
-  if (busy_ || ChangeCount <= 0 || (Stopped && !ForceCompress)) return false;
-  if (ForceCompress) return true;
+  if (busy_ || change_count_ <= 0 || (stopped_ && !force_compress_)) return false;
+  if (force_compress_) return true;
   uint32_t delay = static_cast<uint32_t>(std::max(0, context_.settings.ComprDelay));
-  return TickDistance(context_.ticks(), LastChangeTick) > delay;
+  return TickDistance(context_.ticks(), last_change_tick_) > delay;
 }
 
 TDocumentFacts TImageDocument::SettingsFacts() const {
@@ -318,13 +357,13 @@ void TImageDocument::StartJob(std::function<Result(TJobControl&)> work,
 
 void TImageDocument::StartCompression() {
   if (busy_ || !source_) return;
-  if (!Resampled &&
+  if (!resampled_ &&
       !ResampleNotNeeded(ResultJPEG.settings.Resample, source_->Width(), source_->Height())) {
-    Resampled = true;
+    resampled_ = true;
     StartResample(TResizeFrom::kDocument);
     return;
   }
-  ChangeCount = 1;
+  change_count_ = 1;
   progress_ = 0;
   try {
     TCompressionRequest request{generation_, ResultJPEG.CopyForWork(source_)};
@@ -354,11 +393,11 @@ void TImageDocument::OnCompressionEnd(TCompressionResult result) {
   // A stop always forgets the job first, and every edit bumps the
   // generation; either way such a result never gets here.
   if (result.stopped || result.generation != generation_) return;
-  --ChangeCount;
-  ForceCompress = false;
+  --change_count_;
+  force_compress_ = false;
   SetState(false, TOpKind::kCompressing);
   progress_ = 0;
-  Stopped = false;
+  stopped_ = false;
   if (result.image) ResultJPEG.TakeResultOf(std::move(*result.image));
   // What was wrong with the source stays said while the picture is open.
   warnings_ = load_warnings_;
@@ -369,10 +408,10 @@ void TImageDocument::OnCompressionEnd(TCompressionResult result) {
   if (std::string dropped = DroppedIccProfileWarning(ResultJPEG); has_result && !dropped.empty())
     warnings_.push_back(std::move(dropped));
   if (has_result) {
-    ResultSize = ResultJPEG.CompressedSize();
-    Saved = false;
+    result_size_ = ResultJPEG.CompressedSize();
+    saved_ = false;
   } else {
-    ResultSize = 0;
+    result_size_ = 0;
   }
   host_.Notify(TDocEvent::kResultChanged);
   host_.Notify(TDocEvent::kStateChanged);
@@ -389,9 +428,9 @@ void TImageDocument::Stop() {
     ResampleStopped();
   } else {
     // The document keeps the result it showed, as a stopped pass leaves it.
-    ForceCompress = false;
-    Stopped = true;
-    if (ResultJPEG.CompressedSize() > 0 && ResultSize > 0) Saved = false;
+    force_compress_ = false;
+    stopped_ = true;
+    if (ResultJPEG.CompressedSize() > 0 && result_size_ > 0) saved_ = false;
   }
   host_.Notify(TDocEvent::kStateChanged);
 }
@@ -400,7 +439,7 @@ void TImageDocument::BeginEdit() {
   ++generation_;
   if (!busy_ || op_kind_ == TOpKind::kResampling) return;
   ForgetJob();
-  ForceCompress = false;
+  force_compress_ = false;
   SetState(false, TOpKind::kCompressing);
   progress_ = 0;
   host_.Notify(TDocEvent::kStateChanged);
@@ -410,7 +449,7 @@ void TImageDocument::StartResample(TResizeFrom from, TResampleDone done) {
   if (busy_ || !source_) return;
   on_resample_done_ = std::move(done);
   const ResampleSettings params =
-      from == TResizeFrom::kDialog ? PendingResize : ResultJPEG.settings.Resample;
+      from == TResizeFrom::kDialog ? pending_resize_ : ResultJPEG.settings.Resample;
   try {
     TResampleRequest request{
         source_, CreateTargetBitmap(params, source_->Width(), source_->Height(), ResultJPEG.Limits),
@@ -437,9 +476,9 @@ void TImageDocument::OnResampleProgress(const TJobProgress& progress) {
 }
 
 void TImageDocument::ResampleStopped() {
-  ForceCompress = false;
-  Resampled = false;
-  if (!on_resample_done_) Stopped = true;
+  force_compress_ = false;
+  resampled_ = false;
+  if (!on_resample_done_) stopped_ = true;
 }
 
 void TImageDocument::OnResampleEnd(TResampleResult result) {
@@ -476,7 +515,7 @@ bool TImageDocument::HasResult() const { return !busy_ && ResultJPEG.CompressedS
 
 const TBitmap& TImageDocument::ResultBitmap() const {
   static const TBitmap kNone;
-  return ResultSize > 0 ? ResultJPEG.Bitmap() : kNone;
+  return result_size_ > 0 ? ResultJPEG.Bitmap() : kNone;
 }
 
 TDocumentFacts TImageDocument::Facts(bool fitted, bool can_crop) const {
@@ -487,11 +526,11 @@ TDocumentFacts TImageDocument::Facts(bool fitted, bool can_crop) const {
   facts.zoom = zoom_;
   facts.fitted = fitted;
   facts.arrangement = arrangement_;
-  facts.quick_compare = QuickCompare;
-  facts.tool = Tool;
-  facts.selection_shape = SelShape;
+  facts.quick_compare = quick_compare_;
+  facts.tool = tool_;
+  facts.selection_shape = sel_shape_;
   facts.can_crop = can_crop;
-  facts.hide_selections = HideSelections;
+  facts.hide_selections = hide_selections_;
   return facts;
 }
 
@@ -499,18 +538,18 @@ TDocumentFacts TImageDocument::Facts(bool fitted, bool can_crop) const {
 
 std::optional<std::string> TImageDocument::SaveTarget(const std::optional<std::string>& name,
                                                       bool temporary) {
-  fs::path target = name ? fs::path(*name) : fs::path(Info.file_name);
+  fs::path target = name ? fs::path(*name) : fs::path(info_.file_name);
   if (!source_is_jpeg_) return target.replace_extension(".jpg").string();
   // A JPEG keeps its own extension, ".jpeg" included.
   target.replace_extension(source_extension_.empty() ? ".jpg" : source_extension_);
-  if (!name && !temporary && !OverwriteConfirmed &&
+  if (!name && !temporary && !overwrite_confirmed_ &&
       host_.AskOnce(kConfirmOverwriteKey, kOverwriteQuestion) == TAnswer::kNo)
     return std::nullopt;
   return target.string();
 }
 
 void TImageDocument::KeepSourceDate(const fs::path& file) const {
-  if (!KeepDate || !source_time_) return;
+  if (!keep_date_ || !source_time_) return;
   std::error_code ignored;  // the result is written; its date is a courtesy
   fs::last_write_time(file, *source_time_, ignored);
 }
@@ -522,8 +561,8 @@ bool TImageDocument::Save(const std::optional<std::string>& name, bool temporary
   // A picture that came from no file (a paste, a resized copy) has no file
   // to write over; a bare "NoName1" would land in whatever folder the
   // program runs in.
-  if (!name && !fs::path(Info.file_name).has_parent_path()) return false;
-  if (Stopped && host_.Ask(kNotAppliedQuestion, false) != TAnswer::kYes) return false;
+  if (!name && !fs::path(info_.file_name).has_parent_path()) return false;
+  if (stopped_ && host_.Ask(kNotAppliedQuestion, false) != TAnswer::kYes) return false;
   std::optional<std::string> target = SaveTarget(name, temporary);
   if (!target) return false;
   try {
@@ -536,11 +575,11 @@ bool TImageDocument::Save(const std::optional<std::string>& name, bool temporary
     if (!temporary && !in_close_query_) host_.RequestClose();
     return false;
   }
-  OverwriteConfirmed = true;
+  overwrite_confirmed_ = true;
   if (temporary) return true;
-  Saved = true;
-  if (name) Info.file_name = *target;
-  HasPath = true;
+  saved_ = true;
+  if (name) info_.file_name = *target;
+  has_path_ = true;
   host_.Notify(TDocEvent::kViewChanged);  // the title
   host_.Notify(TDocEvent::kStateChanged);
   return true;
@@ -578,14 +617,14 @@ bool TImageDocument::CloseQuery() {
   // result they see, and a close declined leaves the document due again.
   if (busy_ && op_kind_ != TOpKind::kResampling) BeginEdit();
   if (busy_) Stop();
-  if (HasResult() && !Saved && !Stopped && context_.settings.WarnToSave) {
-    TAnswer answer = host_.Ask(SaveBeforeCloseQuestion(FileNameOf(Info.file_name)), true);
+  if (HasResult() && !saved_ && !stopped_ && context_.settings.WarnToSave) {
+    TAnswer answer = host_.Ask(SaveBeforeCloseQuestion(FileNameOf(info_.file_name)), true);
     if (answer == TAnswer::kCancel) return false;
     if (answer == TAnswer::kYes) {
       in_close_query_ = true;
       host_.RunSaveCommand();
       in_close_query_ = false;
-      if (!Saved) return false;
+      if (!saved_) return false;
     }
   }
   host_.Notify(TDocEvent::kClosing);

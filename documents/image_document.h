@@ -199,7 +199,7 @@ class TImageDocument {
   // the views and the selections.
   TDocumentFacts Facts(bool fitted = true, bool can_crop = false) const;
 
-  // --- State, named as the window's fields ---------------------------------
+  // --- State -----------------------------------------------------------------
   // The views' zoom in percent and their arrangement: the document's own,
   // so that a duplicate opens as its original is shown.
   int Zoom() const { return zoom_; }
@@ -209,26 +209,78 @@ class TImageDocument {
   // False for a duplicate, which keeps its original's zoom.
   bool TakesInitialZoom() const { return takes_initial_zoom_; }
 
+  // The result engine: its settings, selections, watermarks and marker
+  // texts are what a compression reads. Change them only after BeginEdit.
   TJPEGImage& ResultJPEG;
-  TImageFileInfo Info;
-  TTool Tool = TTool::kMove;
-  TSelUnitKind SelShape = kSelRectangle;
-  int32_t ChangeCount = 0;
-  uint32_t LastChangeTick = 0;
-  bool ForceCompress = false;
-  bool Stopped = false;
-  int64_t ResultSize = 0;
-  bool Saved = true;
-  bool HasPath = false;
-  bool OverwriteConfirmed = false;
-  bool KeepDate = true;
-  bool ProfileApplied = false;
-  bool Resampled = false;
-  ResampleSettings PendingResize;
-  bool BaseTied = false, SelTied = false;
-  uint8_t SavedPrecision = 0;
-  int32_t CurOverlay = 0;
-  bool QuickCompare = false, HideSelections = false;
+
+  // The source file's facts (made up for a picture without a file).
+  const TImageFileInfo& Info() const { return info_; }
+  // The size of the last result's stream (0 while there is none).
+  int64_t ResultSize() const { return result_size_; }
+  // Nothing changed since the last save (or load).
+  bool Saved() const { return saved_; }
+  // The document has a file of its own to save over.
+  bool HasPath() const { return has_path_; }
+  // The person has allowed the result to replace the source JPEG.
+  bool OverwriteConfirmed() const { return overwrite_confirmed_; }
+  // The last compression was stopped before it ended.
+  bool Stopped() const { return stopped_; }
+  // The picture is the result of a resampling.
+  bool Resampled() const { return resampled_; }
+
+  // Edits not yet compressed: counts the touches since the last start.
+  int32_t ChangeCount() const { return change_count_; }
+  // When the newest change was noted, on the context's clock.
+  uint32_t LastChangeTick() const { return last_change_tick_; }
+  // Makes the document due at once, without waiting for the change delay.
+  void RequestCompression() { force_compress_ = true; }
+  bool CompressionRequested() const { return force_compress_; }
+
+  // Applies a profile to the working settings as an edit that compresses
+  // at once (the kept profile carried over from another document).
+  void ApplyKeptProfile(const TJPEGProfile& profile);
+  // Marks that a profile has been applied (the startup profile is then not
+  // applied again).
+  void MarkProfileApplied() { profile_applied_ = true; }
+  bool ProfileApplied() const { return profile_applied_; }
+
+  // The size the next compression resamples to first.
+  const ResampleSettings& PendingResize() const { return pending_resize_; }
+  void SetPendingResize(const ResampleSettings& settings) { pending_resize_ = settings; }
+
+  // Whether a file save keeps the source file's date.
+  bool KeepDate() const { return keep_date_; }
+  void SetKeepDate(bool keep) { keep_date_ = keep; }
+  // The sampling precision kept while the result is gray, restored when
+  // colour returns.
+  uint8_t SavedPrecision() const { return saved_precision_; }
+  void SetSavedPrecision(uint8_t precision) { saved_precision_ = precision; }
+
+  // Whether an area's luma and chroma levels move together.
+  bool Tied(bool selected_area) const { return selected_area ? sel_tied_ : base_tied_; }
+  void SetTied(bool selected_area, bool tied) { (selected_area ? sel_tied_ : base_tied_) = tied; }
+
+  // The watermark the panel edits: an index into the result's list, or 0
+  // when the list is empty.
+  int32_t CurrentWatermark() const { return current_watermark_; }
+  // Picks a watermark; an index outside the list picks the first.
+  void SelectWatermark(int32_t index);
+  // Adds a watermark at the end of the list (an edit) and picks it.
+  void AddWatermark();
+  // Deletes the picked watermark (an edit) and picks its neighbour. False
+  // when there is none.
+  bool DeleteCurrentWatermark();
+
+  // The mouse tool of the views and the shape the selection tool draws.
+  TTool Tool() const { return tool_; }
+  void SetTool(TTool tool) { tool_ = tool; }
+  TSelUnitKind SelShape() const { return sel_shape_; }
+  void SetSelShape(TSelUnitKind shape) { sel_shape_ = shape; }
+  // Quick Compare shows the source in the result view while held.
+  bool QuickCompare() const { return quick_compare_; }
+  void SetQuickCompare(bool on) { quick_compare_ = on; }
+  bool HideSelections() const { return hide_selections_; }
+  void SetHideSelections(bool hide) { hide_selections_ = hide; }
 
  private:
   void BeginLoad(TOpKind kind);
@@ -267,6 +319,25 @@ class TImageDocument {
   void SetSource(TBitmap picture);
 
   std::shared_ptr<const TBitmap> source_;
+  TImageFileInfo info_;
+  TTool tool_ = TTool::kMove;
+  TSelUnitKind sel_shape_ = kSelRectangle;
+  int32_t change_count_ = 0;
+  uint32_t last_change_tick_ = 0;
+  bool force_compress_ = false;
+  bool stopped_ = false;
+  int64_t result_size_ = 0;
+  bool saved_ = true;
+  bool has_path_ = false;
+  bool overwrite_confirmed_ = false;
+  bool keep_date_ = true;
+  bool profile_applied_ = false;
+  bool resampled_ = false;
+  ResampleSettings pending_resize_;
+  bool base_tied_ = false, sel_tied_ = false;
+  uint8_t saved_precision_ = 0;
+  int32_t current_watermark_ = 0;
+  bool quick_compare_ = false, hide_selections_ = false;
   int zoom_ = kActualSizeZoom;
   TArrangement arrangement_ = kSideBySide;
   bool takes_initial_zoom_ = true;

@@ -23,6 +23,7 @@
 #include "imaging/files.h"
 #include "imaging/process_memory_for_test.h"
 #include "io/bmp_file.h"
+#include "io/bitmap_graphic.h"
 #include "io/formats/standard_formats.h"
 #include "io/test_pictures.h"
 
@@ -97,6 +98,21 @@ class ImageDocumentTest : public ::testing::Test {
     return document;
   }
 
+  // A picture the Open dialog has handed over as the file `file_name`.
+  std::unique_ptr<TImageDocument> OpenedDocument(const std::string& file_name, int width,
+                                                 int height) {
+    TPicture picture;
+    picture.Assign(std::make_unique<TBitmapGraphic>(
+        testing::MakePhotoLike(width, height, RowOrder::kTopDown)));
+    TImageFileInfo info;
+    info.file_name = file_name;
+    info.width = width;
+    info.height = height;
+    auto document = NewDocument();
+    EXPECT_TRUE(document->LoadOpened(std::move(picture), info));
+    return document;
+  }
+
   // Starts a compression and serves the worker until it has ended.
   void Compress(TImageDocument& document) {
     document.StartCompression();
@@ -151,7 +167,7 @@ TEST_F(ImageDocumentTest, AnEditDuringACompressionReturnsAtOnceAndDropsItsResult
   document->NoteChange(true);
   Drain();
   EXPECT_FALSE(document->HasResult());
-  EXPECT_EQ(document->ResultSize, 0);
+  EXPECT_EQ(document->ResultSize(), 0);
   EXPECT_EQ(host_.Count(TDocEvent::kResultChanged), 1);  // the load's, none since
   EXPECT_TRUE(host_.warnings.empty());
   Compress(*document);
@@ -215,18 +231,18 @@ TEST_F(ImageDocumentTest, TheSourcesWarningsOutliveTheCompressions) {
 
 TEST_F(ImageDocumentTest, ALoadedPictureIsCompressedAtOnce) {
   auto document = BitmapDocument();
-  EXPECT_EQ(document->Info.file_name, "NoName1");
-  EXPECT_EQ(document->Info.raw_size_24, 48 * 32 * 3);
-  EXPECT_EQ(document->Info.format_number, 1);
-  EXPECT_TRUE(document->ForceCompress);
+  EXPECT_EQ(document->Info().file_name, "NoName1");
+  EXPECT_EQ(document->Info().raw_size_24, 48 * 32 * 3);
+  EXPECT_EQ(document->Info().format_number, 1);
+  EXPECT_TRUE(document->CompressionRequested());
   EXPECT_TRUE(document->IsDue());  // whatever the delay
   EXPECT_FALSE(document->HasResult());
   Compress(*document);
   EXPECT_TRUE(document->HasResult());
-  EXPECT_EQ(document->ResultSize, document->ResultJPEG.CompressedSize());
+  EXPECT_EQ(document->ResultSize(), document->ResultJPEG.CompressedSize());
   EXPECT_EQ(document->ResultBitmap().Width(), 48);
-  EXPECT_FALSE(document->Saved);
-  EXPECT_EQ(document->ChangeCount, 0);
+  EXPECT_FALSE(document->Saved());
+  EXPECT_EQ(document->ChangeCount(), 0);
   EXPECT_FALSE(document->IsDue());
   EXPECT_TRUE(host_.warnings.empty());
 }
@@ -269,11 +285,11 @@ TEST_F(ImageDocumentTest, AJpegSourceHandsOverItsSettingsUnlessAProfileWasApplie
   fs::path source = WriteJpeg("gray.jpg", 1, true);
   for (bool profile_applied : {false, true}) {
     auto document = NewDocument();
-    document->ProfileApplied = profile_applied;
+    if (profile_applied) document->MarkProfileApplied();
     ASSERT_TRUE(document->LoadFiles({source.string()}));
     EXPECT_TRUE(document->SourceIsJpeg());
-    EXPECT_EQ(document->Info.width, 40);
-    EXPECT_EQ(document->Info.format_number, 2);
+    EXPECT_EQ(document->Info().width, 40);
+    EXPECT_EQ(document->Info().format_number, 2);
     const TWorkingSettings& settings = document->ResultJPEG.settings;
     EXPECT_EQ(settings.ProgressiveEncoding, !profile_applied) << profile_applied;
     EXPECT_EQ(settings.Grayscale, !profile_applied) << profile_applied;
@@ -292,9 +308,9 @@ TEST_F(ImageDocumentTest, APictureFromTheOpenDialogIsTakenOverWhole) {
   ASSERT_TRUE(document->LoadOpened(std::move(picture), info));
   EXPECT_EQ(document->Source().Width(), 400);
   EXPECT_EQ(document->Source().Height(), 240);
-  EXPECT_TRUE(document->HasPath);
+  EXPECT_TRUE(document->HasPath());
   EXPECT_TRUE(document->SourceIsJpeg());
-  EXPECT_EQ(document->Info.file_name, info.file_name);
+  EXPECT_EQ(document->Info().file_name, info.file_name);
 }
 
 // --- When a document is due ------------------------------------------------------------------
@@ -318,12 +334,12 @@ TEST_F(ImageDocumentTest, AChangeDuringACompressionLeadsToExactlyOneMore) {
   document->NoteChange(true);
   EXPECT_FALSE(document->Busy());  // the run was stopped and forgotten
   Drain();
-  EXPECT_EQ(document->ChangeCount, 2);
+  EXPECT_EQ(document->ChangeCount(), 2);
   EXPECT_FALSE(document->IsDue());  // the delay has not passed
   std::vector<uint32_t> starts = RunTimer(*document, now_, now_ + 10000);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_GT(starts[0] - 5000, 1500u);
-  EXPECT_EQ(document->ChangeCount, 0);
+  EXPECT_EQ(document->ChangeCount(), 0);
 }
 
 TEST_F(ImageDocumentTest, TheDelayIsMeasuredAcrossTheTickCounterWrap) {
@@ -350,13 +366,13 @@ TEST_F(ImageDocumentTest, TheDelayIsMeasuredAcrossTheTickCounterWrap) {
 TEST_F(ImageDocumentTest, TouchingAControlWithoutAChangeNeitherStartsNorCancels) {
   auto document = BitmapDocument();
   Compress(*document);
-  document->NoteChange(document->ChangeCount > 0);  // nothing pending: cleared
-  EXPECT_EQ(document->ChangeCount, 0);
+  document->NoteChange(document->ChangeCount() > 0);  // nothing pending: cleared
+  EXPECT_EQ(document->ChangeCount(), 0);
   document->NoteChange(true);
-  document->NoteChange(document->ChangeCount > 0);  // pending: kept
-  EXPECT_EQ(document->ChangeCount, 2);
+  document->NoteChange(document->ChangeCount() > 0);  // pending: kept
+  EXPECT_EQ(document->ChangeCount(), 2);
   document->NoteChange(false);
-  EXPECT_EQ(document->ChangeCount, 0);
+  EXPECT_EQ(document->ChangeCount(), 0);
 }
 
 // Reports are posted and only the newest waiting one is served, so which
@@ -462,13 +478,13 @@ TEST_F(ImageDocumentTest, AStopLeavesTheDocumentIdleUntilTheNextChange) {
   queue_.WaitForPending();
   document->Stop();
   queue_.RunUntil([&] { return !document->Busy(); });
-  EXPECT_TRUE(document->Stopped);
-  EXPECT_EQ(document->ChangeCount, 1);  // the stopped run compressed nothing away
+  EXPECT_TRUE(document->Stopped());
+  EXPECT_EQ(document->ChangeCount(), 1);  // the stopped run compressed nothing away
   EXPECT_TRUE(host_.warnings.empty());  // a stop is no failure
   now_ += 5000;
   EXPECT_FALSE(document->IsDue());
   document->NoteChange(true);
-  EXPECT_FALSE(document->Stopped);
+  EXPECT_FALSE(document->Stopped());
   now_ += 1600;
   EXPECT_TRUE(document->IsDue());
 }
@@ -497,16 +513,15 @@ TEST_F(ImageDocumentTest, AResizeAskedByTheProfileRunsBeforeTheCompression) {
   // The resampled source replaced the document's own, and being due it
   // went straight on to compress.
   EXPECT_EQ(document->Source().Width(), 16);
-  EXPECT_TRUE(document->Resampled);
+  EXPECT_TRUE(document->Resampled());
   queue_.RunUntil([&] { return document->HasResult(); });
   EXPECT_EQ(document->ResultBitmap().Width(), 16);
 }
 
 TEST_F(ImageDocumentTest, TheResizeCommandOpensTheResizedCopyInANewDocument) {
-  auto document = BitmapDocument(64, 32);
+  auto document = OpenedDocument("/pictures/holiday.beach.png", 64, 32);
   Compress(*document);
-  document->Info.file_name = "/pictures/holiday.beach.png";
-  document->PendingResize = {.Purpose = 0, .Width = 32, .KeepAspect = true};
+  document->SetPendingResize({.Purpose = 0, .Width = 32, .KeepAspect = true});
   std::unique_ptr<TImageDocument> copy;
   document->StartResample(TResizeFrom::kDialog, [&](TImageDocument& resized) {
     copy = NewDocument();
@@ -517,9 +532,9 @@ TEST_F(ImageDocumentTest, TheResizeCommandOpensTheResizedCopyInANewDocument) {
   EXPECT_EQ(document->Source().Width(), 64);  // the document keeps its own
   EXPECT_EQ(copy->Source().Width(), 32);
   EXPECT_EQ(copy->Source().Height(), 16);
-  EXPECT_EQ(copy->Info.file_name, "/pictures/holiday");
+  EXPECT_EQ(copy->Info().file_name, "/pictures/holiday");
   EXPECT_EQ(copy->ResultJPEG.settings.Resample.Width, 32);
-  EXPECT_TRUE(copy->Resampled);
+  EXPECT_TRUE(copy->Resampled());
   EXPECT_TRUE(copy->IsDue());
 }
 
@@ -531,10 +546,10 @@ TEST_F(ImageDocumentTest, AResizeMayStartTheNextFromItsDoneCallback) {
     EXPECT_TRUE(copy->LoadResampled(resized));
     widths.push_back(copy->Source().Width());
   };
-  document->PendingResize = {.Width = 32, .KeepAspect = true};
+  document->SetPendingResize({.Width = 32, .KeepAspect = true});
   document->StartResample(TResizeFrom::kDialog, [&](TImageDocument& resized) {
     keep(resized);
-    resized.PendingResize = {.Width = 16, .KeepAspect = true};
+    resized.SetPendingResize({.Width = 16, .KeepAspect = true});
     resized.StartResample(TResizeFrom::kDialog, keep);  // frees the worker that called
   });
   queue_.RunUntil([&] { return widths.size() == 2 && !document->Busy(); });
@@ -546,10 +561,21 @@ TEST_F(ImageDocumentTest, ADuplicateCopiesPictureProfileAndViewAndCompressesAtOn
   document->ResultJPEG.settings.LumQuality = 33;
   document->SetZoom(50);
   document->SetArrangement(kStacked);
+  document->SetTool(TTool::kSelection);
+  document->SetSelShape(kSelEllipse);
+  document->SetTied(true, true);
+  document->SetKeepDate(false);
+  document->SetHideSelections(true);
   Compress(*document);
   auto duplicate = NewDocument();
   duplicate->LoadDuplicate(*document);
-  EXPECT_EQ(duplicate->Info.file_name, document->Info.file_name);
+  EXPECT_EQ(duplicate->Tool(), TTool::kSelection);
+  EXPECT_EQ(duplicate->SelShape(), kSelEllipse);
+  EXPECT_TRUE(duplicate->Tied(true));
+  EXPECT_FALSE(duplicate->Tied(false));
+  EXPECT_FALSE(duplicate->KeepDate());
+  EXPECT_TRUE(duplicate->HideSelections());
+  EXPECT_EQ(duplicate->Info().file_name, document->Info().file_name);
   EXPECT_EQ(duplicate->ResultJPEG.settings.LumQuality, 33);
   EXPECT_EQ(duplicate->Zoom(), 50);
   EXPECT_EQ(duplicate->Arrangement(), kStacked);
@@ -559,12 +585,35 @@ TEST_F(ImageDocumentTest, ADuplicateCopiesPictureProfileAndViewAndCompressesAtOn
   EXPECT_TRUE(duplicate->IsDue());
 }
 
+// The picked watermark always points into the list, whatever is added,
+// deleted or picked; adding and deleting are edits that stop a running pass.
+TEST_F(ImageDocumentTest, ThePickedWatermarkFollowsTheList) {
+  auto document = BitmapDocument(64, 32);
+  EXPECT_FALSE(document->DeleteCurrentWatermark());
+  for (int i = 0; i < 3; ++i) document->AddWatermark();
+  EXPECT_EQ(document->CurrentWatermark(), 2);
+  document->SelectWatermark(7);
+  EXPECT_EQ(document->CurrentWatermark(), 0);
+  document->SelectWatermark(2);
+  ASSERT_TRUE(document->DeleteCurrentWatermark());
+  EXPECT_EQ(document->CurrentWatermark(), 1) << "the last one's neighbour";
+  ASSERT_TRUE(document->DeleteCurrentWatermark());
+  ASSERT_TRUE(document->DeleteCurrentWatermark());
+  EXPECT_EQ(document->CurrentWatermark(), 0);
+  EXPECT_TRUE(document->ResultJPEG.WatermarkList.empty());
+
+  document->StartCompression();
+  ASSERT_TRUE(document->Busy());
+  document->AddWatermark();
+  EXPECT_FALSE(document->Busy()) << "an added watermark stops the pass of the old list";
+}
+
 TEST_F(ImageDocumentTest, AResizeThatCannotStartIsReportedWithTheResourcesWarning) {
   const std::string warning =
       "There are not enough free resources in the system to proceed the current operation. ";
   // A resize whose target cannot be made does not start.
   auto resized = BitmapDocument(64, 32);
-  resized->PendingResize = {.Width = 70000, .Height = 70000};
+  resized->SetPendingResize({.Width = 70000, .Height = 70000});
   resized->StartResample(TResizeFrom::kDialog, [](TImageDocument&) { FAIL(); });
   EXPECT_FALSE(resized->Busy());
   EXPECT_EQ(host_.warnings, std::vector<std::string>{warning});
@@ -579,9 +628,9 @@ TEST_F(ImageDocumentTest, AStoppedResizeLeavesTheSourceAndWaitsForAChange) {
   document->Stop();
   queue_.RunUntil([&] { return !document->Busy(); });
   EXPECT_EQ(document->Source().Width(), 1600);
-  EXPECT_FALSE(document->Resampled);
-  EXPECT_FALSE(document->ForceCompress);
-  EXPECT_TRUE(document->Stopped);
+  EXPECT_FALSE(document->Resampled());
+  EXPECT_FALSE(document->CompressionRequested());
+  EXPECT_TRUE(document->Stopped());
   EXPECT_FALSE(document->IsDue());
   EXPECT_TRUE(host_.warnings.empty());
 }
@@ -600,21 +649,21 @@ TEST_F(ImageDocumentTest, SavingOverTheSourceJpegAsksOnceAndKeepsItsExtension) {
   host_.answers = {TAnswer::kNo};
   EXPECT_FALSE(document->Save(std::nullopt));
   EXPECT_EQ(ReadWholeFile(source), original);
-  EXPECT_FALSE(document->Saved);
+  EXPECT_FALSE(document->Saved());
 
   EXPECT_TRUE(document->Save(std::nullopt));  // Yes this time
   EXPECT_TRUE(document->Save(std::nullopt));  // not asked again
   EXPECT_EQ(host_.once_keys, (std::vector<std::string>{"ConfirmOverwrite", "ConfirmOverwrite"}));
   EXPECT_EQ(host_.questions.back(), kOverwriteQuestion);
   EXPECT_EQ(ReadWholeFile(source), document->ResultJPEG.JPEGBytes());
-  EXPECT_TRUE(document->Saved);
+  EXPECT_TRUE(document->Saved());
   EXPECT_EQ(fs::last_write_time(source), old_time);  // the kept date
 
   // Save As under ".jpg" keeps the source's ".jpeg".
   EXPECT_TRUE(document->Save((folder_.Path() / "copy.jpg").string()));
   EXPECT_TRUE(fs::exists(folder_.Path() / "copy.jpeg"));
   EXPECT_FALSE(fs::exists(folder_.Path() / "copy.jpg"));
-  EXPECT_EQ(document->Info.file_name, (folder_.Path() / "copy.jpeg").string());
+  EXPECT_EQ(document->Info().file_name, (folder_.Path() / "copy.jpeg").string());
   EXPECT_EQ(host_.once_keys.size(), 2u);
 }
 
@@ -624,8 +673,8 @@ TEST_F(ImageDocumentTest, AnotherSourceIsSavedAsJpgWithTheDateOfNow) {
   fs::last_write_time(source, old_time);
   auto document = NewDocument();
   ASSERT_TRUE(document->LoadFiles({source.string()}));
-  EXPECT_FALSE(document->HasPath);
-  document->KeepDate = false;
+  EXPECT_FALSE(document->HasPath());
+  document->SetKeepDate(false);
   Compress(*document);
   fs::path target = folder_.Path() / "ramp.png";
   EXPECT_TRUE(document->Save(target.string()));
@@ -633,13 +682,13 @@ TEST_F(ImageDocumentTest, AnotherSourceIsSavedAsJpgWithTheDateOfNow) {
   ASSERT_TRUE(fs::exists(written));
   EXPECT_NE(fs::last_write_time(written), old_time);
   EXPECT_TRUE(host_.once_keys.empty());
-  EXPECT_TRUE(document->HasPath);
+  EXPECT_TRUE(document->HasPath());
 
   // A pasted picture has no file of its own to be saved over.
   auto pasted = BitmapDocument();
   Compress(*pasted);
   EXPECT_FALSE(pasted->Save(std::nullopt));
-  EXPECT_FALSE(pasted->Saved);
+  EXPECT_FALSE(pasted->Saved());
 }
 
 TEST_F(ImageDocumentTest, AFailedSaveKeepsWhatWasThereAndTheDocumentUnsaved) {
@@ -656,8 +705,8 @@ TEST_F(ImageDocumentTest, AFailedSaveKeepsWhatWasThereAndTheDocumentUnsaved) {
   EXPECT_EQ(host_.warnings[0], "Cannot save file " + target.string());
   EXPECT_EQ(ReadWholeFile(target / "kept"), kept);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 1);
-  EXPECT_FALSE(document->Saved);
-  EXPECT_FALSE(document->HasPath);
+  EXPECT_FALSE(document->Saved());
+  EXPECT_FALSE(document->HasPath());
   EXPECT_EQ(host_.close_requests, 1);  // the window closes through its close query
 }
 
@@ -669,7 +718,7 @@ TEST_F(ImageDocumentTest, SavingAStoppedResultAsksFirst) {
   queue_.WaitForPending();
   document->Stop();
   queue_.RunUntil([&] { return !document->Busy(); });
-  ASSERT_TRUE(document->Stopped);
+  ASSERT_TRUE(document->Stopped());
   host_.answers = {TAnswer::kNo};
   EXPECT_FALSE(document->Save((folder_.Path() / "a.jpg").string()));
   EXPECT_EQ(host_.questions.back(), kNotAppliedQuestion);
@@ -706,8 +755,7 @@ TEST_F(ImageDocumentTest, ExportWritesTheSourceOrWarns) {
 // Closing never waits for a running compression: it is stopped, and the
 // question is about the result the person sees.
 TEST_F(ImageDocumentTest, ClosingWhileBusyStopsTheRunThenAsksAboutTheShownResult) {
-  auto document = BitmapDocument(160, 120);
-  document->Info.file_name = "/pictures/cat.png";
+  auto document = OpenedDocument("/pictures/cat.png", 160, 120);
   Compress(*document);
   const std::vector<uint8_t> shown = document->ResultJPEG.JPEGBytes();
   document->ResultJPEG.settings.LumQuality = 5;

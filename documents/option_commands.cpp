@@ -20,14 +20,14 @@ void SetGray(TImageDocument& document) {
   TWorkingSettings& s = document.ResultJPEG.settings;
   // The sampling factors stay while gray, so they still tell the precision
   // that True Color brings back.
-  document.SavedPrecision = SamplingPrecision(s);
+  document.SetSavedPrecision(SamplingPrecision(s));
   s.Grayscale = true;
 }
 
 void SetTrueColour(TImageDocument& document) {
   TWorkingSettings& s = document.ResultJPEG.settings;
   s.Grayscale = false;
-  SetPrecision(s, document.SavedPrecision);
+  SetPrecision(s, document.SavedPrecision());
 }
 
 void ResetAll(TImageDocument& document) {
@@ -101,7 +101,7 @@ bool RunDocumentOption(TImageDocument& document, TCommand command) {
 
 void ToggleKeepOriginalDate(TAppSettings& settings, std::span<TImageDocument* const> documents) {
   settings.KeepOrigDatetime = !settings.KeepOrigDatetime;
-  for (TImageDocument* document : documents) document->KeepDate = settings.KeepOrigDatetime;
+  for (TImageDocument* document : documents) document->SetKeepDate(settings.KeepOrigDatetime);
 }
 
 void ToggleMaximumOptimization(TAppSettings& settings, std::span<TImageDocument* const> documents) {

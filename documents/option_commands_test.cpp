@@ -48,7 +48,7 @@ TEST_F(OptionCommandsTest, EachRadioCommandSetsItsValueAndRecordsAChange) {
     document_.NoteChange(false);
     ASSERT_TRUE(RunDocumentOption(document_, c.command));
     EXPECT_TRUE(c.holds(document_));
-    EXPECT_EQ(document_.ChangeCount, 1);
+    EXPECT_EQ(document_.ChangeCount(), 1);
   }
   EXPECT_FALSE(RunDocumentOption(document_, C::FileOpenAction));
 }
@@ -76,13 +76,13 @@ TEST_F(OptionCommandsTest, KeptDataCountsAsAChangeOnlyWhenTheDocumentHoldsIt) {
   const uint32_t mask = Settings().KeepJPEGDataMask;
   RunDocumentOption(document_, C::OptKeepEXIFAction);
   EXPECT_EQ(Settings().KeepJPEGDataMask, mask ^ kKeepExifBit);
-  EXPECT_EQ(document_.ChangeCount, 0);  // no EXIF data to keep or drop
+  EXPECT_EQ(document_.ChangeCount(), 0);  // no EXIF data to keep or drop
   RunDocumentOption(document_, C::OptKeepCommAction);
   EXPECT_EQ(Settings().KeepJPEGDataMask, mask ^ kKeepExifBit ^ kKeepCommentBit);
-  EXPECT_EQ(document_.ChangeCount, 0);
+  EXPECT_EQ(document_.ChangeCount(), 0);
   document_.ResultJPEG.SetComment("taken at dawn");
   RunDocumentOption(document_, C::OptKeepCommAction);
-  EXPECT_EQ(document_.ChangeCount, 1);
+  EXPECT_EQ(document_.ChangeCount(), 1);
 }
 
 TEST_F(OptionCommandsTest, ResetBringsEveryGroupAndModeBackToItsDefault) {
@@ -97,7 +97,7 @@ TEST_F(OptionCommandsTest, ResetBringsEveryGroupAndModeBackToItsDefault) {
   RunDocumentOption(document_, C::OptResetAction);
   EXPECT_TRUE(ProfilesMatch(CaptureProfile(document_.ResultJPEG), defaults));
   EXPECT_FALSE(Settings().SelectiveCompression);
-  EXPECT_EQ(document_.ChangeCount, 1);
+  EXPECT_EQ(document_.ChangeCount(), 1);
 }
 
 TEST_F(OptionCommandsTest, ProgramOptionsReachEveryOpenDocument) {
@@ -105,12 +105,12 @@ TEST_F(OptionCommandsTest, ProgramOptionsReachEveryOpenDocument) {
   const std::vector<TImageDocument*> documents{&document_, &second};
   ToggleKeepOriginalDate(settings_, documents);
   EXPECT_FALSE(settings_.KeepOrigDatetime);
-  EXPECT_FALSE(document_.KeepDate);
-  EXPECT_FALSE(second.KeepDate);
+  EXPECT_FALSE(document_.KeepDate());
+  EXPECT_FALSE(second.KeepDate());
   ToggleMaximumOptimization(settings_, documents);
   EXPECT_FALSE(settings_.ExtraOptimization);
   EXPECT_FALSE(second.ResultJPEG.settings.MaxOptimization);
-  EXPECT_EQ(second.ChangeCount, 0);  // not a change of the picture
+  EXPECT_EQ(second.ChangeCount(), 0);  // not a change of the picture
 }
 
 }  // namespace

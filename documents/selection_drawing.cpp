@@ -82,7 +82,7 @@ const TSelectionRecord* TSelectionDrawing::InProgress() const {
 
 bool TSelectionDrawing::Press(TSelView view, TSelButton button, TPoint at, int zoom) {
   const PixelSize picture = Picture();
-  if (document_.Tool != TTool::kSelection || zoom <= 0 || picture.width <= 0 || picture.height <= 0)
+  if (document_.Tool() != TTool::kSelection || zoom <= 0 || picture.width <= 0 || picture.height <= 0)
     return false;
   if (!in_progress_) {
     if (button != kSelLeftButton) return false;
@@ -110,7 +110,7 @@ bool TSelectionDrawing::Press(TSelView view, TSelButton button, TPoint at, int z
 
 void TSelectionDrawing::Begin(TSelView view, TPoint at, int zoom) {
   TSelectionRecord record;
-  record.shape = static_cast<uint8_t>(document_.SelShape);
+  record.shape = static_cast<uint8_t>(document_.SelShape());
   record.start = ViewToUnits(at, zoom, Picture());
   if (record.shape == kSelPolygon) record.vertices.push_back(record.start);
   in_progress_ = std::move(record);
@@ -191,9 +191,9 @@ void TSelectionDrawing::DeleteAll() {
   if (document_.ResultJPEG.settings.SelectiveCompression) document_.NoteChange(true);
 }
 
-void TSelectionDrawing::ToggleHide() { document_.HideSelections = !document_.HideSelections; }
+void TSelectionDrawing::ToggleHide() { document_.SetHideSelections(!document_.HideSelections()); }
 
-void TSelectionDrawing::Show() { document_.HideSelections = false; }
+void TSelectionDrawing::Show() { document_.SetHideSelections(false); }
 
 int TSelectionDrawing::SelectionCount() const {
   return static_cast<int>(document_.ResultJPEG.Selections.size()) + (Drawing() ? 1 : 0);
@@ -225,7 +225,7 @@ std::vector<TOutline> TSelectionDrawing::Outlines(TSelView view, int zoom) const
     TOutline outline = OutlineOf(record, zoom, picture);
     if (!outline.points.empty()) outlines.push_back(std::move(outline));
   };
-  if (view == TSelView::kResult && !document_.HideSelections)
+  if (view == TSelView::kResult && !document_.HideSelections())
     for (const TSelectionRecord& record : document_.ResultJPEG.Selections) add(record);
   // The shape under the person's hand shows on its view even while the
   // others are hidden.

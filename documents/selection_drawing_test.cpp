@@ -38,7 +38,7 @@ class SelectionDrawingTest : public ::testing::Test {
     document_ = std::make_unique<TImageDocument>(context_, host_);
     ASSERT_TRUE(document_->LoadBitmap(testing::MakePhotoLike(width, height), 1));
     Compress();
-    document_->Tool = TTool::kSelection;
+    document_->SetTool(TTool::kSelection);
     drawing_ = std::make_unique<TSelectionDrawing>(*document_);
   }
   void SetUp() override { Open(300, 200); }
@@ -134,7 +134,7 @@ TEST_F(SelectionDrawingTest, ADragKeepsAShapeOnlyWhenItSpansMoreThanTwoPixelsBot
   for (const Case& c : cases) {
     Open(c.picture.width, c.picture.height);
     for (TSelUnitKind shape : {kSelRectangle, kSelEllipse}) {
-      document_->SelShape = shape;
+      document_->SetSelShape(shape);
       document_->ResultJPEG.Selections.clear();
       Drag({40, 40}, {40 + c.dx, 40 + c.dy}, c.zoom);
       EXPECT_EQ(Kept().size(), c.kept ? 1u : 0u)
@@ -189,7 +189,7 @@ TEST_F(SelectionDrawingTest, WhileDrawingOnOneViewTheOtherViewsEventsAreIgnored)
 }
 
 TEST_F(SelectionDrawingTest, APolygonTakesLeftClicksAndEndsWithTheRightButtonAtThePointer) {
-  document_->SelShape = kSelPolygon;
+  document_->SetSelShape(kSelPolygon);
   drawing_->Press(kResult, kSelLeftButton, {10, 10}, 100);
   drawing_->Press(kResult, kSelLeftButton, {100, 10}, 100);
   EXPECT_TRUE(drawing_->InProgress()->vertex_added);
@@ -215,7 +215,7 @@ TEST_F(SelectionDrawingTest, APolygonTakesLeftClicksAndEndsWithTheRightButtonAtT
 }
 
 TEST_F(SelectionDrawingTest, APolygonEndedRightAfterItsFirstPointIsDiscarded) {
-  document_->SelShape = kSelPolygon;
+  document_->SetSelShape(kSelPolygon);
   drawing_->Press(kSource, kSelLeftButton, {10, 10}, 100);
   EXPECT_TRUE(drawing_->Press(kSource, kSelRightButton, {60, 60}, 100));
   EXPECT_FALSE(drawing_->Drawing());
@@ -227,7 +227,7 @@ TEST_F(SelectionDrawingTest, APolygonEndedRightAfterItsFirstPointIsDiscarded) {
 
 TEST_F(SelectionDrawingTest, OnlyTheSelectionToolDraws) {
   for (TTool tool : {TTool::kMove, TTool::kZoom}) {
-    document_->Tool = tool;
+    document_->SetTool(tool);
     EXPECT_FALSE(drawing_->Press(kSource, kSelLeftButton, {10, 10}, 100));
     EXPECT_FALSE(drawing_->Drawing());
   }
@@ -238,13 +238,13 @@ TEST_F(SelectionDrawingTest, OnlyTheSelectionToolDraws) {
 TEST_F(SelectionDrawingTest, CropAndCopyTakeOnlyALastRectangle) {
   Drag({10, 10}, {50, 40});
   EXPECT_TRUE(drawing_->CanCrop());
-  document_->SelShape = kSelEllipse;
+  document_->SetSelShape(kSelEllipse);
   Drag({60, 60}, {90, 90});
   EXPECT_FALSE(drawing_->CanCrop());  // the earlier rectangle does not count
   EXPECT_EQ(drawing_->CropPixels(), std::nullopt);
   drawing_->DeleteLast();
   EXPECT_TRUE(drawing_->CanCrop());
-  document_->SelShape = kSelRectangle;
+  document_->SetSelShape(kSelRectangle);
   drawing_->Press(kSource, kSelLeftButton, {100, 100}, 100);
   EXPECT_FALSE(drawing_->CanCrop());  // not while one is drawn
   EXPECT_EQ(drawing_->SelectionCount(), 2);
@@ -275,7 +275,7 @@ TEST_F(SelectionDrawingTest, ACropIsHeldToThePicture) {
 
 TEST_F(SelectionDrawingTest, TheEngineMasksTheKeptShapesInPicturePixels) {
   Drag({10, 20}, {60, 70}, 50);  // pixels 20..120 × 40..140
-  document_->SelShape = kSelPolygon;
+  document_->SetSelShape(kSelPolygon);
   drawing_->Press(kSource, kSelLeftButton, {200, 150}, 100);  // still being drawn
   const TBitmap mask = BuildSelectionMask(Kept(), 300, 200);
   EXPECT_EQ(mask.RawPixel(70, 90), 0u);
@@ -287,9 +287,9 @@ TEST_F(SelectionDrawingTest, TheEngineMasksTheKeptShapesInPicturePixels) {
 
 TEST_F(SelectionDrawingTest, InPlainModeSelectionsStartNoCompression) {
   Drag({10, 10}, {50, 40});
-  EXPECT_EQ(document_->ChangeCount, 0);
+  EXPECT_EQ(document_->ChangeCount(), 0);
   drawing_->DeleteLast();
-  EXPECT_EQ(document_->ChangeCount, 0);
+  EXPECT_EQ(document_->ChangeCount(), 0);
   now_ += 10000;
   EXPECT_FALSE(document_->IsDue());
 }
@@ -297,26 +297,26 @@ TEST_F(SelectionDrawingTest, InPlainModeSelectionsStartNoCompression) {
 TEST_F(SelectionDrawingTest, InSelectiveModeAKeptShapeAndADeleteAreChanges) {
   document_->ResultJPEG.settings.SelectiveCompression = true;
   Drag({10, 10}, {50, 40});
-  EXPECT_EQ(document_->ChangeCount, 1);
+  EXPECT_EQ(document_->ChangeCount(), 1);
   EXPECT_FALSE(document_->IsDue());  // after the delay
   now_ += 1600;
   EXPECT_TRUE(document_->IsDue());
   Compress();
   EXPECT_TRUE(document_->HasResult());
-  EXPECT_EQ(document_->ChangeCount, 0);
+  EXPECT_EQ(document_->ChangeCount(), 0);
   drawing_->DeleteLast();
-  EXPECT_EQ(document_->ChangeCount, 1);
+  EXPECT_EQ(document_->ChangeCount(), 1);
   Compress();
   Drag({10, 10}, {11, 11});  // too small: no change
-  EXPECT_EQ(document_->ChangeCount, 0);
+  EXPECT_EQ(document_->ChangeCount(), 0);
   Drag({10, 10}, {50, 40});
   Compress();
   drawing_->DeleteAll();
-  EXPECT_EQ(document_->ChangeCount, 1);
+  EXPECT_EQ(document_->ChangeCount(), 1);
   // Hiding is no change of the settings.
   Compress();
   drawing_->ToggleHide();
-  EXPECT_EQ(document_->ChangeCount, 0);
+  EXPECT_EQ(document_->ChangeCount(), 0);
 }
 
 // A selective pass reads the list, so a change of it stops the pass; a
@@ -339,7 +339,7 @@ TEST_F(SelectionDrawingTest, ASelectivePassEndsBeforeTheListChangesAPlainOneRuns
   EXPECT_FALSE(document_->Busy());
   EXPECT_EQ(Kept().size(), 2u);
   // The stopped pass is no reason to wait: the change compresses again.
-  EXPECT_FALSE(document_->Stopped);
+  EXPECT_FALSE(document_->Stopped());
   now_ += 1600;
   EXPECT_TRUE(document_->IsDue());
   document_->StartCompression();
@@ -352,7 +352,7 @@ TEST_F(SelectionDrawingTest, ASelectivePassEndsBeforeTheListChangesAPlainOneRuns
 TEST_F(SelectionDrawingTest, HiddenSelectionsLeaveTheResultViewButNotTheShapeBeingDrawn) {
   Drag({10, 10}, {50, 40}, 100, kResult);
   drawing_->ToggleHide();
-  EXPECT_TRUE(document_->HideSelections);
+  EXPECT_TRUE(document_->HideSelections());
   EXPECT_TRUE(drawing_->Outlines(kResult, 100).empty());
   drawing_->Press(kResult, kSelLeftButton, {60, 60}, 100);
   drawing_->Move(kResult, kSelLeftButton, {90, 90}, 100);

@@ -242,7 +242,7 @@ QWidget* CompressionPanel::MakeEqualizerPanel() {
 void CompressionPanel::OnLevel(TArea area, TChannel channel, int position) {
   TImageDocument* document = EditedDocument();
   if (document && !Updating()) {
-    const bool tied = area == TArea::kBase ? document->BaseTied : document->SelTied;
+    const bool tied = document->Tied(area == TArea::kSelected);
     const TLevelEnabling& enabled = area == TArea::kBase ? base_enabled_ : sel_enabled_;
     const bool partner_enabled = channel == TChannel::kLuma ? enabled.chroma : enabled.luma;
     TLevelEdit edit =
@@ -264,7 +264,7 @@ void CompressionPanel::OnThreshold(int position) {
 void CompressionPanel::OnTie(TArea area, bool on) {
   TImageDocument* document = Document();
   if (!document) return;
-  (area == TArea::kBase ? document->BaseTied : document->SelTied) = on;
+  document->SetTied(area == TArea::kSelected, on);
   const TLevelEnabling& enabled = area == TArea::kBase ? base_enabled_ : sel_enabled_;
   if (std::optional<int> chroma =
           ChromaPositionOnTie(on, enabled.luma, enabled.chroma, Luma(area)->Value()))
@@ -344,9 +344,9 @@ void CompressionPanel::LoadLevels(const TPanelEnabling& enabling) {
   };
   for (const AreaLevels& a :
        {AreaLevels{TArea::kBase, PositionOfQuality(s.LumQuality), PositionOfQuality(s.ChromQuality),
-                   document->BaseTied, base_enabled_},
+                   document->Tied(false), base_enabled_},
         AreaLevels{TArea::kSelected, PositionOfQuality(s.SelLumQuality),
-                   PositionOfQuality(s.SelChromQuality), document->SelTied, sel_enabled_}}) {
+                   PositionOfQuality(s.SelChromQuality), document->Tied(true), sel_enabled_}}) {
     auto [luma, chroma] = LoadedLevelPositions(a.luma, a.chroma, a.tied, a.enabled);
     Luma(a.area)->setEnabled(a.enabled.luma);
     Chroma(a.area)->setEnabled(a.enabled.chroma);

@@ -398,11 +398,11 @@ class DialogsTest : public QObject {
       Click(Child<QPushButton>(d, "OkButton"));
     });
     QCOMPARE(doc.ResultJPEG.settings.RestartInterval, 16u);
-    QVERIFY(doc.ChangeCount > 0);
+    QVERIFY(doc.ChangeCount() > 0);
     doc.NoteChange(false);
     trigger(TCommand::OptIntMarksAction,
             [](QWidget* d) { Click(Child<QPushButton>(d, "OkButton")); });
-    QCOMPARE(doc.ChangeCount, 0);
+    QCOMPARE(doc.ChangeCount(), 0);
 
     // Comment: the text and the keep bit, and the command's check mark.
     trigger(TCommand::EditCommentAction, [](QWidget* d) {
@@ -433,7 +433,7 @@ class DialogsTest : public QObject {
       Click(Child<QPushButton>(d, "CancelButton"));
     });
     QCOMPARE(doc.ResultJPEG.GetComment(), std::string("by me"));
-    QCOMPARE(doc.ChangeCount, 0);
+    QCOMPARE(doc.ChangeCount(), 0);
 
     // Image Information of the result.
     form.UpdateCommands();

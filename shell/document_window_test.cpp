@@ -121,7 +121,7 @@ class DocumentWindowTest : public QObject {
     QVERIFY(form_->Commands().Action(TCommand::EditStopAction)->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(doc->Document().HasResult(), kWorkTimeoutMs);
     QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
-    QVERIFY(doc->Document().ResultSize > 0);
+    QVERIFY(doc->Document().ResultSize() > 0);
     QVERIFY(form_->Commands().Action(TCommand::FileSaveAction)->isEnabled());
     QVERIFY(!form_->Commands().Action(TCommand::EditStopAction)->isEnabled());
 
@@ -166,7 +166,7 @@ class DocumentWindowTest : public QObject {
     });
     QTest::keyClick(form_, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(dialog_seen);
-    QVERIFY(doc->Document().Saved);
+    QVERIFY(doc->Document().Saved());
     const std::vector<uint8_t> data = ReadWholeFile(out.toStdString());
     const TJPEGHeaderInfo header = ReadJPEGHeader(data);
     QCOMPARE(header.width, 800);
@@ -230,7 +230,7 @@ class DocumentWindowTest : public QObject {
         OpenAndCompress(WritePatternBmp(folder_, QStringLiteral("again.bmp"), 200, 150));
     QVERIFY(doc);
     QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
-    const int64_t first = doc->Document().ResultSize;
+    const int64_t first = doc->Document().ResultSize();
     const QImage shown = ViewPixels(doc->ResultView());
     form_->Commands().Action(TCommand::EditCompressAction)->trigger();
     QVERIFY(doc->Document().Busy());
@@ -244,7 +244,7 @@ class DocumentWindowTest : public QObject {
     QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
     QVERIFY(form_->Commands().Action(TCommand::FileSaveAction)->isEnabled());
     // The same settings give the same file.
-    QCOMPARE(doc->Document().ResultSize, first);
+    QCOMPARE(doc->Document().ResultSize(), first);
     QCOMPARE(ViewPixels(doc->ResultView()), shown);
   }
 
@@ -282,7 +282,7 @@ class DocumentWindowTest : public QObject {
     QVERIFY(question.startsWith(QStringLiteral("Current compression settings have been applied")));
     // Cancel keeps the window and its unsaved result.
     QCOMPARE(form_->Documents().size(), size_t{1});
-    QVERIFY(!doc->Document().Saved);
+    QVERIFY(!doc->Document().Saved());
     QCOMPARE(ReadWholeFile(target / "kept"), kept);
   }
 
@@ -310,7 +310,7 @@ class DocumentWindowTest : public QObject {
     const double held = AllocatedBytes() - before;
     const double peak = PeakResidentBytes() - resident_before;
     qInfo("100 MP document: %.2f pictures held, peak %.2f pictures resident, stream %.2f",
-          held / picture, peak / picture, doc->Document().ResultSize / picture);
+          held / picture, peak / picture, doc->Document().ResultSize() / picture);
     QVERIFY2(held <= 4.0 * picture, qPrintable(QString::number(held / picture)));
     QVERIFY2(peak <= 4.0 * picture, qPrintable(QString::number(peak / picture)));
     QCOMPARE(doc->Document().ResultBitmap().Width(), kSide);

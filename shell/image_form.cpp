@@ -340,7 +340,7 @@ void TImageForm::closeEvent(QCloseEvent* event) {
 
 bool TImageForm::SaveDocument() {
   if (!document_->HasResult()) return false;
-  if (document_->HasPath) return document_->Save(std::nullopt);
+  if (document_->HasPath()) return document_->Save(std::nullopt);
   return SaveDocumentAs();
 }
 
@@ -369,7 +369,7 @@ bool TImageForm::SaveTo(const std::string& file) { return document_->Save(file);
 void TImageForm::CompressNow() {
   if (document_->Busy()) return;
   document_->NoteChange(true);
-  document_->ForceCompress = true;
+  document_->RequestCompression();
   document_->StartCompression();
 }
 
@@ -414,7 +414,7 @@ void TImageForm::UpdateImageSizes() {
   PixelSize result = ResultSize();
   pane_->result->SetImageSize(result.width > 0 ? zoomed : PixelSize{});
   const TBitmap& shown = document_->ResultBitmap();
-  pane_->result->SetDisplayBitmap(quick_compare_ ? source_ : shown.Empty() ? nullptr : &shown);
+  pane_->result->SetDisplayBitmap(QuickCompare() ? source_ : shown.Empty() ? nullptr : &shown);
 }
 
 void TImageForm::SetZoom(int zoom) {
@@ -464,8 +464,8 @@ bool TImageForm::IsFitted() const {
 TDocumentFacts TImageForm::Facts() const {
   TDocumentFacts facts = document_->Facts();
   facts.fitted = IsFitted();
-  facts.quick_compare = quick_compare_;
-  facts.tool = tool_;
+  facts.quick_compare = QuickCompare();
+  facts.tool = Tool();
   // Live, not from a worker's start: a plain pass never reads them.
   facts.selection_count = selections_->SelectionCount();
   facts.can_crop = selections_->CanCrop();
@@ -516,7 +516,7 @@ void TImageForm::FitWindow(QSize area) {
 }
 
 void TImageForm::SetQuickCompare(bool on) {
-  quick_compare_ = on;
+  if (document_) document_->SetQuickCompare(on);
   UpdateImageSizes();
   SetImageInfoOptions(-1);
 }
@@ -531,11 +531,11 @@ void TImageForm::SetImageInfoOptions(int options) {
 }
 
 void TImageForm::UpdateStatusPanels() {
-  DocumentPanelView view{document_->Arrangement(), quick_compare_,
+  DocumentPanelView view{document_->Arrangement(), QuickCompare(),
                          property("imageInfoOptions").toInt()};
-  const TImageFileInfo& info = document_->Info;
+  const TImageFileInfo& info = document_->Info();
   StatusFigures figures =
-      ComputeStatusFigures(info.file_size, document_->ResultSize, info.raw_size_24);
+      ComputeStatusFigures(info.file_size, document_->ResultSize(), info.raw_size_24);
   pane_->status->SetPanels(SourcePanel(figures, view), ResultPanel(figures, view));
   pane_->status->SetWarnings(document_->Warnings());
 }
@@ -543,8 +543,7 @@ void TImageForm::UpdateStatusPanels() {
 // --- Mouse tools ----------------------------------------------------------------------------
 
 void TImageForm::SetTool(TTool tool) {
-  tool_ = tool;
-  if (document_) document_->Tool = tool;
+  if (document_) document_->SetTool(tool);
   zoom_tool_button_ = Qt::NoButton;
   UpdateCursors(false);
   // A shape half drawn with the selection tool is dropped with it.
@@ -553,7 +552,7 @@ void TImageForm::SetTool(TTool tool) {
 
 void TImageForm::UpdateCursors(bool pressed) {
   const TViewCursor which =
-      ViewCursorFor(tool_, document_ ? document_->SelShape : kSelRectangle, pressed);
+      ViewCursorFor(Tool(), document_ ? document_->SelShape() : kSelRectangle, pressed);
   const QCursor cursor = ViewCursor(which, devicePixelRatioF());
   pane_->source->viewport()->setCursor(cursor);
   pane_->result->viewport()->setCursor(cursor);
@@ -563,15 +562,15 @@ void TImageForm::UpdateCursors(bool pressed) {
 void TImageForm::PressView(TEnhScrollBox* view, QMouseEvent* event) {
   const QPoint at = view->ImagePoint(event->position());
   if (PressForSelection(view, event)) return;
-  if (event->button() == Qt::RightButton && !ZoomToolActive() && tool_ != TTool::kZoom) {
+  if (event->button() == Qt::RightButton && !ZoomToolActive() && Tool() != TTool::kZoom) {
     if (context_menu_) context_menu_->popup(event->globalPosition().toPoint());
     return;
   }
-  if (tool_ == TTool::kMove && event->button() == Qt::LeftButton) {
+  if (Tool() == TTool::kMove && event->button() == Qt::LeftButton) {
     move_tool_.Press(at.x(), at.y());
     moving_ = true;
     UpdateCursors(true);
-  } else if (tool_ == TTool::kZoom && !ZoomToolActive() &&
+  } else if (Tool() == TTool::kZoom && !ZoomToolActive() &&
              (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
     zoom_tool_button_ = event->button();
     zoom_tool_step_ = event->button() == Qt::LeftButton ? kZoomToolStepIn : kZoomToolStepOut;
@@ -680,7 +679,7 @@ TSelView TImageForm::SelViewOf(const TEnhScrollBox* view) const {
 }
 
 bool TImageForm::PressForSelection(TEnhScrollBox* view, QMouseEvent* event) {
-  if (tool_ != TTool::kSelection || !selections_) return false;
+  if (Tool() != TTool::kSelection || !selections_) return false;
   const bool drawing = selections_->Drawing();
   // With nothing being drawn a right click is the context menu's.
   if (event->button() == Qt::RightButton && !drawing) return false;
@@ -699,7 +698,7 @@ bool TImageForm::PressForSelection(TEnhScrollBox* view, QMouseEvent* event) {
 }
 
 void TImageForm::MoveForSelection(TEnhScrollBox* view, QMouseEvent* event) {
-  if (tool_ != TTool::kSelection || !selections_) return;
+  if (Tool() != TTool::kSelection || !selections_) return;
   const QPoint at = view->ImagePoint(event->position());
   if (selections_->Move(SelViewOf(view), SelButtonsOf(event->buttons()), SelPointOf(at),
                         document_->Zoom()))
@@ -707,7 +706,7 @@ void TImageForm::MoveForSelection(TEnhScrollBox* view, QMouseEvent* event) {
 }
 
 void TImageForm::ReleaseForSelection(TEnhScrollBox* view, QMouseEvent* event) {
-  if (tool_ != TTool::kSelection || !selections_) return;
+  if (Tool() != TTool::kSelection || !selections_) return;
   const QPoint at = view->ImagePoint(event->position());
   if (selections_->Release(SelViewOf(view), SelButtonOf(event->button()), SelPointOf(at),
                            document_->Zoom()))
@@ -742,7 +741,7 @@ void TImageForm::PaintOutlines(TEnhScrollBox* view, QPainter& painter) {
 }
 
 void TImageForm::SetSelShape(TSelUnitKind shape) {
-  document_->SelShape = shape;
+  document_->SetSelShape(shape);
   UpdateCursors(false);
 }
 

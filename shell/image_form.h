@@ -50,8 +50,8 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   bool HasDocument() const { return document_ != nullptr; }
   TImageDocument& Document() { return *document_; }
   const TImageDocument& Document() const { return *document_; }
-  const std::string& Path() const { return document_->Info.file_name; }
-  const TImageFileInfo& Info() const { return document_->Info; }
+  const std::string& Path() const { return document_->Info().file_name; }
+  const TImageFileInfo& Info() const { return document_->Info(); }
   const TBitmap& SourceBitmap() const { return document_->Source(); }
 
   // --- File commands ---------------------------------------------------------
@@ -92,10 +92,10 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   void FitWindow(QSize area);
 
   void SetQuickCompare(bool on);
-  bool QuickCompare() const { return quick_compare_; }
+  bool QuickCompare() const { return document_ && document_->QuickCompare(); }
 
   void SetTool(TTool tool);
-  TTool Tool() const { return tool_; }
+  TTool Tool() const { return document_ ? document_->Tool() : TTool::kMove; }
   // The cursor the views show now.
   TViewCursor ViewCursorShown() const { return cursor_; }
   bool ZoomToolActive() const { return zoom_tool_button_ != Qt::NoButton; }
@@ -179,9 +179,7 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   bool close_requested_ = false;
   bool boxes_posted_ = false;
   DocumentPane* pane_ = nullptr;
-  bool quick_compare_ = false;
   bool synchronising_ = false;
-  TTool tool_ = TTool::kMove;
   TViewCursor cursor_ = TViewCursor::kHand;
   MoveTool move_tool_;
   bool moving_ = false;

@@ -19,7 +19,7 @@ QString FromPath(const std::filesystem::path& path) {
 // (after the warning) when the file is not there afterwards.
 std::optional<std::filesystem::path> SaveForMail(const MailContext& context,
                                                  TImageDocument& document) {
-  const std::filesystem::path file = context.folder / AttachmentName(document.Info.file_name);
+  const std::filesystem::path file = context.folder / AttachmentName(document.Info().file_name);
   document.Save(file.string(), true);
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) {
@@ -75,7 +75,7 @@ QString MissingProgramText(const QString& program) {
 }
 
 void MailImage(const MailContext& context, TImageDocument& document, int method) {
-  const std::string name = AttachmentName(document.Info.file_name);
+  const std::string name = AttachmentName(document.Info().file_name);
   switch (method) {
     case 0: {
       const std::optional<std::filesystem::path> file = SaveForMail(context, document);

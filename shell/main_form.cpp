@@ -425,7 +425,7 @@ void TMainForm::UpdateStatusBar() {
     state.progress.progress = document.Progress();
     state.progress.op_kind = static_cast<int>(document.OpKind());
     state.progress.search_progress = document.SearchProgress();
-    state.progress.changed = document.ChangeCount > 0;
+    state.progress.changed = document.ChangeCount() > 0;
   }
   FillBatchStatus(state, busy);
   status_->SetState(state);

@@ -103,7 +103,7 @@ void TMainForm::ShowImageInformation() {
   TImageForm* form = ActiveDocument();
   if (!form || !form->HasDocument()) return;
   const TImageDocument& doc = form->Document();
-  const TImageFileInfo& info = doc.Info;
+  const TImageFileInfo& info = doc.Info();
   TImageInformationInput in;
   in.width = doc.Source().Width();
   in.height = doc.Source().Height();
@@ -116,12 +116,12 @@ void TMainForm::ShowImageInformation() {
   in.bits_per_pixel = info.bits_per_pixel;
   in.source_ratio = info.ratio;
   in.has_result = doc.HasResult();
-  in.result_size = doc.ResultSize;
+  in.result_size = doc.ResultSize();
   in.result_gray = doc.ResultJPEG.IsGray();
   in.result_progressive = doc.ResultJPEG.settings.ProgressiveEncoding;
   in.ratio =
-      ComputeStatusFigures(info.file_size, doc.ResultSize, int64_t{in.width} * in.height * 3).ratio;
-  in.saved = doc.Saved;
+      ComputeStatusFigures(info.file_size, doc.ResultSize(), int64_t{in.width} * in.height * 3).ratio;
+  in.saved = doc.Saved();
   RunImageInformationDialog(this, in);
 }
 

@@ -121,7 +121,7 @@ void TMainForm::ResizeActive() {
   input.store = &store_;
   std::optional<TResizeResult> chosen = RunResizeDialog(this, input);
   if (!chosen || !BeginEdit(*form)) return;
-  document.PendingResize = chosen->params;
+  document.SetPendingResize(chosen->params);
   SetDensity(document.ResultJPEG.settings, chosen->horz_dpi, chosen->vert_dpi, chosen->profile_dpi);
   // The resized picture opens as a document of its own; the original stays.
   document.StartResample(TResizeFrom::kDialog, [this](TImageDocument& resampled) {
@@ -196,7 +196,7 @@ bool TMainForm::LoadProfileFile(const std::string& file) {
   }
   ReloadParameterPanels();
   document.NoteChange(true);
-  document.ForceCompress = true;
+  document.RequestCompression();
   UpdateCommands();
   return true;
 }
@@ -247,7 +247,7 @@ void TMainForm::ApplyEditedProfile(TImageDocument& document, TJPEGProfile& edite
   ApplyProfile(document.ResultJPEG, edited);
   if (matched) return;
   document.NoteChange(true);
-  document.ForceCompress = true;
+  document.RequestCompression();
   ReloadParameterPanels();
 }
 

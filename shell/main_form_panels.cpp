@@ -49,19 +49,11 @@ std::optional<std::filesystem::path> StartupProfileFile(const std::string& name)
 void TMainForm::EditWatermarkList(bool add) {
   TImageForm* form = ActiveDocument();
   if (!form || !form->HasDocument()) return;
-  form->Document().BeginEdit();
-  if (!form->HasDocument()) return;
   TImageDocument& document = form->Document();
-  TJPEGImage& image = document.ResultJPEG;
-  if (add) {
-    image.AddWatermark();
-    document.CurOverlay = static_cast<int32_t>(image.WatermarkList.size()) - 1;
-  } else {
-    if (image.WatermarkList.empty()) return;
-    image.DeleteWatermark(document.CurOverlay);
-    const auto count = static_cast<int32_t>(image.WatermarkList.size());
-    document.CurOverlay = std::clamp<int32_t>(document.CurOverlay, 0, std::max(0, count - 1));
-  }
+  if (add)
+    document.AddWatermark();
+  else if (!document.DeleteCurrentWatermark())
+    return;
   RecordChange(document, true);
   ReloadParameterPanels();
   UpdateCommands();
@@ -130,23 +122,18 @@ void TMainForm::ActivateParameterPanels() {
       kept_profile_ = CaptureProfile(last_active_->Document().ResultJPEG);
     TImageDocument& document = form->Document();
     if (!ProfilesMatch(CaptureProfile(document.ResultJPEG), kept_profile_)) {
-      document.BeginEdit();
-      TJPEGProfile applied = kept_profile_;
-      ApplyProfile(document.ResultJPEG, applied);
-      document.ProfileApplied = true;
-      document.NoteChange(true);
-      document.ForceCompress = true;
+      document.ApplyKeptProfile(kept_profile_);
     }
   }
   if (form && compression_panel_ &&
       StartupProfileDue(settings_.InitComprParams,
                         compression_panel_->KeepProfileButton()->isChecked(),
-                        form->Document().ProfileApplied)) {
+                        form->Document().ProfileApplied())) {
     if (std::optional<std::filesystem::path> file = StartupProfileFile(settings_.NameDefProfile)) {
       try {
         form->Document().BeginEdit();
         ApplyProfileFile(form->Document().ResultJPEG, *file);
-        form->Document().ProfileApplied = true;
+        form->Document().MarkProfileApplied();
       } catch (const std::exception&) {
         // A profile that does not load leaves the document as it was.
       }

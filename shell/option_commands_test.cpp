@@ -86,7 +86,7 @@ class OptionCommandsTest : public QObject {
     QVERIFY(Command(TCommand::OptPrecHighAction)->isEnabled());
     QVERIFY(Command(TCommand::OptPrecHighAction)->isChecked());
     // Each was a change: the document compresses again.
-    QTRY_VERIFY_WITH_TIMEOUT(doc->Document().ChangeCount == 0 && doc->Document().HasResult(),
+    QTRY_VERIFY_WITH_TIMEOUT(doc->Document().ChangeCount() == 0 && doc->Document().HasResult(),
                              kWorkTimeoutMs);
   }
 
@@ -96,14 +96,13 @@ class OptionCommandsTest : public QObject {
     Command(TCommand::OptCompCmdAction)->trigger();
     QVERIFY(Command(TCommand::OptCompCmdAction)->isChecked());
     Command(TCommand::OptProgAction)->trigger();
-    // Well past the delay, and the window's timer has ticked since.
-    doc->Document().LastChangeTick -= 100000;
+    // Two ticks of the window's timer are well past the 50 ms delay.
     auto* timer = Form().findChild<QTimer*>(QStringLiteral("TickTimer"));
     QVERIFY(timer);
     QSignalSpy ticks(timer, &QTimer::timeout);
     QVERIFY(ticks.wait());
     QVERIFY(ticks.wait());
-    QVERIFY(doc->Document().ChangeCount > 0);
+    QVERIFY(doc->Document().ChangeCount() > 0);
     QVERIFY(!doc->Document().Busy());
     Command(TCommand::OptResetAction)->trigger();  // also back to compressing on every change
     QVERIFY(Command(TCommand::OptCompAutAction)->isChecked());
@@ -136,7 +135,7 @@ class OptionCommandsTest : public QObject {
     QCOMPARE(asked_folder, CurrentProfiles().UserFolder());
     QVERIFY(std::filesystem::exists(asked_folder + "/Zoo.jcp"));
     QCOMPARE(int(doc->Document().ResultJPEG.settings.LumQuality), 33);
-    QVERIFY(doc->Document().ChangeCount > 0 || doc->Document().Busy());  // compressed again
+    QVERIFY(doc->Document().ChangeCount() > 0 || doc->Document().Busy());  // compressed again
     QCOMPARE(ProfileItems(menu).front(), QStringLiteral("Zoo"));
     menu->popup(QPoint(100, 100));
     SaveShot(menu, QStringLiteral("profile_menu"));
@@ -149,8 +148,8 @@ class OptionCommandsTest : public QObject {
       if (item->text() == QStringLiteral("Web")) item->trigger();
     QCOMPARE(doc->Document().ResultJPEG.settings.LumQuality, web.settings.LumQuality);
     QCOMPARE(doc->Document().ResultJPEG.settings.ChromQuality, web.settings.ChromQuality);
-    QVERIFY(doc->Document().ForceCompress || doc->Document().Busy() ||
-            doc->Document().ChangeCount > 0);
+    QVERIFY(doc->Document().CompressionRequested() || doc->Document().Busy() ||
+            doc->Document().ChangeCount() > 0);
   }
 
   void AProfileThatDoesNotLoadSaysWhyAndChangesNothing() {
@@ -180,7 +179,7 @@ class OptionCommandsTest : public QObject {
     Form().SetProfileEditor(
         [](const TJPEGProfile& profile, int) { return std::optional(profile); });
     Command(TCommand::EditProfileAction)->trigger();
-    QCOMPARE(doc->Document().ChangeCount, 0);
+    QCOMPARE(doc->Document().ChangeCount(), 0);
     Form().SetProfileEditor([](const TJPEGProfile& profile, int) {
       TJPEGProfile edited = profile;
       edited.ChromQuality = 12;
@@ -188,7 +187,7 @@ class OptionCommandsTest : public QObject {
     });
     Command(TCommand::EditProfileAction)->trigger();
     QCOMPARE(int(doc->Document().ResultJPEG.settings.ChromQuality), 12);
-    QVERIFY(doc->Document().ChangeCount > 0 || doc->Document().Busy());
+    QVERIFY(doc->Document().ChangeCount() > 0 || doc->Document().Busy());
   }
 
   void ResizeOpensTheResizedPictureAsANewDocument() {

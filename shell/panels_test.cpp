@@ -143,7 +143,7 @@ class PanelsTest : public QObject {
     DragTo(Compression()->Luma(TArea::kBase)->Slider(), 70);
     QCOMPARE(int(SettingsOf(doc).ChromQuality), 50);
     QTest::mouseClick(Compression()->Tie(TArea::kBase), Qt::LeftButton);
-    QVERIFY(doc->Document().BaseTied);
+    QVERIFY(doc->Document().Tied(false));
     QVERIFY(Compression()->Tie(TArea::kBase)->isChecked());
     // Tying moves chroma to luma at once, and every later move takes both.
     QCOMPARE(int(SettingsOf(doc).ChromQuality), 31);
@@ -201,7 +201,7 @@ class PanelsTest : public QObject {
     QTest::mouseClick(Compression()->HoldRatioButton(), Qt::LeftButton);
     QCOMPARE(SettingsOf(doc).ComprRatio, float(doc->Document().ResultJPEG.SuggestedRatio));
     QVERIFY(Compression()->RatioBox()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!doc->Document().Busy() && doc->Document().ChangeCount == 0,
+    QTRY_VERIFY_WITH_TIMEOUT(!doc->Document().Busy() && doc->Document().ChangeCount() == 0,
                              kWorkTimeoutMs);
     Compression()->RatioBox()->selectAll();
     QTest::keyClicks(Compression()->RatioBox(), QStringLiteral("abc"));
@@ -222,7 +222,7 @@ class PanelsTest : public QObject {
     QVERIFY(doc);
     QTest::mouseClick(Prefilters()->Button(5), Qt::LeftButton);
     QCOMPARE(SettingsOf(doc).ActiveFilter, 5);
-    QVERIFY(doc->Document().ChangeCount > 0);
+    QVERIFY(doc->Document().ChangeCount() > 0);
     QVERIFY(Prefilters()->Level(5)->ValueBox()->isEnabled());
     QVERIFY(!Prefilters()->Level(1)->ValueBox()->isEnabled());
     QTest::mouseClick(Prefilters()->Button(1), Qt::LeftButton);
@@ -230,13 +230,13 @@ class PanelsTest : public QObject {
     QVERIFY(!Prefilters()->Button(5)->isChecked());
     QTest::mouseClick(Prefilters()->Button(1), Qt::LeftButton);
     QCOMPARE(SettingsOf(doc).ActiveFilter, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!doc->Document().Busy() && doc->Document().ChangeCount == 0,
+    QTRY_VERIFY_WITH_TIMEOUT(!doc->Document().Busy() && doc->Document().ChangeCount() == 0,
                              kWorkTimeoutMs);
     // A prefilter whose level is 0 becomes active without a change.
     SettingsOf(doc).FilterLevels[3] = 0;
     QTest::mouseClick(Prefilters()->Button(3), Qt::LeftButton);
     QCOMPARE(SettingsOf(doc).ActiveFilter, 3);
-    QCOMPARE(doc->Document().ChangeCount, 0);
+    QCOMPARE(doc->Document().ChangeCount(), 0);
     // Moving the Smoothing slider makes Smoothing the active one.
     DragTo(Prefilters()->Level(5)->Slider(), 60);
     QCOMPARE(SettingsOf(doc).ActiveFilter, 5);
@@ -263,17 +263,17 @@ class PanelsTest : public QObject {
     // Loading shows what it can and never writes back: a threshold of 0
     // (below the slider) stays 0, and a tie shown on loading leaves the
     // stored levels as they are.
-    QTRY_VERIFY_WITH_TIMEOUT(!first->Document().Busy() && first->Document().ChangeCount == 0,
+    QTRY_VERIFY_WITH_TIMEOUT(!first->Document().Busy() && first->Document().ChangeCount() == 0,
                              kWorkTimeoutMs);
     SettingsOf(first).SelThreshold = 0;
     SettingsOf(first).ChromQuality = 40;
-    first->Document().BaseTied = true;
+    first->Document().SetTied(false, true);
     form_->ReloadParameterPanels();
     QCOMPARE(Compression()->Threshold()->Value(), 1);
     QCOMPARE(Compression()->Luma(TArea::kBase)->Value(), 61);
     QCOMPARE(int(SettingsOf(first).SelThreshold), 0);
     QCOMPARE(int(SettingsOf(first).LumQuality), 21);
-    QCOMPARE(first->Document().ChangeCount, 0);
+    QCOMPARE(first->Document().ChangeCount(), 0);
   }
 
   void KeepCompressionProfileCarriesTheSettings() {
@@ -287,8 +287,8 @@ class PanelsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!second->Document().Busy(), kWorkTimeoutMs);
     form_->MdiArea()->setActiveSubWindow(second);
     QCOMPARE(int(SettingsOf(second).LumQuality), 16);
-    QVERIFY(second->Document().ProfileApplied);
-    QVERIFY(second->Document().ForceCompress || second->Document().Busy());
+    QVERIFY(second->Document().ProfileApplied());
+    QVERIFY(second->Document().CompressionRequested() || second->Document().Busy());
     QCOMPARE(Compression()->Luma(TArea::kBase)->Value(), 85);
   }
 
@@ -303,7 +303,7 @@ class PanelsTest : public QObject {
     QCOMPARE(panel->NumberBox()->count(), 2);
     QVERIFY(panel->ShownPage()->isEnabled());
     panel->NumberBox()->setCurrentIndex(1);
-    QCOMPARE(doc->Document().CurOverlay, 1);
+    QCOMPARE(doc->Document().CurrentWatermark(), 1);
     TOverlay& mark = *doc->Document().ResultJPEG.WatermarkList[1];
     mark.DirtyFlags = 0;
     DragTo(panel->HorizontalSlider()->Slider(), 100);
@@ -327,7 +327,7 @@ class PanelsTest : public QObject {
     QCOMPARE(mark.Tolerance, 117);
     // The other watermark was left alone.
     QCOMPARE(int(doc->Document().ResultJPEG.WatermarkList[0]->HPos), 50);
-    QVERIFY(doc->Document().ChangeCount > 0);
+    QVERIFY(doc->Document().ChangeCount() > 0);
   }
 
   // New adds a watermark and shows it; Delete removes the current one and
@@ -345,9 +345,9 @@ class PanelsTest : public QObject {
     add->trigger();
     const auto& list = doc->Document().ResultJPEG.WatermarkList;
     QCOMPARE(list.size(), size_t{2});
-    QCOMPARE(doc->Document().CurOverlay, 1);
+    QCOMPARE(doc->Document().CurrentWatermark(), 1);
     QCOMPARE(form_->Watermarks()->NumberBox()->count(), 2);
-    QVERIFY(doc->Document().ChangeCount > 0);
+    QVERIFY(doc->Document().ChangeCount() > 0);
     QVERIFY(remove->isEnabled());
     remove->trigger();
     remove->trigger();
@@ -394,14 +394,14 @@ class PanelsTest : public QObject {
     QVERIFY(doc);
     QCOMPARE(int(SettingsOf(doc).LumQuality), 30);
     QCOMPARE(int(SettingsOf(doc).ChromQuality), 20);
-    QVERIFY(doc->Document().ProfileApplied);
+    QVERIFY(doc->Document().ProfileApplied());
     QCOMPARE(Compression()->Luma(TArea::kBase)->Value(), 71);
     // A missing profile leaves the next document at the defaults.
     window_->Settings().NameDefProfile = "Missing";
     TImageForm* plain = OpenAndCompress(QStringLiteral("plain.bmp"));
     QVERIFY(plain);
     QCOMPARE(int(SettingsOf(plain).LumQuality), 50);
-    QVERIFY(!plain->Document().ProfileApplied);
+    QVERIFY(!plain->Document().ProfileApplied());
   }
 
   // The three toolbars as a person sees them, for looking at.

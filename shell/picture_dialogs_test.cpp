@@ -262,7 +262,7 @@ class PictureDialogsTest : public QObject {
       static_cast<QDialog*>(dialog)->accept();
     });
     form.Commands().Action(TCommand::FileSaveAsAction)->trigger();
-    QTRY_VERIFY(doc->Document().Saved);
+    QTRY_VERIFY(doc->Document().Saved());
     QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("pattern.jpg"));
     QVERIFY(QFileInfo::exists(target));
     const std::string folder = QDir(out.path()).absolutePath().toStdString();

@@ -236,7 +236,7 @@ class SelectionTest : public QObject {
     QVERIFY(settings.SelectiveCompression);
     QVERIFY(Act(TCommand::OptSelAction)->isChecked());
     QCOMPARE(selective_runs.count(), 0);  // set, not run again
-    QVERIFY(doc_->Document().ChangeCount > 0);
+    QVERIFY(doc_->Document().ChangeCount() > 0);
 
     Act(TCommand::OptPlainAction)->trigger();
     QVERIFY(!settings.SelectiveCompression);
@@ -256,11 +256,13 @@ class SelectionTest : public QObject {
     // A tool or a shape is no setting of the picture: a stopped pass stays
     // stopped.
     QTRY_VERIFY_WITH_TIMEOUT(!doc_->Document().Busy(), kWorkTimeoutMs);
-    doc_->Document().Stopped = true;  // as a Stop leaves it
-    doc_->Document().ChangeCount = 1;
+    doc_->Document().StartCompression();
+    doc_->Document().Stop();
+    QVERIFY(doc_->Document().Stopped());
+    QCOMPARE(doc_->Document().ChangeCount(), 1);
     Act(TCommand::SelElliptAction)->trigger();
     Act(TCommand::OptToolMoveAction)->trigger();
-    QVERIFY(doc_->Document().Stopped);
+    QVERIFY(doc_->Document().Stopped());
     QVERIFY(!doc_->Document().IsDue());
   }
 
@@ -274,11 +276,11 @@ class SelectionTest : public QObject {
       return QTest::qWaitFor([this] { return doc_->Document().HasResult(); }, kWorkTimeoutMs);
     };
     QVERIFY(compress());
-    QCOMPARE(doc_->Document().ChangeCount, 0);
+    QCOMPARE(doc_->Document().ChangeCount(), 0);
     Drag(doc_->SourceView(), QPoint(20, 20), QPoint(90, 90));
-    QCOMPARE(doc_->Document().ChangeCount, 0);
+    QCOMPARE(doc_->Document().ChangeCount(), 0);
     Act(TCommand::SelDelAction)->trigger();
-    QCOMPARE(doc_->Document().ChangeCount, 0);
+    QCOMPARE(doc_->Document().ChangeCount(), 0);
     QVERIFY(!Act(TCommand::SelDelAction)->isEnabled());
 
     Act(TCommand::OptSelAction)->trigger();
@@ -286,20 +288,20 @@ class SelectionTest : public QObject {
     doc_->Document().ResultJPEG.settings.SelLumQuality = 95;
     doc_->Document().ResultJPEG.settings.SelChromQuality = 95;
     QVERIFY(compress());
-    const int64_t nothing_selected = doc_->Document().ResultSize;
+    const int64_t nothing_selected = doc_->Document().ResultSize();
     Drag(doc_->SourceView(), QPoint(20, 20), QPoint(120, 100));
-    QCOMPARE(doc_->Document().ChangeCount, 1);
+    QCOMPARE(doc_->Document().ChangeCount(), 1);
     // The selected area gets its own levels: the file grows.
     QVERIFY(compress());
-    QVERIFY(doc_->Document().ResultSize > nothing_selected);
+    QVERIFY(doc_->Document().ResultSize() > nothing_selected);
     // A delete while the pass runs ends it first, then counts as a change.
     Act(TCommand::EditCompressAction)->trigger();
     QVERIFY(doc_->Document().Busy());
     Act(TCommand::SelDelAllAction)->trigger();
     QVERIFY(!doc_->Document().Busy());
     QVERIFY(Kept().empty());
-    QVERIFY(doc_->Document().ChangeCount > 0);
-    QVERIFY(!doc_->Document().Stopped);
+    QVERIFY(doc_->Document().ChangeCount() > 0);
+    QVERIFY(!doc_->Document().Stopped());
   }
 
   // Copy takes the last rectangle; Crop opens it as a new picture, and the

@@ -157,7 +157,7 @@ WatermarkPanel::WatermarkPanel(QWidget* parent) : ParameterPanel(parent) {
   connect(number_box_, &QComboBox::currentIndexChanged, this, [this](int index) {
     TImageDocument* document = Document();
     if (!document || Updating() || index < 0) return;
-    document->CurOverlay = index;
+    document->SelectWatermark(index);
     Reload();
   });
   Reload();
@@ -417,7 +417,7 @@ TOverlay* WatermarkPanel::Current() const {
   TImageDocument* document = Document();
   if (!document) return nullptr;
   auto& list = document->ResultJPEG.WatermarkList;
-  const int index = document->CurOverlay;
+  const int index = document->CurrentWatermark();
   if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
   return list[static_cast<size_t>(index)].get();
 }
@@ -518,8 +518,8 @@ void WatermarkPanel::Load() {
     ShowPage();
     return;
   }
-  if (document->CurOverlay < 0 || document->CurOverlay >= count) document->CurOverlay = 0;
-  number_box_->setCurrentIndex(document->CurOverlay);
+  document->SelectWatermark(document->CurrentWatermark());
+  number_box_->setCurrentIndex(document->CurrentWatermark());
   LoadWatermark(*Current());
   ShowPage();
 }
