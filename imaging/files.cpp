@@ -66,6 +66,16 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // spare for the files written beside them (a profile, a copy).
 constexpr size_t kSlots = 264;
 std::array<Slot, kSlots> slots;
+// Set by the handler before it looks at the slots. Other threads run on
+// until the signal ends the process, so a writer that would make a file
+// after the handler's look must not make it, or must remove it itself.
+std::atomic<bool> stopping{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The process is being ended by a signal: this thread waits for that.
+[[noreturn]] void WaitForTheEnd() {
+  for (;;) ::pause();
+}
 
 // Claims a slot for `path`; -1 when the table is full or the path too long
 // (the file is then written all the same, only not removed on a signal).
@@ -73,29 +83,39 @@ int Register(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (size_t i = 0; i < kSlots; ++i) {
     int expected = kFree;
-    if (!slots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire))
-      continue;
+    if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    if (stopping.load()) WaitForTheEnd();
     std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-    slots[i].state.store(kReady, std::memory_order_release);
+    slots[i].state.store(kReady);
     return static_cast<int>(i);
   }
   return -1;
 }
 
+// Called once the file registered as `path` exists: when the handler may
+// have looked at the slots before, the file is removed here.
+void Created(const std::string& path) {
+  if (!stopping.load()) return;  // the handler, if any, looks later and removes it
+  ::unlink(path.c_str());
+  WaitForTheEnd();
+}
+
 // The file is renamed or removed: the handler must leave the name alone.
 void Release(int slot) {
-  if (slot >= 0) slots[static_cast<size_t>(slot)].state.store(kFree, std::memory_order_release);
+  if (slot >= 0) slots[static_cast<size_t>(slot)].state.store(kFree);
 }
 
 // Async-signal-safe: atomics, unlink and the signal calls only.
 extern "C" void RemoveAndStop(int signal_number) {
   const int saved = errno;
+  stopping.store(true);
   for (Slot& slot : slots)
-    if (slot.state.load(std::memory_order_acquire) == kReady) ::unlink(slot.path);
+    if (slot.state.load() == kReady) ::unlink(slot.path);
   errno = saved;
   // The handler was reset to the default action on entry (SA_RESETHAND):
   // the signal raised again ends the process with the status it would have
-  // had without us, once this handler returns.
+  // had without us (at once, or as this handler returns when the signal is
+  // blocked while it runs).
   ::raise(signal_number);
 }
 
@@ -113,6 +133,9 @@ class InFlightTemporary {
     slot_ = in_flight::Register(path);
   }
   void Let() { in_flight::Release(std::exchange(slot_, -1)); }
+  void Created(const std::string& path) const {
+    if (slot_ >= 0) in_flight::Created(path);
+  }
 
  private:
   int slot_ = -1;
@@ -153,7 +176,10 @@ int CreateTemporaryBeside(const std::filesystem::path& folder, const std::string
     temp_path = (folder / temp_name).string();
     in_flight.Hold(temp_path);
     int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      in_flight.Created(temp_path);
+      return fd;
+    }
     const int saved = errno;
     in_flight.Let();  // the name is someone else's file, or none
     errno = saved;
