@@ -1,22 +1,68 @@
 #include "batch/batch_files.h"
 
+#include <dirent.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cstring>
 #include <string_view>
-#include <system_error>
 
 #include "batch/batch_options.h"
 #include "io/open_dialog_filter.h"
 
 namespace qvx {
-namespace fs = std::filesystem;
 namespace {
 
-bool Matches(const std::string& pattern, const std::string& name) {
-  if (pattern == "*.*" || pattern == "*") return true;
-  return ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+// The patterns a folder's names are matched against, prepared once: "*.ext"
+// (the usual kind) as a suffix compared without regard to case, anything
+// else through fnmatch.
+class NameMatcher {
+ public:
+  explicit NameMatcher(const std::vector<std::string>& patterns) {
+    for (const std::string& pattern : patterns) {
+      if (pattern == "*.*" || pattern == "*") {
+        all_ = true;
+      } else if (pattern.size() > 1 && pattern[0] == '*' &&
+                 pattern.find_first_of("*?[\\", 1) == std::string::npos) {
+        suffixes_.push_back(Lowered(pattern.substr(1)));
+      } else {
+        wildcards_.push_back(pattern);
+      }
+    }
+  }
+  bool Matches(const char* name) const {
+    if (all_) return true;
+    const std::string lowered = Lowered(name);
+    for (const std::string& suffix : suffixes_)
+      if (lowered.ends_with(suffix)) return true;
+    for (const std::string& pattern : wildcards_)
+      if (::fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0) return true;
+    return false;
+  }
+
+ private:
+  static std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+  }
+  bool all_ = false;
+  std::vector<std::string> suffixes_, wildcards_;
+};
+
+// A folder told by its identity, so that any spelling of its path is the same.
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+};
+
+FolderId IdOf(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return {st.st_dev, st.st_ino, true};
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -58,25 +104,62 @@ void SortNaturally(std::vector<std::string>& names) {
   std::sort(names.begin(), names.end(), NaturalNameLess);
 }
 
-void Collect(const std::string& folder, const std::string& pattern, bool files_here,
-             bool subfolders, std::vector<std::string>& out) {
-  std::error_code error;
+// What a walk takes: which names, which folders and which one to leave out.
+struct WalkRules {
+  const NameMatcher& names;
+  bool subfolders = false;
+  FolderId left_out;
+};
+
+// True when the entry is a folder (a link to one is none: not followed).
+bool IsFolderEntry(const std::string& path, const dirent& entry) {
+  if (entry.d_type == DT_DIR) return true;
+  if (entry.d_type != DT_UNKNOWN) return false;
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// True when `path`, a link or a name of unknown kind, leads to a folder.
+bool LeadsToFolder(const std::string& path, const dirent& entry) {
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsLeftOut(const std::string& folder, const WalkRules& rules) {
+  if (!rules.left_out.known) return false;
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && st.st_dev == rules.left_out.device &&
+         st.st_ino == rules.left_out.inode;
+}
+
+// One pass over `folder` (ending in "/"): its matching files in natural
+// order, then its sub-folders the same way, depth first.
+void Collect(const std::string& folder, bool files_here, const WalkRules& rules,
+             std::vector<std::string>& out) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
   std::vector<std::string> files, below;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code status_error;
-    fs::file_status status = it->symlink_status(status_error);
-    std::string name = it->path().filename().string();
-    if (fs::is_directory(status)) {
-      if (subfolders) below.push_back(name);
-    } else if (files_here && Matches(pattern, name)) {
-      // A link to a folder is neither listed nor followed.
-      if (!fs::is_directory(it->status(status_error))) files.push_back(name);
+  std::string path = folder;
+  while (const dirent* entry = ::readdir(listing)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    path.resize(folder.size());
+    path += name;
+    if (IsFolderEntry(path, *entry)) {
+      if (rules.subfolders) below.emplace_back(name);
+    } else if (files_here && rules.names.Matches(name) && !LeadsToFolder(path, *entry)) {
+      files.emplace_back(name);
     }
   }
+  ::closedir(listing);
   SortNaturally(files);
   for (const std::string& name : files) out.push_back(folder + name);
   SortNaturally(below);
-  for (const std::string& sub : below) Collect(folder + sub + "/", pattern, true, true, out);
+  for (const std::string& sub : below) {
+    const std::string sub_folder = folder + sub + "/";
+    if (!IsLeftOut(sub_folder, rules)) Collect(sub_folder, true, rules, out);
+  }
 }
 
 }  // namespace
@@ -102,11 +185,12 @@ std::vector<std::string> AllSupportedPatterns() {
 
 std::vector<std::string> SelectAllFiles(const std::string& folder,
                                         const std::vector<std::string>& patterns, bool this_folder,
-                                        bool subfolders) {
+                                        bool subfolders, const std::string& left_out) {
   std::vector<std::string> files;
-  std::string base = WithTrailingSlash(folder.empty() ? std::string("./") : folder);
-  for (const std::string& pattern : patterns)
-    Collect(base, pattern, this_folder, subfolders, files);
+  const std::string base = WithTrailingSlash(folder.empty() ? std::string("./") : folder);
+  const NameMatcher names(patterns);
+  const WalkRules rules{names, subfolders, left_out.empty() ? FolderId{} : IdOf(left_out)};
+  Collect(base, this_folder, rules, files);
   return files;
 }
 

@@ -10,15 +10,17 @@
 namespace qvx {
 
 // The files of `folder` (written with or without a trailing "/") that match
-// the patterns, pattern by pattern: first the folder's own matching files
-// when `this_folder`, then, when `subfolders`, each sub-folder searched the
-// same way, depth first, before the next pattern begins. Files and
-// sub-folders are taken in natural name order. Patterns are shell wildcards matched
-// without regard to case; "*.*" matches every name. Symbolic links to
-// folders are not followed, so a loop of links cannot trap the search.
+// any of the patterns, each folder read once: first the folder's own
+// matching files when `this_folder`, then, when `subfolders`, each
+// sub-folder searched the same way, depth first. Files and sub-folders are
+// taken in natural name order, whatever pattern a file matched. Patterns
+// are shell wildcards matched without regard to case; "*.*" matches every
+// name. Symbolic links to folders are not followed, so a loop of links
+// cannot trap the search. A sub-folder that is `left_out` (any spelling of
+// it; e.g. where the results of a run go) is not searched.
 std::vector<std::string> SelectAllFiles(const std::string& folder,
                                         const std::vector<std::string>& patterns, bool this_folder,
-                                        bool subfolders);
+                                        bool subfolders, const std::string& left_out = {});
 
 // Natural name order: runs of digits compare by their value, everything else
 // byte by byte, so "IMG_2" comes before "IMG_10" and "B" before "a". Names

@@ -11,7 +11,7 @@ namespace qvx {
 namespace {
 namespace fs = std::filesystem;
 
-TEST(SelectAllFiles, PatternByPatternWithSubFoldersDepthFirst) {
+TEST(SelectAllFiles, EveryPatternAtOnceWithSubFoldersDepthFirst) {
   test::ScratchFolder folder;
   const uint8_t byte[] = {0};
   for (const char* name : {"a.jpg", "b.BMP", "c.txt", "sub/d.jpg", "sub/deep/e.bmp"}) {
@@ -21,7 +21,7 @@ TEST(SelectAllFiles, PatternByPatternWithSubFoldersDepthFirst) {
   fs::create_directory_symlink(folder.Path(), folder.Path() / "sub" / "loop");
   std::string base = folder.Path().string();
   auto files = SelectAllFiles(base, {"*.jpg", "*.bmp"}, true, true);
-  std::vector<std::string> expected = {base + "/a.jpg", base + "/sub/d.jpg", base + "/b.BMP",
+  std::vector<std::string> expected = {base + "/a.jpg", base + "/b.BMP", base + "/sub/d.jpg",
                                        base + "/sub/deep/e.bmp"};
   EXPECT_EQ(files, expected);
 
@@ -70,6 +70,42 @@ TEST(AllSupportedPatterns, FirstFilterEntry) {
   EXPECT_EQ(patterns[0], "*.bmp");
   EXPECT_EQ(patterns[1], "*.jpg");
   EXPECT_EQ(patterns.back(), "*.icb");
+}
+
+// A folder of several formats keeps its natural order, whatever pattern
+// each file matched, and a file two patterns match is listed once.
+TEST(SelectAllFiles, NaturalOrderAcrossFormats) {
+  test::ScratchFolder folder;
+  const uint8_t byte[] = {0};
+  for (const char* name : {"IMG_10.jpg", "IMG_2.png", "IMG_1.JPG", "IMG_3.bmp", "s/IMG_2.jpg",
+                           "s/IMG_1.png", "notes.txt"})
+  {
+    fs::create_directories((folder.Path() / name).parent_path());
+    folder.Write(name, byte);
+  }
+  const std::string base = folder.Path().string();
+  EXPECT_EQ(SelectAllFiles(base, {"*.bmp", "*.jpg", "*.png", "*.JPG", "IMG_1?*"}, true, true),
+            (std::vector<std::string>{base + "/IMG_1.JPG", base + "/IMG_2.png",
+                                      base + "/IMG_3.bmp", base + "/IMG_10.jpg",
+                                      base + "/s/IMG_1.png", base + "/s/IMG_2.jpg"}));
+}
+
+// The folder left out (where a run's results go) is not searched, however
+// its path is written; the rest of the tree is.
+TEST(SelectAllFiles, LeavesOutTheFolderItIsTold) {
+  test::ScratchFolder folder;
+  const uint8_t byte[] = {0};
+  for (const char* name : {"a.jpg", "out/a.jpg", "sub/b.jpg", "sub/out/c.jpg"}) {
+    fs::create_directories((folder.Path() / name).parent_path());
+    folder.Write(name, byte);
+  }
+  const std::string base = folder.Path().string();
+  for (const std::string& left_out : {base + "/out", base + "/out/", base + "/sub/../out"})
+    EXPECT_EQ(SelectAllFiles(base, {"*.jpg"}, true, true, left_out),
+              (std::vector<std::string>{base + "/a.jpg", base + "/sub/b.jpg",
+                                        base + "/sub/out/c.jpg"}))
+        << left_out;
+  EXPECT_EQ(SelectAllFiles(base, {"*.jpg"}, true, true, base + "/missing").size(), 4u);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "batch/workflow.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -69,12 +73,34 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& messag
   to.insert(to.end(), messages.begin(), messages.end());
 }
 
-// True when the file starts as every JPEG does (SOI and a marker).
-bool StartsLikeJpeg(const fs::path& file) {
+// True when the file starts as every file of `kind` does: a JPEG with SOI
+// and a marker, a PNG with its signature, a BMP with "BM".
+bool StartsLike(const fs::path& file, TResultKind kind) {
+  static constexpr unsigned char kJpeg[] = {0xFF, 0xD8, 0xFF};
+  static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  static constexpr unsigned char kBmp[] = {'B', 'M'};
+  using Bytes = std::span<const unsigned char>;
+  const Bytes start = kind == TResultKind::kPng   ? Bytes(kPng)
+                      : kind == TResultKind::kBmp ? Bytes(kBmp)
+                                                  : Bytes(kJpeg);
   std::ifstream in(file, std::ios::binary);
-  unsigned char head[3] = {};
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  return in.gcount() == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+  unsigned char head[sizeof kPng] = {};
+  in.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(start.size()));
+  return static_cast<size_t>(in.gcount()) == start.size() &&
+         std::equal(start.begin(), start.end(), head);
+}
+
+const char* KindName(TResultKind kind) {
+  return kind == TResultKind::kPng ? "PNG" : kind == TResultKind::kBmp ? "BMP" : "JPEG";
+}
+
+// True when this process may not write the file (root may write any file,
+// so a file without any write bit counts as read-only for root too).
+bool IsReadOnly(const fs::path& file, const fs::file_status& status) {
+  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write |
+                               fs::perms::others_write;
+  if ((status.permissions() & kWrite) == fs::perms::none) return true;
+  return ::access(file.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
 // A description from the file, safe to print on one line of a terminal.
@@ -99,17 +125,22 @@ std::string DroppedIccProfileWarning(const TJPEGImage& image) {
          " is not sRGB and is not kept: the result's colours will look different";
 }
 
-std::string ResultRefusal(const fs::path& source, const fs::path& result) {
+std::string ResultRefusal(const fs::path& source, const fs::path& result, TResultKind kind) {
   std::error_code error;
   const fs::file_status status = fs::status(result, error);
   if (error || !fs::exists(status)) return {};
   if (fs::is_directory(status)) return "The result " + result.string() + " is a folder";
   if (fs::equivalent(source, result, error) && !error)
     return "The result " + result.string() + " would replace its own source file";
+  // A pipe or a device is no file to replace (and reading a pipe's start
+  // would wait for a writer).
+  if (!fs::is_regular_file(status)) return "The result " + result.string() + " is not a regular file";
+  if (IsReadOnly(result, status)) return "The result " + result.string() + " is read-only";
   // An empty file holds nothing to lose.
-  if (fs::is_regular_file(status) && fs::file_size(result, error) == 0 && !error) return {};
-  if (!StartsLikeJpeg(result))
-    return "The result " + result.string() + " would replace a file that is not a JPEG";
+  if (fs::file_size(result, error) == 0 && !error) return {};
+  if (!StartsLike(result, kind))
+    return "The result " + result.string() + " would replace a file that is not a " +
+           KindName(kind);
   return {};
 }
 

@@ -44,10 +44,17 @@ struct TSaveOptions {
   bool SkipIfLarger = false;
 };
 
+// What a result file holds, so that only a file of the same kind is
+// replaced without asking.
+enum class TResultKind { kJpeg, kPng, kBmp };
+
 // Why writing the result `result` of `source` could destroy a file the user
-// did not mean to replace: it is the source file itself, an existing file
-// that is not a JPEG, or a folder. Empty when the result may be written.
-std::string ResultRefusal(const std::filesystem::path& source, const std::filesystem::path& result);
+// did not mean to replace: it is the source file itself, a read-only file,
+// an existing file whose content is not of the result's `kind` (an empty
+// file holds nothing to lose), a folder, a pipe or a device. Empty when the
+// result may be written.
+std::string ResultRefusal(const std::filesystem::path& source, const std::filesystem::path& result,
+                          TResultKind kind = TResultKind::kJpeg);
 
 // The warning for an engine that drops the ICC profile of its JPEG source
 // (kKeepIcc not set) when that profile is not sRGB (IsSrgbIccProfile): a

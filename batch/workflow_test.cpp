@@ -1,6 +1,7 @@
 #include "batch/workflow.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 // Designated initializers leave the fields they do not name at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -268,14 +269,19 @@ TEST_F(WorkflowTest, ResultsThatWouldDestroyAFileAreRefused) {
   fs::path other_jpeg = Write("other.jpg", MakeJpeg({}, 16, 16));
   fs::path bitmap = Write("picture.png", test::MakeBmp(4, 4));
   fs::path empty = Write("empty.jpg", Text(""));
+  fs::path read_only = Write("read_only.jpg", MakeJpeg({}, 16, 16));
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read |
+                                 fs::perms::others_read);
   fs::create_directories(folder_.Path() / "folder");
+  const fs::path pipe = folder_.Path() / "pipe.jpg";  // must not wait for a writer
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
   struct Case {
     fs::path result;
     bool refused;
   };
   for (const Case& c :
        {Case{source, true}, Case{bitmap, true}, Case{folder_.Path() / "folder", true},
-        Case{other_jpeg, false}, Case{empty, false}, Case{folder_.Path() / "new.jpg", false}}) {
+        Case{read_only, true}, Case{pipe, true}, Case{other_jpeg, false}, Case{empty, false}, Case{folder_.Path() / "new.jpg", false}}) {
     SCOPED_TRACE(c.result.string());
     EXPECT_EQ(!ResultRefusal(source, c.result).empty(), c.refused);
     TPictureWorkflow flow(formats_);
@@ -290,12 +296,41 @@ TEST_F(WorkflowTest, ResultsThatWouldDestroyAFileAreRefused) {
       EXPECT_NO_THROW(RunPictureWorkflow(flow, {.Source = source, .Result = c.result}));
     }
   }
+  EXPECT_EQ(ResultRefusal(source, read_only), "The result " + read_only.string() + " is read-only");
   // The same source path written differently is still the source.
   EXPECT_FALSE(ResultRefusal(source, folder_.Path() / "." / "in.jpg").empty());
   TPictureWorkflow flow(formats_);
   flow.Image().settings.LumQuality = 20;
   RunPictureWorkflow(flow, {.Source = source, .Result = source, .Save = {.Overwrite = true}});
   EXPECT_NE(ReadWholeFile(source), jpeg);
+}
+
+// A PNG or BMP result replaces only a file whose content is of its kind,
+// whatever the existing file's name says.
+TEST_F(WorkflowTest, PixelFileResultsReplaceOnlyTheirKind) {
+  fs::path source = Write("in.jpg", MakeJpeg({}));
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
+  fs::path png_file = Write("a.png", png);
+  fs::path bmp_file = Write("b.bmp", test::MakeBmp(4, 4));
+  fs::path bmp_named_png = Write("c.png", test::MakeBmp(4, 4));
+  fs::path jpeg_file = Write("d.bmp", MakeJpeg({}, 16, 16));
+  struct Case {
+    fs::path result;
+    TResultKind kind;
+    bool refused;
+  };
+  for (const Case& c : {Case{png_file, TResultKind::kPng, false},
+                        Case{bmp_file, TResultKind::kBmp, false},
+                        Case{bmp_named_png, TResultKind::kPng, true},
+                        Case{png_file, TResultKind::kBmp, true},
+                        Case{jpeg_file, TResultKind::kBmp, true},
+                        Case{bmp_file, TResultKind::kJpeg, true},
+                        Case{source, TResultKind::kJpeg, true}}) {
+    SCOPED_TRACE(c.result.string() + " as " + std::to_string(static_cast<int>(c.kind)));
+    EXPECT_EQ(!ResultRefusal(source, c.result, c.kind).empty(), c.refused);
+  }
+  EXPECT_EQ(ResultRefusal(source, bmp_named_png, TResultKind::kPng),
+            "The result " + bmp_named_png.string() + " would replace a file that is not a PNG");
 }
 
 TEST_F(WorkflowTest, MissingSourcesAndFoldersSaySo) {

@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -117,14 +119,16 @@ void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
       ->check(CLI::Range(1, 100));
 }
 
-std::vector<std::string> ExpandBatchInputs(const std::vector<std::string>& inputs, bool recursive) {
+std::vector<std::string> ExpandBatchInputs(const std::vector<std::string>& inputs, bool recursive,
+                                           const std::string& dest) {
   std::vector<std::string> sources;
   for (const std::string& input : inputs) {
     if (!IsFolder(input)) {
       sources.push_back(input);
       continue;
     }
-    std::vector<std::string> found = SelectAllFiles(input, AllSupportedPatterns(), true, recursive);
+    std::vector<std::string> found =
+        SelectAllFiles(input, AllSupportedPatterns(), true, recursive, dest);
     sources.insert(sources.end(), found.begin(), found.end());
   }
   return sources;
@@ -176,24 +180,58 @@ struct FileOutcome {
 };
 
 // The result each source would get when every file loads, by its
-// extension; the first one refused for replacing a file that is not the
-// user's to lose, as "RESULT: why".
-std::string FirstRefusedResult(const std::vector<std::string>& sources, TBatchProcOptions options) {
+// extension, in source order.
+std::vector<std::string> PlannedResults(const std::vector<std::string>& sources,
+                                        TBatchProcOptions options) {
+  std::vector<std::string> results;
+  results.reserve(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) {
     const std::string extension = fs::path(sources[i]).extension().string();
     options.ForceJpegExtension = !IsJpegExtension(extension);
     options.PrefixNumber += i > 0 ? 1 : 0;
     options.SuffixNumber += i > 0 ? 1 : 0;
-    const std::string result = BuildResultFileName(sources[i], options);
-    if (std::string why = ResultRefusal(sources[i], result); !why.empty()) return why;
+    results.push_back(BuildResultFileName(sources[i], options));
   }
+  return results;
+}
+
+// The first planned result that is another source of the run, as
+// "RESULT: why". Such a result could be written before that source is
+// read, so no option allows it; files are told by identity, so that links
+// and other spellings of a path count too.
+std::string FirstResultOverAnotherSource(const std::vector<std::string>& sources,
+                                         const std::vector<std::string>& results) {
+  std::map<std::pair<dev_t, ino_t>, size_t> source_of;
+  struct stat st {};
+  for (size_t i = 0; i < sources.size(); ++i)
+    if (::stat(sources[i].c_str(), &st) == 0) source_of.emplace(std::pair(st.st_dev, st.st_ino), i);
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (::stat(results[i].c_str(), &st) != 0) continue;
+    const auto found = source_of.find({st.st_dev, st.st_ino});
+    if (found == source_of.end() || found->second == i) continue;
+    // Two spellings of one source are one source.
+    if (::stat(sources[i].c_str(), &st) == 0 &&
+        std::pair(st.st_dev, st.st_ino) == found->first)
+      continue;
+    return "The result " + results[i] + " of " + sources[i] + " would replace " +
+           sources[found->second] + ", another source of this run";
+  }
+  return {};
+}
+
+// The first planned result refused for replacing a file that is not the
+// user's to lose (ResultRefusal), as "RESULT: why".
+std::string FirstRefusedResult(const std::vector<std::string>& sources,
+                               const std::vector<std::string>& results) {
+  for (size_t i = 0; i < sources.size(); ++i)
+    if (std::string why = ResultRefusal(sources[i], results[i]); !why.empty()) return why;
   return {};
 }
 
 }  // namespace
 
 int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
-  std::vector<std::string> sources = ExpandBatchInputs(o.inputs, o.recursive);
+  std::vector<std::string> sources = ExpandBatchInputs(o.inputs, o.recursive, o.dest);
   if (sources.empty()) {
     std::cerr << "qvx: batch: no picture files found\n";
     return 1;
@@ -204,12 +242,17 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
     std::cerr << "qvx: batch: " << check.message << "\n";
     return 2;
   }
-  // Nothing is written when results would replace their sources or files
-  // that are not JPEGs, unless the user said so.
+  // Nothing is written when a result would replace another source of the
+  // run, whatever the options; nor, unless the user said so, when results
+  // would replace their own sources or files that are not JPEGs.
+  const std::vector<std::string> results = PlannedResults(sources, options);
+  if (std::string why = FirstResultOverAnotherSource(sources, results); !why.empty())
+    return UsageError("batch: " + why + " (give --dest, another prefix or another suffix)");
   if (!o.run.overwrite)
-    if (std::string why = FirstRefusedResult(sources, options); !why.empty())
-      return UsageError("batch: " + why +
-                        " (give --dest, a prefix or a suffix, or --overwrite to allow it)");
+    if (std::string why = FirstRefusedResult(sources, results); !why.empty())
+      return UsageError(
+          "batch: " + RefusalWithHint(why, "(give --dest, a prefix or a suffix, or --overwrite "
+                                           "to allow it)"));
 
   const bool terminal = ErrorsGoToTerminal();
   std::atomic<int> finished{0};

@@ -38,8 +38,11 @@ struct BatchCommandOptions {
 // Declares the options on the "batch" subcommand.
 void AddBatchOptions(CLI::App& app, BatchCommandOptions& options);
 
-// The run's sources in order: files as given, folders expanded.
-std::vector<std::string> ExpandBatchInputs(const std::vector<std::string>& inputs, bool recursive);
+// The run's sources in order: files as given, folders expanded; the
+// folder `dest` (where the results go) is left out of the folders' walk, so
+// that an earlier run's results are not taken for sources.
+std::vector<std::string> ExpandBatchInputs(const std::vector<std::string>& inputs, bool recursive,
+                                           const std::string& dest = {});
 
 // The run's options from the command line; the run's folder is the first
 // input when it is a folder, else the first source's folder.

@@ -163,8 +163,8 @@ grep -q '^Successfully processed 3 image(s) of 4$' "$tmp/err" || { fail=$((fail 
 grep -q "broken.bmp  \[ --> $b/out/.*_web.jpg\]" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log entry"; }
 n=$(find "$b/out" -name '*_web.*' | wc -l)
 [ "$n" = 3 ] || { fail=$((fail + 1)); echo "FAIL batch wrote $n results, wanted 3"; }
-# Folders are taken in natural name order, pattern by pattern (*.bmp before *.jpeg).
-for f in 001one_web.jpg sub/002three_web.jpg 003two_web.jpeg; do
+# Each folder's files are taken in natural name order whatever their format, before its sub-folders.
+for f in 001one_web.jpg 002two_web.jpeg sub/003three_web.jpg; do
   [ -e "$b/out/$f" ] || { fail=$((fail + 1)); echo "FAIL batch result $f"; ls -R "$b/out"; }
 done
 check batch-good 0 "$qvx" batch -q -j 2 --profile "$tmp/web.jcp" --dest "$b/out2" "$b/in/one.bmp" "$b/in/sub/three.bmp"

@@ -151,6 +151,21 @@ std::string PixelFileRefusal(const std::string& output) {
   return output + ": writes PNG (.png) or BMP (.bmp) files; the name tells which";
 }
 
+// Why decode, resize or prefilter may not write `output` from `input`: a
+// name that says no pixel file, or (unless `overwrite`) the source itself,
+// a read-only file or one that is not the PNG or BMP the name says. The
+// line is printed and the status returned; nullopt when the write may go on.
+std::optional<int> PixelResultRefused(const std::string& input, const std::string& output,
+                                      bool overwrite) {
+  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
+  if (!kind) return UsageError(PixelFileRefusal(output));
+  if (overwrite || IsStandardStream(input)) return std::nullopt;
+  const TResultKind content = *kind == PixelFileKind::kPng ? TResultKind::kPng : TResultKind::kBmp;
+  if (std::string why = ResultRefusal(input, output, content); !why.empty())
+    return UsageError(output + ": " + RefusalWithHint(why, "(--overwrite allows it)"));
+  return std::nullopt;
+}
+
 // The luma metrics of the written result against the picture it was made
 // from; none when the source's own bytes were kept.
 std::optional<TLumaMetrics> MetricsOfResult(const TPictureWorkflow& flow,
@@ -185,6 +200,11 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
+std::string RefusalWithHint(const std::string& why, const std::string& hint) {
+  if (why.ends_with(" is read-only")) return why + "; --overwrite replaces it";
+  return why + " " + hint;
+}
+
 int RunCompress(const std::string& input, const std::string& output, const CompressOptions& options,
                 const RunOptions& run, const CommonOptions& common) {
   if (IsStandardStream(output)) {
@@ -198,7 +218,7 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
     // Nothing is read or written before the result is known to be safe.
     if (!run.overwrite && !IsStandardStream(input))
       if (std::string why = ResultRefusal(input, result->Path()); !why.empty())
-        return UsageError(output + ": " + why + " (--overwrite allows it)");
+        return UsageError(output + ": " + RefusalWithHint(why, "(--overwrite allows it)"));
     source.emplace(input);
   } catch (const std::exception& e) {
     return Fail(input, e);
@@ -339,13 +359,14 @@ int RunInfo(const std::string& file, bool json, const CommonOptions&) {
   }
 }
 
-int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common) {
-  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
-  if (!kind) return UsageError(PixelFileRefusal(output));
+int RunDecode(const std::string& input, const std::string& output, bool overwrite,
+              const CommonOptions& common) {
+  if (std::optional<int> refused = PixelResultRefused(input, output, overwrite)) return *refused;
+  const PixelFileKind kind = *PixelFileKindOf(output);
   try {
     const InputFile source(input);
     TBitmap picture = LoadPicture(source.Path())->Pixels24(input, common);
-    SavePixelFile(picture, output, *kind);
+    SavePixelFile(picture, output, kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x " << picture.Height()
                 << ", 24 bits)\n";
@@ -356,16 +377,16 @@ int RunDecode(const std::string& input, const std::string& output, const CommonO
 }
 
 int RunResize(const std::string& input, const std::string& output, const ResampleSettings& params,
-              const CommonOptions& common) {
-  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
-  if (!kind) return UsageError(PixelFileRefusal(output));
+              bool overwrite, const CommonOptions& common) {
+  if (std::optional<int> refused = PixelResultRefused(input, output, overwrite)) return *refused;
+  const PixelFileKind kind = *PixelFileKindOf(output);
   try {
     const InputFile source_file(input);
     std::unique_ptr<LoadedPicture> source = LoadPicture(source_file.Path());
     const TBitmap& picture = source->Pixels(input, common);
     const int w = picture.Width(), h = picture.Height();
     if (ResampleNotNeeded(params, w, h)) {
-      SavePixelFile(picture.To24Bit(), output, *kind);
+      SavePixelFile(picture.To24Bit(), output, kind);
       if (!common.quiet)
         std::cerr << input << " -> " << output << " (" << w << " x " << h
                   << ", no resizing needed)\n";
@@ -373,7 +394,7 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
     }
     TBitmap target = CreateTargetBitmap(params, w, h);
     Resample(picture, target, params.Method, {}, params.Fidelity);
-    SavePixelFile(target, output, *kind);
+    SavePixelFile(target, output, kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << target.Width() << " x " << target.Height()
                 << ", " << ResampleMethodName(params.Method) << ")\n";
@@ -420,14 +441,14 @@ std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text) {
 }
 
 int RunPrefilter(const std::string& input, const std::string& output, const PrefilterOption& filter,
-                 const CommonOptions& common) {
-  const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
-  if (!kind) return UsageError(PixelFileRefusal(output));
+                 bool overwrite, const CommonOptions& common) {
+  if (std::optional<int> refused = PixelResultRefused(input, output, overwrite)) return *refused;
+  const PixelFileKind kind = *PixelFileKindOf(output);
   try {
     const InputFile source(input);
     TBitmap picture = LoadPicture(source.Path())->Pixels24(input, common);
     TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);
-    SavePixelFile(filtered, output, *kind);
+    SavePixelFile(filtered, output, kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << filtered.Width() << " x "
                 << filtered.Height() << ", level " << filter.level << ", radius " << filter.radius

@@ -21,6 +21,10 @@ struct RunOptions;
 // Reports bad usage as "qvx: PROBLEM" on standard error; returns 2.
 int UsageError(const std::string& problem);
 
+// A refused result's reason with how to get past it: a read-only file says
+// that --overwrite replaces it, any other reason gets `hint`.
+std::string RefusalWithHint(const std::string& why, const std::string& hint);
+
 // The codec's warnings about a file, one line each on standard error:
 // "qvx: warning: FILE: TEXT" (nothing when quiet).
 void PrintWarnings(const std::string& file, const std::vector<std::string>& warnings,
@@ -34,7 +38,11 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
 int RunProfileSave(const std::string& file, const CompressOptions& options,
                    const CommonOptions& common);
 int RunInfo(const std::string& file, bool json, const CommonOptions& common);
-int RunDecode(const std::string& input, const std::string& output, const CommonOptions& common);
+// decode, resize and prefilter refuse (status 2, nothing written) a result
+// that would replace its source, a read-only file or a file that is not the
+// PNG or BMP its name says, unless `overwrite`.
+int RunDecode(const std::string& input, const std::string& output, bool overwrite,
+              const CommonOptions& common);
 
 // The size of `qvx resize`: "--resize WxH" (pixels; an empty or 0 side follows
 // the other side and the aspect), "--resize P%" (both sides), or
@@ -48,7 +56,7 @@ std::optional<int> ParseResampleMethod(const std::string& name);
 // Writes the picture resized with `params` (Method and Fidelity included) as
 // a 24-bit BMP; a picture that needs no resizing is written as it is.
 int RunResize(const std::string& input, const std::string& output, const ResampleSettings& params,
-              const CommonOptions& common);
+              bool overwrite, const CommonOptions& common);
 
 // A prefilter as "--filter KIND:LEVEL[:RADIUS]" gives it: KIND one of
 // smoothing, unsharp, noise, luma, range; LEVEL 0..100; RADIUS 1..9, the
@@ -63,6 +71,6 @@ std::optional<PrefilterOption> ParsePrefilterOption(const std::string& text);
 // Writes the picture run through the prefilter, band by band as compression
 // does, as a 24-bit BMP.
 int RunPrefilter(const std::string& input, const std::string& output, const PrefilterOption& filter,
-                 const CommonOptions& common);
+                 bool overwrite, const CommonOptions& common);
 
 }  // namespace qvx::cli

@@ -376,7 +376,8 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
 
 void AddRunOptions(CLI::App& app, RunOptions& o) {
   app.add_flag("--overwrite", o.overwrite,
-               "Let a result replace its own source or a file that is not a JPEG");
+               "Let a result replace its own source, a read-only file or a file that is not a "
+               "JPEG (never another source of a batch)");
   app.add_flag("--skip-if-larger", o.skip_if_larger,
                "Keep a JPEG source's bytes when the result would be larger");
   app.add_flag("--json", o.json, "Write one JSON object per file to standard output");

@@ -7,16 +7,27 @@
 #include "cli/batch_command.h"
 #include "cli/commands.h"
 #include "cli/compress_options.h"
+#include "imaging/files.h"
 #include "imaging/resampler.h"
 #include "program_version.h"
 
 int main(int argc, char** argv) {
+  // Ctrl+C or kill while a file is written leaves no temporary file.
+  qvx::RemoveTemporaryFilesOnStopSignals();
   // Named here, so help texts say "qvx" and not the path it was started by.
   CLI::App app{"qvx: compress pictures into small JPEG files with the Quorvex engine", "qvx"};
   app.set_version_flag("--version", std::string("qvx ") + qvx::kProgramVersion);
   app.require_subcommand(1);
 
   qvx::cli::CommonOptions common;
+  // decode, resize and prefilter: a result may replace its source, a
+  // read-only file or a file that is not what the command writes.
+  bool pixel_overwrite = false;
+  auto add_pixel_overwrite = [&pixel_overwrite](CLI::App& command) {
+    command.add_flag("--overwrite", pixel_overwrite,
+                     "Let the result replace its own source, a read-only file or a file that "
+                     "is not the PNG or BMP its name says");
+  };
   // Every command takes -q, before or after its name.
   auto add_quiet = [&common](CLI::App& command) {
     command.add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
@@ -55,6 +66,7 @@ int main(int argc, char** argv) {
   decode->add_option("FILE", decode_in, "Picture file")->required();
   decode->add_option("OUTPUT", decode_out, "BMP file to write")->required();
   add_quiet(*decode);
+  add_pixel_overwrite(*decode);
 
   std::string resize_in, resize_out, resize_size, thumbnail_size, method_name = "bicubic-hq";
   int fidelity = qvx::kFullFidelity;
@@ -77,6 +89,7 @@ int main(int argc, char** argv) {
   resize->add_option("--fidelity", fidelity, "Fidelity level 0..256 (256: the computed samples)")
       ->check(CLI::Range(0, qvx::kFullFidelity));
   add_quiet(*resize);
+  add_pixel_overwrite(*resize);
 
   // qvx prefilter INPUT OUTPUT --filter KIND:LEVEL[:RADIUS]
   std::string prefilter_in, prefilter_out, prefilter_text;
@@ -94,6 +107,7 @@ int main(int argc, char** argv) {
                                                  : "expected KIND:LEVEL[:RADIUS], not " + s;
       });
   add_quiet(*prefilter);
+  add_pixel_overwrite(*prefilter);
   qvx::cli::BatchCommandOptions batch_options;
   CLI::App* batch =
       app.add_subcommand("batch", "Compress lists and folders of pictures with a profile");
@@ -134,17 +148,18 @@ int main(int argc, char** argv) {
     return qvx::cli::RunBatch(batch_options, common);
   }
   if (*info) return qvx::cli::RunInfo(info_file, info_json, common);
-  if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, common);
+  if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, pixel_overwrite, common);
   if (*resize) {
     qvx::ResampleSettings params = resize_size.empty()
                                        ? *qvx::cli::ParseThumbnailSize(thumbnail_size)
                                        : *qvx::cli::ParseResizeSize(resize_size);
     params.Method = *qvx::cli::ParseResampleMethod(method_name);
     params.Fidelity = fidelity;
-    return qvx::cli::RunResize(resize_in, resize_out, params, common);
+    return qvx::cli::RunResize(resize_in, resize_out, params, pixel_overwrite, common);
   }
   if (*prefilter)
     return qvx::cli::RunPrefilter(prefilter_in, prefilter_out,
-                                  *qvx::cli::ParsePrefilterOption(prefilter_text), common);
+                                  *qvx::cli::ParsePrefilterOption(prefilter_text), pixel_overwrite,
+                                  common);
   return 2;
 }

@@ -1,11 +1,16 @@
 #include "imaging/files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
@@ -42,23 +47,154 @@ FdCloser OpenForReading(const std::filesystem::path& path, struct stat& st) {
   return file;
 }
 
-// Creates ".NAME.XXXXXX" (six random letters) in `folder` and returns its
-// descriptor, or -1 with errno set. Unlike mkstemp, the file gets the usual
-// 0666 less the umask from the kernel, so no thread has to change the
-// process's umask to learn it.
-int CreateTemporaryBeside(const std::filesystem::path& folder, const std::string& name,
-                          std::string& temp_path) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp_name = "." + name + ".";
-    for (int i = 0; i < 6; ++i) temp_name += kLetters[random() % (sizeof kLetters - 1)];
-    temp_path = (folder / temp_name).string();
-    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// The temporary files being written right now, so that a stop signal
+// (Ctrl+C, kill, a closed terminal) can remove them before the process
+// ends. A signal handler may only touch lock-free atomics and plain memory,
+// so this is a fixed table of slots: a writer claims a free slot, fills in
+// the path and then marks it ready; the handler unlinks the ready ones.
+// This is the one piece of process-wide mutable state here, and it exists
+// only because a signal handler cannot be handed anything else.
+namespace in_flight {
+
+enum : int { kFree = 0, kFilling = 1, kReady = 2 };
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+// One slot per file a batch can write at once (up to 256 jobs), and some
+// spare for the files written beside them (a profile, a copy).
+constexpr size_t kSlots = 264;
+std::array<Slot, kSlots> slots;
+// Set by the handler before it looks at the slots. Other threads run on
+// until the signal ends the process, so a writer that would make a file
+// after the handler's look must not make it, or must remove it itself.
+std::atomic<bool> stopping{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The process is being ended by a signal: this thread waits for that.
+[[noreturn]] void WaitForTheEnd() {
+  for (;;) ::pause();
+}
+
+// Claims a slot for `path`; -1 when the table is full or the path too long
+// (the file is then written all the same, only not removed on a signal).
+int Register(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (size_t i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    if (stopping.load()) WaitForTheEnd();
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    slots[i].state.store(kReady);
+    return static_cast<int>(i);
   }
   return -1;
+}
+
+// Called once the file registered as `path` exists: when the handler may
+// have looked at the slots before, the file is removed here.
+void Created(const std::string& path) {
+  if (!stopping.load()) return;  // the handler, if any, looks later and removes it
+  ::unlink(path.c_str());
+  WaitForTheEnd();
+}
+
+// The file is renamed or removed: the handler must leave the name alone.
+void Release(int slot) {
+  if (slot >= 0) slots[static_cast<size_t>(slot)].state.store(kFree);
+}
+
+// Async-signal-safe: atomics, unlink and the signal calls only.
+extern "C" void RemoveAndStop(int signal_number) {
+  const int saved = errno;
+  stopping.store(true);
+  for (Slot& slot : slots)
+    if (slot.state.load() == kReady) ::unlink(slot.path);
+  errno = saved;
+  // The handler was reset to the default action on entry (SA_RESETHAND):
+  // the signal raised again ends the process with the status it would have
+  // had without us (at once, or as this handler returns when the signal is
+  // blocked while it runs).
+  ::raise(signal_number);
+}
+
+}  // namespace in_flight
+
+// A slot of the table held while a temporary file exists.
+class InFlightTemporary {
+ public:
+  InFlightTemporary() = default;
+  InFlightTemporary(const InFlightTemporary&) = delete;
+  InFlightTemporary& operator=(const InFlightTemporary&) = delete;
+  ~InFlightTemporary() { in_flight::Release(slot_); }
+  void Hold(const std::string& path) {
+    in_flight::Release(slot_);
+    slot_ = in_flight::Register(path);
+  }
+  void Let() { in_flight::Release(std::exchange(slot_, -1)); }
+  void Created(const std::string& path) const {
+    if (slot_ >= 0) in_flight::Created(path);
+  }
+
+ private:
+  int slot_ = -1;
+};
+
+// The longest name the folder takes (255 on the usual file systems).
+size_t NameMax(const std::filesystem::path& folder) {
+  const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<size_t>(most) : NAME_MAX;
+}
+
+// `name` cut to at most `most` bytes, never inside a UTF-8 character.
+std::string ShortenedName(const std::string& name, size_t most) {
+  if (name.size() <= most) return name;
+  size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+// Creates ".qvx-XXXXXX-NAME" (six random letters; NAME shortened so that
+// the whole fits the folder's longest name) in `folder` and returns its
+// descriptor, or -1 with errno set. The name is in the in-flight table
+// before the file exists, so a stop signal never leaves it behind. Unlike
+// mkstemp, the file gets the usual 0666 less the umask from the kernel, so
+// no thread has to change the process's umask to learn it.
+int CreateTemporaryBeside(const std::filesystem::path& folder, const std::string& name,
+                          std::string& temp_path, InFlightTemporary& in_flight) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr size_t kMarkSize = sizeof ".qvx-XXXXXX-" - 1;
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  const size_t most = NameMax(folder);
+  const std::string shortened = ShortenedName(name, most > kMarkSize ? most - kMarkSize : 0);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp_name = ".qvx-";
+    for (int i = 0; i < 6; ++i) temp_name += kLetters[random() % (sizeof kLetters - 1)];
+    temp_name += "-" + shortened;
+    temp_path = (folder / temp_name).string();
+    in_flight.Hold(temp_path);
+    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      in_flight.Created(temp_path);
+      return fd;
+    }
+    const int saved = errno;
+    in_flight.Let();  // the name is someone else's file, or none
+    errno = saved;
+    if (saved != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Gives the new file the replaced one's owner and group where this process
+// may (a user may keep only their own, root any), then every mode bit,
+// set-id and sticky bits too, as they were. After the data: writing clears
+// the set-id bits, and so does a change of owner.
+bool TakeOverOwnerAndMode(int fd, const struct stat& old_file) {
+  if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0 && errno != EPERM) return false;
+  return ::fchmod(fd, old_file.st_mode & 07777) == 0;
 }
 
 // The file a write of `path` replaces: a symbolic link is followed to the
@@ -164,13 +300,12 @@ void WriteFileAtomically(const std::filesystem::path& requested,
   const bool replacing = ::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   std::string pattern;
-  int fd = CreateTemporaryBeside(folder, path.filename().string(), pattern);
+  InFlightTemporary in_flight;
+  int fd = CreateTemporaryBeside(folder, path.filename().string(), pattern, in_flight);
   if (fd < 0) throw EFCreateError("Cannot create file " + Describe(path));
   bool ok = true;
   try {
     FdCloser closer{fd};
-    // The read and write bits only: a picture has no use for set-id bits.
-    if (replacing) ok = ::fchmod(fd, old_file.st_mode & 0777) == 0;
     auto write = [fd, &ok](std::span<const uint8_t> piece) {
       size_t done = 0;
       while (ok && done < piece.size()) {
@@ -183,6 +318,7 @@ void WriteFileAtomically(const std::filesystem::path& requested,
       }
     };
     if (ok) produce(write);
+    if (ok && replacing) ok = TakeOverOwnerAndMode(fd, old_file);
     if (ok) ok = ::fsync(fd) == 0;
   } catch (...) {
     ::unlink(pattern.c_str());
@@ -194,11 +330,28 @@ void WriteFileAtomically(const std::filesystem::path& requested,
     errno = saved;
     throw EWriteError("Cannot write file " + Describe(path));
   }
-  if (::rename(pattern.c_str(), path.c_str()) != 0) {
-    int saved = errno;
+  const bool renamed = ::rename(pattern.c_str(), path.c_str()) == 0;
+  const int saved = errno;
+  // Once renamed the name is the target's: no signal may remove it now.
+  in_flight.Let();
+  if (!renamed) {
     ::unlink(pattern.c_str());
     errno = saved;
     throw EWriteError("Cannot write file " + Describe(path));
+  }
+}
+
+void RemoveTemporaryFilesOnStopSignals() {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    // A signal the caller ignores (nohup's SIGHUP) stays ignored.
+    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = in_flight::RemoveAndStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal_number, &action, nullptr);
   }
 }
 

@@ -45,15 +45,25 @@ class TReadOnlyFile {
 // Appends bytes to a file being written.
 using TChunkWriter = std::function<void(std::span<const uint8_t> bytes)>;
 
-// Writes `bytes` to `path` through a temporary file beside it. Throws
-// EFCreateError or EWriteError; the target is untouched on failure. A file
-// that is replaced keeps its permission bits; when `path` is a symbolic
-// link, the file it points to is replaced and the link stays.
+// Writes `bytes` to `path` through a temporary file beside it
+// (".qvx-XXXXXX-NAME", the name shortened to fit the folder's longest
+// name). Throws EFCreateError or EWriteError; the target is untouched on
+// failure. A file that is replaced keeps all its mode bits (set-id and
+// sticky bits too) and, where the process may give them, its owner and
+// group; when `path` is a symbolic link, the file it points to is replaced
+// and the link stays.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 // The same for a file written piece by piece: `produce` hands every piece
 // to the writer it gets. Whatever `produce` throws leaves no file behind
 // and reaches the caller.
 void WriteFileAtomically(const std::filesystem::path& path,
                          const std::function<void(const TChunkWriter& write)>& produce);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary files being
+// written at that moment before the process ends as the signal says (a
+// signal the process ignores stays ignored). For a program that writes
+// files and has no handlers of its own for these signals; call it once,
+// early.
+void RemoveTemporaryFilesOnStopSignals();
 
 }  // namespace qvx

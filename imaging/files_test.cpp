@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "imaging/errors.h"
@@ -141,6 +142,119 @@ TEST(FilesTest, ParallelWritesKeepTheUmask) {
                   fs::perms::others_read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
   fs::remove_all(dir);
+}
+
+// Every mode bit of a replaced file stays, set-id and sticky bits too
+// (writing the data would clear the set-id bits of a file made first).
+TEST(FilesTest, ReplaceKeepsEveryModeBit) {
+  fs::path dir = fs::temp_directory_path() / ("qvx_files_modes_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::path file = dir / "photo.jpg";
+  for (mode_t mode : {0640u, 0444u, 02755u, 02640u, 04755u, 01644u, 06750u}) {
+    WriteFileAtomically(file, std::vector<uint8_t>{1});
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    WriteFileAtomically(file, std::vector<uint8_t>(1000, 2));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  }
+  fs::remove_all(dir);
+}
+
+// Root keeps the replaced file's owner and group (anyone else keeps only
+// their own, which needs nothing).
+TEST(FilesTest, ReplaceKeepsOwnerAndGroupWhenRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to someone else";
+  fs::path dir = fs::temp_directory_path() / ("qvx_files_owner_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::path file = dir / "photo.jpg";
+  WriteFileAtomically(file, std::vector<uint8_t>{1});
+  ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 02750), 0);
+  WriteFileAtomically(file, std::vector<uint8_t>{2});
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(st.st_mode & 07777, 02750u);
+  fs::remove_all(dir);
+}
+
+// Names up to the file system's longest (255 bytes) are written: the
+// temporary name beside them is shortened to fit, never inside a UTF-8
+// character, and nothing is left beside the result.
+TEST(FilesTest, LongestNamesAreWritten) {
+  fs::path dir = fs::temp_directory_path() / ("qvx_files_long_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string two_byte_letters;
+  for (int i = 0; i < 125; ++i) two_byte_letters += "\xc3\xa9";  // é
+  for (const std::string& name :
+       {std::string(251, 'a') + ".jpg", std::string(248, 'b') + ".jpg",
+        two_byte_letters + ".jpeg" /* 255 bytes */}) {
+    ASSERT_LE(name.size(), 255u);
+    WriteFileAtomically(dir / name, std::vector<uint8_t>{1, 2});
+    WriteFileAtomically(dir / name, std::vector<uint8_t>{3});  // and replaced
+    EXPECT_EQ(ReadWholeFile(dir / name), std::vector<uint8_t>{3}) << name.size();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+  fs::remove_all(dir);
+}
+
+// A stop signal that comes while files are being written (from several
+// threads, as a batch with -j does) removes their temporary files, and the
+// process still ends by that signal.
+TEST(FilesTest, StopSignalsRemoveTemporaryFiles) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    fs::path dir = fs::temp_directory_path() /
+                   ("qvx_files_signal_" + std::to_string(::getpid()) + "_" +
+                    std::to_string(signal_number));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    constexpr int kWriters = 3;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(started[0]);
+      RemoveTemporaryFilesOnStopSignals();
+      std::vector<std::thread> writers;
+      for (int t = 0; t < kWriters; ++t)
+        writers.emplace_back([&dir, t, &started] {
+          WriteFileAtomically(dir / ("out" + std::to_string(t) + ".jpg"),
+                              [&started](const TChunkWriter& write) {
+                                write(std::vector<uint8_t>(4096, 7));
+                                const char ready = 'w';
+                                if (::write(started[1], &ready, 1) != 1) ::_exit(3);
+                                for (;;) ::pause();  // "still writing" until the signal
+                              });
+        });
+      for (std::thread& w : writers) w.join();
+      ::_exit(4);
+    }
+    ::close(started[1]);
+    char ready[kWriters];
+    size_t got = 0;
+    while (got < sizeof ready) {
+      ssize_t n = ::read(started[0], ready + got, sizeof ready - got);
+      ASSERT_GT(n, 0);
+      got += static_cast<size_t>(n);
+    }
+    ::close(started[0]);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), kWriters);
+    ASSERT_EQ(::kill(child, signal_number), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << signal_number << ": status " << status;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0)
+        << "signal " << signal_number;
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace
