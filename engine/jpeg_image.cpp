@@ -217,7 +217,9 @@ int TJPEGImage::MapProgress(int percent) const {
   if (!search_active_) return percent;
   int n = settings.MaxAttempts;
   int c = static_cast<int>(Round(n * 0.67));
-  int k = attempt_count_;
+  // The passes that bring a result under a size limit come after the
+  // search's last one and share its part of the bar.
+  int k = std::min(attempt_count_, n);
   if (c >= k && c > 0)
     return static_cast<int>((static_cast<double>(k - 1) / c + percent * 0.01 / c) * 90);
   int v =
