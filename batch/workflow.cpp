@@ -125,6 +125,15 @@ std::string DroppedIccProfileWarning(const TJPEGImage& image) {
          " is not sRGB and is not kept: the result's colours will look different";
 }
 
+std::string MismatchedIccProfileWarning(const TJPEGImage& image) {
+  const std::string& profile = image.IccProfile;
+  if (profile.empty() || !(image.settings.KeepJPEGDataMask & kKeepIcc) || !image.HasJPEGData() ||
+      IccProfileFitsOutput(profile, image.DataIsGray()))
+    return {};
+  return "The source's ICC profile is made for " + IccColourSpace(profile) + " and the result is " +
+         std::string(OutputColourSpace(image.DataIsGray())) + ": the profile is not kept";
+}
+
 std::string ResultRefusal(const fs::path& source, const fs::path& result, TResultKind kind) {
   std::error_code error;
   const fs::file_status status = fs::status(result, error);
@@ -205,6 +214,7 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
   // start warm from another picture's levels.
   image_.AssignBitmap(TBitmap());
   stated_resolution_.reset();
+  source_damaged_ = false;
   if (auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic())) {
     TJPEGImage& decoder = jpeg->Image();
     StopAwareProgress stops(progress);
@@ -214,6 +224,7 @@ void TPictureWorkflow::Decode(const TStepProgress& progress) {
     }
     stops.ThrowIfStopped();
     Append(warnings_, decoder.MessageList);
+    source_damaged_ = !decoder.MessageList.empty();
     // The source engine keeps its settings for TakeOverSourceSettings; its
     // pixels move over.
     source_ = std::move(decoder.Bitmap());
@@ -320,6 +331,9 @@ void TPictureWorkflow::HoldTargetSize(uint64_t bytes) {
   const double raw_size = static_cast<double>(source_.Width()) * source_.Height() * 3;
   const double ratio = raw_size / static_cast<double>(bytes);
   image_.settings.ComprRatio = static_cast<float>(std::clamp(ratio, kLowestRatio, kHighestRatio));
+  // The ratio search lands near the size, on either side; the size is a
+  // ceiling, so a result above it is brought under it.
+  image_.SizeLimit = bytes;
 }
 
 void TPictureWorkflow::Compress(const TStepProgress& progress) {
@@ -336,8 +350,15 @@ void TPictureWorkflow::Compress(const TStepProgress& progress) {
   if (!image_.HasJPEGData())
     throw EGraphicCompression(
         "There are not enough free resources in the system to proceed the current operation. ");
+  if (image_.SizeLimit > 0 && static_cast<uint64_t>(image_.CompressedSize()) > image_.SizeLimit)
+    throw EGraphicCompression("Even the lowest levels (100) give " +
+                              std::to_string(image_.CompressedSize()) +
+                              " bytes, more than the target size of " +
+                              std::to_string(image_.SizeLimit) + " bytes");
   if (std::string dropped = DroppedIccProfileWarning(image_); !dropped.empty())
     warnings_.push_back(std::move(dropped));
+  if (std::string mismatched = MismatchedIccProfileWarning(image_); !mismatched.empty())
+    warnings_.push_back(std::move(mismatched));
 }
 
 void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {

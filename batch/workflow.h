@@ -62,6 +62,13 @@ std::string ResultRefusal(const std::filesystem::path& source, const std::filesy
 // nothing is lost.
 std::string DroppedIccProfileWarning(const TJPEGImage& image);
 
+// The warning for an engine that keeps its source's ICC profile (kKeepIcc)
+// but whose result is of another colour space than the profile is made for
+// (a CMYK profile on a colour result, an RGB one on a gray result), so the
+// profile was left out: "... made for CMYK and the result is RGB ...".
+// Empty when nothing was left out.
+std::string MismatchedIccProfileWarning(const TJPEGImage& image);
+
 // Why `file` cannot be a source: missing, or a folder. Empty otherwise.
 std::string SourceRefusal(const std::filesystem::path& file);
 
@@ -116,11 +123,13 @@ class TPictureWorkflow {
   bool ResizeIfAsked(const ResampleProgress& progress = {});
   // Sets Image()'s held ratio to the one that gives a file of about `bytes`:
   // the source's 24-bit size (after any resizing) over `bytes`, kept within
-  // the ratios the search takes (1..10000).
+  // the ratios the search takes (1..10000); and `bytes` as its SizeLimit,
+  // so the result never has more (Compress fails when even the lowest
+  // levels give more).
   void HoldTargetSize(uint64_t bytes);
   // Compresses the source with Image()'s settings, holding the ratio when
-  // one is set; the codec's warnings go to Warnings(), and so does
-  // DroppedIccProfileWarning's. Throws EAbort when
+  // one is set; the codec's warnings go to Warnings(), and so do
+  // DroppedIccProfileWarning's and MismatchedIccProfileWarning's. Throws EAbort when
   // `progress` stopped it, and EGraphicCompression when no data came out.
   void Compress(const TStepProgress& progress = {});
   // Writes the compressed data to `file` through a temporary file beside it.
@@ -146,6 +155,9 @@ class TPictureWorkflow {
   // The codec's warnings about this file, in the order they came: the
   // source's decode first, then the compression's.
   const std::vector<std::string>& Warnings() const { return warnings_; }
+  // True when the source's decode gave warnings: the file is damaged (cut
+  // short, corrupt data) and what could not be read was filled in.
+  bool SourceDamaged() const { return source_damaged_; }
 
  private:
   // Puts a source file's stated resolution on Image() in whole dots per inch.
@@ -165,6 +177,7 @@ class TPictureWorkflow {
   int source_orientation_ = 1;  // of a source that is not a JPEG
   TJPEGImage image_;
   std::vector<std::string> warnings_;
+  bool source_damaged_ = false;
 };
 
 // A whole run from a file to a saved result.

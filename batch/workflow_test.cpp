@@ -42,6 +42,8 @@ struct JpegLayout {
   uint16_t dpi = 96;
   std::string comment;
   std::string icc_profile;  // written in one APP2 segment
+  // Further segments, written in order after the profile.
+  std::vector<std::pair<int, std::string>> markers;
 };
 
 std::span<const uint8_t> Text(std::string_view text) {
@@ -66,6 +68,7 @@ std::vector<uint8_t> MakeJpeg(const JpegLayout& layout, int width = 48, int heig
     const std::string segment = testing::IccSegment(1, 1, layout.icc_profile);
     codec.WriteMarker(0xE2, Text(segment));
   }
+  for (const auto& [marker, data] : layout.markers) codec.WriteMarker(marker, Text(data));
   const std::string& comment = layout.comment;
   if (!comment.empty())
     codec.WriteMarker(0xFE, {reinterpret_cast<const uint8_t*>(comment.data()), comment.size()});
@@ -165,15 +168,21 @@ TEST_F(WorkflowTest, ATargetSizeHoldsTheRatioOfTheResizedPicture) {
   struct Case {
     uint64_t bytes;
     float ratio;
+    bool reachable;  // the headers of a JPEG of the picture alone take more
   };
-  const Case cases[] = {{24 * 12 * 3 / 8, 8}, {1, 24 * 12 * 3}, {1000000, 1}};
+  const Case cases[] = {
+      {24 * 12 * 3 / 8, 8, false}, {1, 24 * 12 * 3, false}, {1000000, 1, true}};
   for (const Case& c : cases) {
     TPictureWorkflow flow(formats_);
-    RunPictureWorkflow(flow, {.Source = source,
-                              .Result = Out(),
-                              .Profile = profile,
-                              .Save = {.Overwrite = true},
-                              .TargetSize = c.bytes});
+    const TWorkflowRequest request{.Source = source,
+                                   .Result = Out(),
+                                   .Profile = profile,
+                                   .Save = {.Overwrite = true},
+                                   .TargetSize = c.bytes};
+    if (!c.reachable)
+      EXPECT_THROW(RunPictureWorkflow(flow, request), EGraphicCompression);
+    else
+      RunPictureWorkflow(flow, request);
     EXPECT_EQ(flow.Image().settings.ComprRatio, c.ratio) << c.bytes;
   }
   TPictureWorkflow flow(formats_);
@@ -187,7 +196,107 @@ TEST_F(WorkflowTest, DecoderWarningsAreKept) {
   RunPictureWorkflow(flow, {.Source = source, .Result = Out()});
   ASSERT_FALSE(flow.Warnings().empty());
   EXPECT_EQ(flow.Warnings()[0], "Premature end of JPEG file");
+  EXPECT_TRUE(flow.SourceDamaged());
   EXPECT_TRUE(fs::exists(Out()));
+
+  // The next file of the same workflow starts undamaged.
+  RunPictureWorkflow(flow, {.Source = Write("whole.jpg", test::MakeJpeg(128, 128, 3)),
+                            .Result = Out(),
+                            .Save = {.Overwrite = true}});
+  EXPECT_FALSE(flow.SourceDamaged());
+}
+
+// A file size is a ceiling: the result never has more bytes, across sizes
+// on both sides of where the ratio search lands.
+TEST_F(WorkflowTest, ATargetSizeIsNeverExceeded) {
+  fs::path source = Write("in.jpg", MakeJpeg({}, 200, 150));
+  for (uint64_t target = 2000; target <= 30000; target += 1100) {
+    TPictureWorkflow flow(formats_);
+    RunPictureWorkflow(flow, {.Source = source,
+                              .Result = Out(),
+                              .Save = {.Overwrite = true},
+                              .TargetSize = target});
+    EXPECT_LE(fs::file_size(Out()), target);
+  }
+  // Below what the lowest levels give: a failure, and no file.
+  fs::remove(Out());
+  TPictureWorkflow flow(formats_);
+  EXPECT_THROW(RunPictureWorkflow(flow, {.Source = source, .Result = Out(), .TargetSize = 300}),
+               EGraphicCompression);
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+// "Exif\0\0" and a little-endian TIFF block whose first directory holds
+// the orientation tag.
+std::string ExifWithOrientation(uint16_t orientation) {
+  std::string b("Exif\0\0II\x2a\0\x08\0\0\0\x01\0", 16);
+  const char entry[12] = {0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<char>(orientation), 0, 0, 0};
+  b.append(entry, sizeof entry);
+  b.append(4, '\0');  // no next directory
+  return b;
+}
+
+// An XMP packet after the EXIF block leaves the block's orientation in force.
+TEST_F(WorkflowTest, TheExifOrientationCountsWhenXmpFollows) {
+  const std::pair<int, std::string> exif{0xE1, ExifWithOrientation(6)};
+  const std::pair<int, std::string> xmp{0xE1, std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 33)};
+  fs::path source = Write("turned.jpg", MakeJpeg({.markers = {exif, xmp}}, 48, 32));
+  struct Case {
+    bool keep_exif;
+    int width, height;
+    size_t app1_segments;
+  } cases[] = {{false, 32, 48, 0}, {true, 48, 32, 2}};
+  for (const Case& c : cases) {
+    TPictureWorkflow flow(formats_);
+    const uint32_t keep = c.keep_exif ? kKeepExif : 0;
+    RunPictureWorkflow(flow, {.Source = source,
+                              .Result = Out(),
+                              .AdjustSettings =
+                                  [keep](TJPEGImage& image) {
+                                    image.settings.KeepJPEGDataMask |= keep;
+                                  },
+                              .Save = {.Overwrite = true}});
+    const TJPEGHeaderInfo result = ReadJPEGHeader(ReadWholeFile(Out()));
+    EXPECT_EQ(result.width, c.width) << c.keep_exif;
+    EXPECT_EQ(result.height, c.height) << c.keep_exif;
+    size_t app1 = 0;
+    for (const TSavedMarker& m : result.markers) app1 += m.marker == 0xE1 ? 1 : 0;
+    EXPECT_EQ(app1, c.app1_segments) << c.keep_exif;
+  }
+}
+
+TEST_F(WorkflowTest, KeepingAProfileOfAnotherColourSpaceWarns) {
+  std::string cmyk = testing::MakeTestIccProfile("U.S. Web Coated (SWOP) v2", 600);
+  cmyk.replace(16, 4, "CMYK");
+  std::string rgb = testing::MakeTestIccProfile("Adobe RGB (1998)", 600);
+  rgb.replace(16, 4, "RGB ");
+  struct Case {
+    const std::string* profile;
+    bool gray;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {&cmyk, false,
+       {"The source's ICC profile is made for CMYK and the result is RGB: the profile is not "
+        "kept"}},
+      {&rgb, true,
+       {"The source's ICC profile is made for RGB and the result is GRAY: the profile is not "
+        "kept"}},
+      {&rgb, false, {}},
+  };
+  for (const Case& c : cases) {
+    fs::path source = Write("icc.jpg", MakeJpeg({.icc_profile = *c.profile}));
+    TPictureWorkflow flow(formats_);
+    const bool gray = c.gray;
+    RunPictureWorkflow(flow, {.Source = source,
+                              .Result = Out(),
+                              .AdjustSettings =
+                                  [gray](TJPEGImage& image) {
+                                    image.settings.KeepJPEGDataMask |= kKeepIcc;
+                                    image.settings.Grayscale = gray;
+                                  },
+                              .Save = {.Overwrite = true}});
+    EXPECT_EQ(flow.Warnings(), c.warnings) << c.gray;
+  }
 }
 
 TEST_F(WorkflowTest, DroppingAProfileThatIsNotSrgbWarns) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <atomic>
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <map>
@@ -175,6 +176,7 @@ bool IsJpegExtension(std::string extension) {
 // What one file of the run gave, filled in by the worker that ran it.
 struct FileOutcome {
   bool done = false;
+  bool damaged = false;  // the source's decode gave warnings
   std::string json;
   std::string held_ratio_warning;
 };
@@ -282,9 +284,11 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
                        const std::string& failure) {
     FileOutcome& outcome = outcomes[static_cast<size_t>(index)];
     outcome.done = true;
+    outcome.damaged = flow.SourceDamaged();
     if (failure.empty()) outcome.held_ratio_warning = HeldRatioWarning(flow);
     if (o.run.json) {
-      JsonObject facts = CompressionFacts(sources[static_cast<size_t>(index)], result, flow);
+      JsonObject facts =
+          CompressionFacts(sources[static_cast<size_t>(index)], result, flow, failure.empty());
       std::vector<std::string> warnings = flow.Warnings();
       if (!outcome.held_ratio_warning.empty()) warnings.push_back(outcome.held_ratio_warning);
       facts.Add("warnings", warnings);
@@ -320,7 +324,9 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   if (!common.quiet)
     std::cerr << "qvx: " << run.FileCount() << " file(s) processed in "
               << FormatBatchTime(run.Progress().ElapsedSeconds) << "\n";
-  return 0;
+  const bool any_damaged = std::any_of(outcomes.begin(), outcomes.end(),
+                                       [](const FileOutcome& outcome) { return outcome.damaged; });
+  return SuccessStatus(any_damaged, common);
 }
 
 }  // namespace qvx::cli

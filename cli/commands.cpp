@@ -57,10 +57,13 @@ struct LoadedPicture {
   // The pixels (a JPEG is decoded now); the decoder's warnings are printed.
   const TBitmap& Pixels(const std::string& file, const CommonOptions& common) {
     const TBitmap& bitmap = graphic().Bitmap();
-    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&graphic()))
+    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&graphic())) {
       PrintWarnings(file, jpeg->Image().MessageList, common);
+      damaged = !jpeg->Image().MessageList.empty();
+    }
     return bitmap;
   }
+  bool damaged = false;  // the decoder warned
   // The pixels as a 24-bit bitmap of their own, taken over without a copy
   // when they are 24-bit already.
   TBitmap Pixels24(const std::string& file, const CommonOptions& common) {
@@ -176,13 +179,17 @@ std::optional<TLumaMetrics> MetricsOfResult(const TPictureWorkflow& flow,
   return CompareLuma(flow.Source(), decoder.Decode({}));
 }
 
-// "PSNR 38.21 dB, SSIM 0.9731"
+// SSIM values of good results differ only in the fourth decimal and after.
+constexpr int kSsimDecimals = 6;
+
+// "PSNR 38.21 dB, SSIM 0.973105"
 std::string MetricsText(const TLumaMetrics& metrics) {
   char text[64];
   if (std::isinf(metrics.psnr))
-    std::snprintf(text, sizeof text, "PSNR inf dB, SSIM %.4f", metrics.ssim);
+    std::snprintf(text, sizeof text, "PSNR inf dB, SSIM %.*f", kSsimDecimals, metrics.ssim);
   else
-    std::snprintf(text, sizeof text, "PSNR %.2f dB, SSIM %.4f", metrics.psnr, metrics.ssim);
+    std::snprintf(text, sizeof text, "PSNR %.2f dB, SSIM %.*f", metrics.psnr, kSsimDecimals,
+                  metrics.ssim);
   return text;
 }
 
@@ -193,6 +200,10 @@ void PrintWarnings(const std::string& file, const std::vector<std::string>& warn
   if (common.quiet) return;
   for (const std::string& warning : warnings)
     std::cerr << "qvx: warning: " << file << ": " << warning << "\n";
+}
+
+int SuccessStatus(bool damaged, const CommonOptions& common) {
+  return damaged && common.strict ? kDamagedInputStatus : 0;
 }
 
 int UsageError(const std::string& problem) {
@@ -254,13 +265,14 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
   }
   progress.Finish();
   std::vector<std::string> warnings = flow.Warnings();
-  if (failure.empty())
+  // A target size is a ceiling, reached below the ratio it started from.
+  if (failure.empty() && run.target_size == 0)
     if (std::string held = HeldRatioWarning(flow); !held.empty()) warnings.push_back(held);
   PrintWarnings(input, warnings, common);
   if (run.json) {
-    JsonObject facts = CompressionFacts(input, output, flow);
+    JsonObject facts = CompressionFacts(input, output, flow, failure.empty());
     if (run.target_size > 0) facts.Add("target_bytes", static_cast<int64_t>(run.target_size));
-    if (metrics) facts.Add("psnr", metrics->psnr).Add("ssim", metrics->ssim);
+    if (metrics) facts.Add("psnr", metrics->psnr).Add("ssim", metrics->ssim, kSsimDecimals);
     facts.Add("warnings", warnings);
     failure.empty() ? facts.AddNull("error") : facts.Add("error", failure);
     std::cout << facts.Text() << "\n";
@@ -275,13 +287,17 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
     const uint64_t written = flow.KeptSource() ? flow.SourceFileSize() : compressed;
     std::cerr << input << " -> " << output << ": " << image.Width() << " x " << image.Height()
               << ", " << SizeChangeText(flow.SourceFileSize(), compressed) << ", "
-              << RatioText(image.Width(), image.Height(), compressed);
-    if (run.target_size > 0) std::cerr << ", target " << run.target_size << " bytes";
+              << RatioText(image.Width(), image.Height(), written);
+    if (run.target_size > 0) {
+      const auto [luma, chroma] = LevelsUsed(image);
+      std::cerr << ", target " << run.target_size << " bytes, level " << luma;
+      if (chroma != luma) std::cerr << " (chroma " << chroma << ")";
+    }
     if (metrics) std::cerr << ", " << MetricsText(*metrics);
     if (flow.KeptSource()) std::cerr << "; the source's " << written << " bytes were kept";
     std::cerr << "\n";
   }
-  return 0;
+  return SuccessStatus(flow.SourceDamaged(), common);
 }
 
 std::optional<ResampleSettings> ParseResizeSize(const std::string& text) {
@@ -354,7 +370,8 @@ int RunInfo(const std::string& file, bool json, const CommonOptions&) {
     if (jpeg) PrintJpegFacts(*jpeg);
     return 0;
   } catch (const std::exception& e) {
-    if (json) std::cout << JsonObject().Add("file", file).Add("error", e.what()).Text() << "\n";
+    if (json)
+      std::cout << JsonObject().AddFileName("file", file).Add("error", e.what()).Text() << "\n";
     return Fail(file, e);
   }
 }
@@ -365,12 +382,13 @@ int RunDecode(const std::string& input, const std::string& output, bool overwrit
   const PixelFileKind kind = *PixelFileKindOf(output);
   try {
     const InputFile source(input);
-    TBitmap picture = LoadPicture(source.Path())->Pixels24(input, common);
+    std::unique_ptr<LoadedPicture> loaded = LoadPicture(source.Path());
+    TBitmap picture = loaded->Pixels24(input, common);
     SavePixelFile(picture, output, kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x " << picture.Height()
                 << ", 24 bits)\n";
-    return 0;
+    return SuccessStatus(loaded->damaged, common);
   } catch (const std::exception& e) {
     return Fail(input, e);
   }
@@ -390,7 +408,7 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
       if (!common.quiet)
         std::cerr << input << " -> " << output << " (" << w << " x " << h
                   << ", no resizing needed)\n";
-      return 0;
+      return SuccessStatus(source->damaged, common);
     }
     TBitmap target = CreateTargetBitmap(params, w, h);
     Resample(picture, target, params.Method, {}, params.Fidelity);
@@ -398,7 +416,7 @@ int RunResize(const std::string& input, const std::string& output, const Resampl
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << target.Width() << " x " << target.Height()
                 << ", " << ResampleMethodName(params.Method) << ")\n";
-    return 0;
+    return SuccessStatus(source->damaged, common);
   } catch (const std::exception& e) {
     return Fail(input, e);
   }
@@ -446,14 +464,15 @@ int RunPrefilter(const std::string& input, const std::string& output, const Pref
   const PixelFileKind kind = *PixelFileKindOf(output);
   try {
     const InputFile source(input);
-    TBitmap picture = LoadPicture(source.Path())->Pixels24(input, common);
+    std::unique_ptr<LoadedPicture> loaded = LoadPicture(source.Path());
+    TBitmap picture = loaded->Pixels24(input, common);
     TBitmap filtered = PrefilterBitmap(picture, filter.kind, filter.level, filter.radius);
     SavePixelFile(filtered, output, kind);
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << filtered.Width() << " x "
                 << filtered.Height() << ", level " << filter.level << ", radius " << filter.radius
                 << ")\n";
-    return 0;
+    return SuccessStatus(loaded->damaged, common);
   } catch (const std::exception& e) {
     return Fail(input, e);
   }

@@ -1,5 +1,5 @@
 // The subcommands of qvx. Each returns the process exit status:
-// 0 success, 1 a file failed; usage errors (2) are CLI11's.
+// 0 success, 1 a file failed, 2 bad usage, 3 a damaged input under --strict.
 #pragma once
 
 #include <optional>
@@ -13,7 +13,16 @@ namespace qvx::cli {
 
 struct CommonOptions {
   bool quiet = false;
+  // A damaged input (the decoder warned: cut short, corrupt data) ends with
+  // kDamagedInputStatus instead of 0; its result is written all the same.
+  bool strict = false;
 };
+
+// The exit status of a run that succeeded on a damaged input under --strict.
+inline constexpr int kDamagedInputStatus = 3;
+
+// kDamagedInputStatus when `damaged` and --strict was given, else 0.
+int SuccessStatus(bool damaged, const CommonOptions& common);
 
 struct CompressOptions;
 struct RunOptions;

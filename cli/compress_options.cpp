@@ -293,12 +293,14 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
       app.add_flag("--keep-comment", o.keep_comment, "Keep the comment (default)");
   app.add_flag("--strip-comment", o.strip_comment, "Write no comment")->excludes(keep_comment);
   CLI::Option* keep_exif =
-      app.add_flag("--keep-exif", o.keep_exif, "Keep a JPEG source's EXIF data");
-  app.add_flag("--strip-exif", o.strip_exif, "Drop EXIF data (default)")->excludes(keep_exif);
+      app.add_flag("--keep-exif", o.keep_exif,
+                   "Keep a JPEG source's EXIF, XMP and IPTC data, in the source's order");
+  app.add_flag("--strip-exif", o.strip_exif, "Drop EXIF, XMP and IPTC data (default)")
+      ->excludes(keep_exif);
   CLI::Option* keep_icc = app.add_flag(
       "--keep-icc", o.keep_icc,
       "Keep a JPEG source's ICC colour profile (dropping one that is not sRGB warns: colours "
-      "shift)");
+      "shift; one made for another colour space than the result's is dropped with a warning)");
   app.add_flag("--strip-icc", o.strip_icc, "Drop the ICC profile (default)")->excludes(keep_icc);
   app.add_option_function<std::string>(
          "--ratio", [&o](const std::string& text) { o.ratio = ParseRatio(text); },
@@ -380,7 +382,9 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
                "JPEG (never another source of a batch)");
   app.add_flag("--skip-if-larger", o.skip_if_larger,
                "Keep a JPEG source's bytes when the result would be larger");
-  app.add_flag("--json", o.json, "Write one JSON object per file to standard output");
+  app.add_flag("--json", o.json,
+               "Write one JSON object per file to standard output (non-UTF-8 bytes of file "
+               "names as \\udcXX)");
   app.add_flag("--no-auto-orient", o.no_auto_orient,
                "Leave a JPEG source's pixels as stored even when its EXIF orientation says to "
                "turn them (they are turned only when the EXIF is not kept)");
@@ -407,8 +411,8 @@ std::optional<uint64_t> ParseFileSize(const std::string& text) {
 void AddCompressOnlyOptions(CLI::App& app, RunOptions& o) {
   app.add_option_function<std::string>(
          "--target-size", [&o](const std::string& text) { o.target_size = *ParseFileSize(text); },
-         "Hold the ratio that gives a file of this size: bytes, or K or M after the number "
-         "(200K = 204800 bytes)")
+         "The most bytes the result may have: bytes, or K or M after the number (200K = 204800 "
+         "bytes); fails, writing nothing, when even the lowest levels give more")
       ->check(Accepts(ParseFileSize, "a size in bytes, or with K or M after the number"))
       ->excludes("--ratio");
   app.add_flag("--metrics", o.metrics,

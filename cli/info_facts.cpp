@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/codec/jpeg_decoder.h"
+#include "engine/exif.h"
 #include "imaging/files.h"
 #include "io/picture_loader.h"
 
@@ -47,6 +48,31 @@ std::string ResolutionText(const TJPEGHeaderInfo& header) {
       .append(std::to_string(header.y_density));
 }
 
+std::string ColourSpaceText(const TJPEGHeaderInfo& header) {
+  switch (header.colour_space) {
+    case TJpegColourSpace::kGray: return "gray";
+    case TJpegColourSpace::kYCbCr: return "YCbCr";
+    case TJpegColourSpace::kRgb: return "RGB";
+    case TJpegColourSpace::kCmyk: return header.saw_adobe ? "CMYK (Adobe, inverted)" : "CMYK";
+    case TJpegColourSpace::kYcck: return "YCCK";
+    case TJpegColourSpace::kUnknown: break;
+  }
+  return "unknown";
+}
+
+// An EXIF block's resolution in the words of ResolutionText; nothing when
+// the block states none or cannot be read.
+std::optional<std::string> ExifResolutionText(std::string_view block) {
+  const TExifResolution r = ReadExifResolution(block);
+  if (r.X <= 0 || r.Y <= 0) return std::nullopt;
+  std::string pair = std::to_string(r.X);
+  pair.append(" x ").append(std::to_string(r.Y));
+  // EXIF's unit: 2 inch (also when the tag is left out), 3 centimetre, 1 none.
+  if (r.Unit == 3) return pair.append(" dots per cm");
+  if (r.Unit == 1) return "aspect " + std::to_string(r.X) + ":" + std::to_string(r.Y);
+  return pair.append(" dpi");
+}
+
 bool StartsWith(const std::string& data, std::string_view head) {
   return data.size() >= head.size() && std::string_view(data).substr(0, head.size()) == head;
 }
@@ -61,10 +87,15 @@ bool LooksLikeJpeg(const std::string& file) {
 }  // namespace
 
 std::string JpegFacts::SubType() const {
-  if (progressive && grayscale) return "progressive gray scale";
-  if (progressive) return "progressive";
-  if (grayscale) return "gray scale";
-  return "baseline";
+  std::string type = arithmetic ? "arithmetic-coded " : "";
+  if (progressive)
+    type += "progressive";
+  else if (arithmetic)
+    type += "sequential";
+  else if (!grayscale)
+    type += "baseline";
+  if (grayscale) type += type.empty() ? "gray scale" : " gray scale";
+  return type;
 }
 
 std::optional<JpegFacts> ReadJpegFacts(const std::string& file) {
@@ -74,14 +105,19 @@ std::optional<JpegFacts> ReadJpegFacts(const std::string& file) {
     const TJPEGHeaderInfo header = ReadJPEGHeader(bytes);
     JpegFacts facts;
     facts.progressive = header.progressive;
+    facts.arithmetic = header.arithmetic;
     facts.grayscale = header.components == 1;
+    facts.colour_space = ColourSpaceText(header);
     facts.sampling = SamplingText(header.sampling);
     facts.resolution = ResolutionText(header);
     facts.restart_interval = header.restart_interval;
     for (const TSavedMarker& marker : header.markers) {
       if (marker.marker == 0xFE && !facts.comment) facts.comment = marker.data;
-      if (marker.marker == 0xE1 && StartsWith(marker.data, std::string_view("Exif\0\0", 6)))
+      if (marker.marker == 0xE1 && StartsWith(marker.data, std::string_view("Exif\0\0", 6)) &&
+          !facts.exif) {
         facts.exif = true;
+        facts.exif_resolution = ExifResolutionText(marker.data);
+      }
       if (marker.marker == 0xE2 && StartsWith(marker.data, std::string_view("ICC_PROFILE\0", 12)))
         facts.icc = true;
     }
@@ -93,8 +129,12 @@ std::optional<JpegFacts> ReadJpegFacts(const std::string& file) {
 
 void PrintJpegFacts(const JpegFacts& facts) {
   std::cout << "JPEG type:         " << facts.SubType() << "\n"
+            << "Colour space:      " << facts.colour_space << "\n"
             << "Sampling:          " << facts.sampling << "\n"
-            << "Resolution:        " << facts.resolution << "\n"
+            << "Resolution:        " << facts.resolution << "\n";
+  if (facts.exif_resolution)
+    std::cout << "EXIF resolution:   " << *facts.exif_resolution << "\n";
+  std::cout
             << "Restart interval:  " << facts.restart_interval << "\n"
             << "Comment:           " << (facts.comment ? *facts.comment : std::string("none"))
             << "\n"
@@ -104,7 +144,7 @@ void PrintJpegFacts(const JpegFacts& facts) {
 
 JsonObject InfoJson(const TImageFileInfo& info, const std::optional<JpegFacts>& jpeg) {
   JsonObject object;
-  object.Add("file", info.file_name)
+  object.AddFileName("file", info.file_name)
       .Add("format", info.format_recognised ? info.format_description : std::string())
       .Add("format_number", static_cast<int>(info.format_number))
       .Add("loaded_by_content", info.loaded_by_content)
@@ -113,14 +153,21 @@ JsonObject InfoJson(const TImageFileInfo& info, const std::optional<JpegFacts>& 
       .Add("bits_per_pixel", static_cast<int64_t>(info.bits_per_pixel))
       .Add("file_bytes", static_cast<int64_t>(info.file_size))
       .Add("raw_bytes", static_cast<int64_t>(info.raw_size))
-      .Add("ratio", static_cast<double>(info.ratio));
+      .Add("ratio", static_cast<double>(info.ratio))
+      .Add("created", FormatDateTime(info.created))
+      .Add("modified", FormatDateTime(info.modified));
   if (!jpeg) return object;
   JsonObject facts;
   facts.Add("type", jpeg->SubType())
       .Add("progressive", jpeg->progressive)
+      .Add("arithmetic", jpeg->arithmetic)
       .Add("grayscale", jpeg->grayscale)
+      .Add("colour_space", jpeg->colour_space)
       .Add("sampling", jpeg->sampling)
-      .Add("resolution", jpeg->resolution)
+      .Add("resolution", jpeg->resolution);
+  jpeg->exif_resolution ? facts.Add("exif_resolution", *jpeg->exif_resolution)
+                        : facts.AddNull("exif_resolution");
+  facts
       .Add("restart_interval", static_cast<int64_t>(jpeg->restart_interval))
       .Add("exif", jpeg->exif)
       .Add("icc", jpeg->icc);

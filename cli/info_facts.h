@@ -1,6 +1,7 @@
 // The facts qvx info shows beyond the loader's: a JPEG's sub type
-// (progressive and/or gray scale), sampling, resolution, comment and which
-// metadata it carries; and the facts as JSON for scripts.
+// (progressive, arithmetic-coded, gray scale), colour space, sampling,
+// resolution (JFIF's and EXIF's), comment and which metadata it carries;
+// and the facts as JSON for scripts.
 #pragma once
 
 #include <optional>
@@ -16,14 +17,22 @@ namespace qvx::cli {
 
 struct JpegFacts {
   bool progressive = false;
+  bool arithmetic = false;  // arithmetic-coded rather than Huffman-coded
   bool grayscale = false;
+  // "YCbCr", "gray", "RGB", "CMYK", "CMYK (Adobe, inverted)", "YCCK" or "unknown".
+  std::string colour_space;
   std::string sampling;    // "2x2,1x1,1x1 (4:2:0)"
   std::string resolution;  // "300 x 300 dpi", "118 x 118 dots per cm", "aspect 1:1"
   std::optional<std::string> comment;
   bool exif = false;
+  // The EXIF block's resolution ("300 x 300 dpi"), when it states one.
+  std::optional<std::string> exif_resolution;
   bool icc = false;
   unsigned restart_interval = 0;
-  // "progressive", "gray scale", "progressive gray scale" or "baseline".
+  // How the file is coded: "baseline" (sequential, Huffman-coded),
+  // "progressive", "arithmetic-coded sequential" or "arithmetic-coded
+  // progressive", with " gray scale" after a gray file's ("gray scale"
+  // alone for a baseline one).
   std::string SubType() const;
 };
 

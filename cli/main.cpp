@@ -33,12 +33,19 @@ int main(int argc, char** argv) {
     command.add_flag("-q,--quiet", common.quiet, "Print nothing but errors");
   };
   add_quiet(app);
+  // The commands that decode a picture take --strict.
+  auto add_strict = [&common](CLI::App& command) {
+    command.add_flag("--strict", common.strict,
+                     "Exit with status 3 when the input is damaged (cut short, corrupt data) "
+                     "and was read only in part; the result is still written");
+  };
 
   std::string info_file;
   CLI::App* info = app.add_subcommand("info", "Show the facts of a picture file");
   info->add_option("FILE", info_file, "Picture file")->required();
   bool info_json = false;
   info->add_flag("--json", info_json, "Write the facts as one JSON object to standard output");
+  add_quiet(*info);
 
   std::string compress_in, compress_out;
   qvx::cli::CompressOptions compress_options;
@@ -47,6 +54,7 @@ int main(int argc, char** argv) {
   compress->add_option("INPUT", compress_in, "Picture file")->required();
   compress->add_option("-o,--output", compress_out, "JPEG file to write")->required();
   add_quiet(*compress);
+  add_strict(*compress);
   qvx::cli::AddCompressOptions(*compress, compress_options);
   qvx::cli::AddRunOptions(*compress, compress_run);
   qvx::cli::AddCompressOnlyOptions(*compress, compress_run);
@@ -67,6 +75,7 @@ int main(int argc, char** argv) {
   decode->add_option("OUTPUT", decode_out, "BMP file to write")->required();
   add_quiet(*decode);
   add_pixel_overwrite(*decode);
+  add_strict(*decode);
 
   std::string resize_in, resize_out, resize_size, thumbnail_size, method_name = "bicubic-hq";
   int fidelity = qvx::kFullFidelity;
@@ -90,6 +99,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, qvx::kFullFidelity));
   add_quiet(*resize);
   add_pixel_overwrite(*resize);
+  add_strict(*resize);
 
   // qvx prefilter INPUT OUTPUT --filter KIND:LEVEL[:RADIUS]
   std::string prefilter_in, prefilter_out, prefilter_text;
@@ -108,12 +118,14 @@ int main(int argc, char** argv) {
       });
   add_quiet(*prefilter);
   add_pixel_overwrite(*prefilter);
+  add_strict(*prefilter);
   qvx::cli::BatchCommandOptions batch_options;
   CLI::App* batch =
       app.add_subcommand("batch", "Compress lists and folders of pictures with a profile");
   qvx::cli::AddBatchOptions(*batch, batch_options);
   qvx::cli::AddRunOptions(*batch, batch_options.run);
   add_quiet(*batch);
+  add_strict(*batch);
 
   try {
     app.parse(argc, argv);

@@ -12,6 +12,13 @@ namespace qvx::cli {
 
 namespace {
 
+// "\u" and four hex digits.
+std::string UnicodeEscape(unsigned code) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\u%04x", code & 0xFFFF);
+  return escaped;
+}
+
 // The length of the well-formed UTF-8 sequence at `at`, or 0.
 size_t Utf8SequenceLength(std::string_view text, size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
@@ -23,23 +30,29 @@ size_t Utf8SequenceLength(std::string_view text, size_t at) {
   if (length == 0 || at + length > text.size()) return 0;
   for (size_t i = 1; i < length; ++i)
     if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  // Overlong forms, UTF-16 surrogates and code points above U+10FFFF are
+  // not UTF-8 (RFC 3629); their bytes are escaped one by one.
+  if (length > 2) {
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+      return 0;
+  }
   return length;
 }
 
-}  // namespace
-
-std::string JsonString(std::string_view text) {
+// `text` as a JSON string; `stray` escapes a byte outside a well-formed
+// UTF-8 sequence.
+template <typename StrayByte>
+std::string JsonStringWith(std::string_view text, StrayByte stray) {
   std::string out = "\"";
   for (size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) {
-      // Marker texts need not be UTF-8: a stray byte is read as Latin-1.
       const size_t length = Utf8SequenceLength(text, at);
       if (length == 0) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-        out += escaped;
+        out += stray(byte);
       } else {
         out.append(text.substr(at, length));
         at += length - 1;
@@ -53,17 +66,26 @@ std::string JsonString(std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (byte < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
-        } else {
+        if (byte < 0x20)
+          out += UnicodeEscape(byte);
+        else
           out += c;
-        }
     }
   }
   out += '"';
   return out;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  return JsonStringWith(text, [](unsigned char byte) { return UnicodeEscape(byte); });
+}
+
+std::string JsonFileNameString(std::string_view name) {
+  constexpr unsigned kLowSurrogates = 0xDC00;
+  return JsonStringWith(name,
+                        [](unsigned char byte) { return UnicodeEscape(kLowSurrogates + byte); });
 }
 
 void JsonObject::Key(std::string_view key) {
@@ -83,12 +105,18 @@ JsonObject& JsonObject::Add(std::string_view key, int64_t value) {
   return *this;
 }
 
-JsonObject& JsonObject::Add(std::string_view key, double value) {
+JsonObject& JsonObject::Add(std::string_view key, double value, int decimals) {
   if (!std::isfinite(value)) return AddNull(key);
   Key(key);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", value);
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   fields_ += text;
+  return *this;
+}
+
+JsonObject& JsonObject::AddFileName(std::string_view key, std::string_view name) {
+  Key(key);
+  fields_ += JsonFileNameString(name);
   return *this;
 }
 
@@ -134,16 +162,14 @@ double Ratio(int width, int height, uint64_t compressed_bytes) {
   return static_cast<double>(width) * height * 3 / static_cast<double>(compressed_bytes);
 }
 
-// The levels the result was written with: those the ratio search settled on
-// when a ratio was held, else the settings'.
+}  // namespace
+
 std::pair<int, int> LevelsUsed(const TJPEGImage& image) {
   const bool held = image.settings.ComprRatio > 0;
   const int luma = held ? image.WorkingProfile.LumQuality : image.settings.LumQuality;
   const int chroma = held ? image.WorkingProfile.ChromQuality : image.settings.ChromQuality;
   return {101 - luma, 101 - chroma};
 }
-
-}  // namespace
 
 std::string SizeChangeText(uint64_t input_bytes, uint64_t output_bytes) {
   char change[48];
@@ -182,21 +208,25 @@ std::string HeldRatioWarning(const TPictureWorkflow& flow) {
 }
 
 JsonObject CompressionFacts(const std::string& input, const std::string& output,
-                            const TPictureWorkflow& flow) {
+                            const TPictureWorkflow& flow, bool written) {
   const TJPEGImage& image = flow.Image();
   JsonObject facts;
-  facts.Add("input", input).Add("output", output);
+  facts.AddFileName("input", input).AddFileName("output", output);
   facts.Add("input_bytes", static_cast<int64_t>(flow.SourceFileSize()));
-  if (!image.HasJPEGData()) return facts;
+  if (!image.HasJPEGData()) {
+    facts.AddNull("output_bytes");
+    return facts;
+  }
   const auto compressed = static_cast<uint64_t>(image.CompressedSize());
-  const uint64_t written = flow.KeptSource() ? flow.SourceFileSize() : compressed;
+  // What the result file holds: the source's bytes when they were kept.
+  const uint64_t kept = flow.KeptSource() ? flow.SourceFileSize() : compressed;
   auto [luma, chroma] = LevelsUsed(image);
-  facts.Add("output_bytes", static_cast<int64_t>(written))
-      .Add("compressed_bytes", static_cast<int64_t>(compressed))
-      .Add("change_percent", ChangePercent(flow.SourceFileSize(), written))
+  written ? facts.Add("output_bytes", static_cast<int64_t>(kept)) : facts.AddNull("output_bytes");
+  facts.Add("compressed_bytes", static_cast<int64_t>(compressed))
+      .Add("change_percent", ChangePercent(flow.SourceFileSize(), kept))
       .Add("width", image.Width())
       .Add("height", image.Height())
-      .Add("ratio", Ratio(image.Width(), image.Height(), compressed))
+      .Add("ratio", Ratio(image.Width(), image.Height(), kept))
       .Add("target_ratio", static_cast<double>(image.settings.ComprRatio))
       .Add("luma_level", luma)
       .Add("chroma_level", chroma)

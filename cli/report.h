@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvx {
+class TJPEGImage;
 class TPictureWorkflow;
 }
 
@@ -23,7 +25,10 @@ class JsonObject {
   }
   JsonObject& Add(std::string_view key, int64_t value);
   JsonObject& Add(std::string_view key, int value) { return Add(key, static_cast<int64_t>(value)); }
-  JsonObject& Add(std::string_view key, double value);  // non-finite values as null
+  // Non-finite values as null; `decimals` places after the point.
+  JsonObject& Add(std::string_view key, double value, int decimals = 3);
+  // A file name: its bytes as JsonFileNameString writes them.
+  JsonObject& AddFileName(std::string_view key, std::string_view name);
   JsonObject& Add(std::string_view key, bool value);
   JsonObject& AddNull(std::string_view key);
   JsonObject& Add(std::string_view key, const std::vector<std::string>& values);
@@ -40,8 +45,16 @@ class JsonObject {
   std::string fields_;
 };
 
-// `text` as a JSON string, quotes included.
+// `text` as a JSON string, quotes included. Marker texts need not be
+// UTF-8: a byte outside a well-formed sequence is read as Latin-1.
 std::string JsonString(std::string_view text);
+
+// A file name (any bytes but NUL) as a JSON string, quotes included, that
+// gives back the very bytes: well-formed UTF-8 stays as it is, every other
+// byte B (0x80..0xFF) becomes the lone surrogate escape "\udcBB", as
+// Python's "surrogateescape" error handler reads such names
+// (`name.encode("utf-8", "surrogateescape")` returns the bytes).
+std::string JsonFileNameString(std::string_view name);
 
 // "1234567 -> 345678 bytes (-72.0 %)"; a result larger than its input adds
 // ", larger than the input".
@@ -55,9 +68,15 @@ std::string RatioText(int width, int height, uint64_t compressed_bytes);
 std::string HeldRatioWarning(const TPictureWorkflow& flow);
 
 // The facts of one compressed file for --json (no error yet: the caller
-// adds "error").
+// adds "error"). `written`: the result file was written; when not,
+// "output_bytes" is null. The ratio and the change are those of the bytes
+// written, the source's own when they were kept.
 JsonObject CompressionFacts(const std::string& input, const std::string& output,
-                            const TPictureWorkflow& flow);
+                            const TPictureWorkflow& flow, bool written);
+
+// The levels the result was written with, as the user sees them (1..100):
+// those the ratio search settled on when a ratio was held, else the settings'.
+std::pair<int, int> LevelsUsed(const TJPEGImage& image);
 
 // A line on standard error that redraws itself, shown only once a step has
 // run for about a second; it is cleared again by Finish.

@@ -1,5 +1,6 @@
 #include "engine/compression_pass.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <optional>
@@ -137,13 +138,33 @@ bool IsMultiPictureIndex(int marker_text, std::string_view text) {
   return marker_text == kIccMarkerText && text.substr(0, 4) == std::string_view("MPF\0", 4);
 }
 
-// The kept APPn segments in ascending order, then the comment. A kept APP2
-// starts with the ICC profile's segments, in sequence.
-void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& image) {
+// The EXIF block, XMP and IPTC segments, in the source's order. An EXIF
+// block set without a place among them (a program's own) goes first.
+void WritePictureMetadata(TJPEGCompressor& codec, const TJPEGImage& image) {
+  const std::string& exif = image.MarkerTexts[kExifMarkerText];
+  const auto& segments = image.MetadataSegments;
+  const bool placed = std::any_of(segments.begin(), segments.end(),
+                                  [](const TMetadataSegment& s) { return s.exif; });
+  if (!placed && !exif.empty()) WriteMarker(codec, 0xE0 + kExifMarkerText, exif);
+  for (const TMetadataSegment& segment : segments) {
+    const std::string& data = segment.exif ? exif : segment.data;
+    if (!data.empty()) WriteMarker(codec, segment.marker, data);
+  }
+}
+
+// The kept APPn segments in ascending order, then the comment. A kept APP1
+// carries the picture metadata (APP13 IPTC included) in the source's
+// order; a kept APP2 starts with the ICC profile's segments, in sequence,
+// unless the profile is made for another colour space than the result's.
+void WriteKeptMarkers(TJPEGCompressor& codec, const TJPEGImage& image, bool grayscale) {
   for (int n = 0; n < kMarkerTextCount; ++n) {
     if (!(image.settings.KeepJPEGDataMask & KeepMarkerBit(n))) continue;
     int marker = n == kCommentMarkerText ? 0xFE : 0xE0 + n;
-    if (n == kIccMarkerText)
+    if (n == kExifMarkerText) {
+      WritePictureMetadata(codec, image);
+      continue;
+    }
+    if (n == kIccMarkerText && IccProfileFitsOutput(image.IccProfile, grayscale))
       for (const std::string& segment : SplitIccProfile(image.IccProfile))
         WriteMarker(codec, marker, segment);
     const std::string& text = image.MarkerTexts[n];
@@ -348,7 +369,7 @@ std::shared_ptr<TJPEGData> RunCompressionPass(TJPEGImage& image, const TBitmap& 
 
     fire(TProgressStage::kStarting, 0);
     codec.Start();
-    WriteKeptMarkers(codec, image);
+    WriteKeptMarkers(codec, image, params.grayscale);
     PrepareWatermarks(image, source->Width(), source->Height());
     PassPrefilters prefilters = PrefiltersOf(image);
     TCoefficientCache& cache = image.Coefficients;

@@ -164,4 +164,22 @@ bool IsSrgbIccProfile(std::string_view profile) {
   return IccProfileDescription(profile).find("sRGB") != std::string::npos;
 }
 
+std::string IccColourSpace(std::string_view profile) {
+  constexpr size_t kColourSpaceAt = 16, kSignatureBytes = 4;
+  if (profile.size() < kColourSpaceAt + kSignatureBytes) return {};
+  std::string space(profile.substr(kColourSpaceAt, kSignatureBytes));
+  // A signature is printable ASCII, padded with spaces.
+  for (char c : space)
+    if (c < 0x20 || c > 0x7E) return {};
+  while (!space.empty() && space.back() == ' ') space.pop_back();
+  return space;
+}
+
+std::string_view OutputColourSpace(bool grayscale) { return grayscale ? "GRAY" : "RGB"; }
+
+bool IccProfileFitsOutput(std::string_view profile, bool grayscale) {
+  const std::string space = IccColourSpace(profile);
+  return space.empty() || space == OutputColourSpace(grayscale);
+}
+
 }  // namespace qvx

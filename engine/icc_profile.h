@@ -55,4 +55,18 @@ std::string IccProfileDescription(std::string_view profile);
 // viewer, which assumes sRGB for a file without one.
 bool IsSrgbIccProfile(std::string_view profile);
 
+// The colour space the profile's colours are in (header bytes 16..19, such
+// as "RGB", "GRAY" or "CMYK"), without the padding spaces. Empty when the
+// profile is too short or the field holds no signature (zero bytes).
+std::string IccColourSpace(std::string_view profile);
+
+// The colour space of a result's colours as a profile names it: "GRAY" for
+// a gray scale result, "RGB" for a colour one (its YCbCr is decoded to RGB).
+std::string_view OutputColourSpace(bool grayscale);
+
+// True when `profile` may describe a result of that kind: it names the
+// output's colour space or none. A CMYK profile on an RGB result would make
+// a viewer read the colours as inks.
+bool IccProfileFitsOutput(std::string_view profile, bool grayscale);
+
 }  // namespace qvx

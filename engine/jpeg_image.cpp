@@ -1,6 +1,7 @@
 #include "engine/jpeg_image.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/compression_pass.h"
 #include "engine/profile_binding.h"
@@ -50,8 +51,10 @@ std::shared_ptr<TJPEGImage> TJPEGImage::CopyForWork(std::shared_ptr<const TBitma
   copy->CodecThreads = CodecThreads;
   copy->settings = settings;
   copy->SuggestedRatio = SuggestedRatio;
+  copy->SizeLimit = SizeLimit;
   copy->MarkerTexts = MarkerTexts;
   copy->IccProfile = IccProfile;
+  copy->MetadataSegments = MetadataSegments;
   copy->MarkerTextsNeedReading = MarkerTextsNeedReading;
   copy->MessageList = MessageList;
   copy->Selections = Selections;
@@ -111,13 +114,14 @@ void TJPEGImage::SaveToFile(const std::string& path) {
   WriteFileAtomically(path, data_->bytes);
 }
 
-bool TJPEGImage::ExifPresent() const {
-  const std::string& app1 = MarkerTexts[kExifMarkerText];
+bool IsExifBlock(std::string_view app1) {
   if (app1.size() < 8) return false;
-  std::string head = app1.substr(0, 4);
+  std::string head(app1.substr(0, 4));
   for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return head == "EXIF";
 }
+
+bool TJPEGImage::ExifPresent() const { return IsExifBlock(MarkerTexts[kExifMarkerText]); }
 
 TOverlay& TJPEGImage::AddWatermark() {
   WatermarkList.push_back(std::make_unique<TOverlay>(Width(), Height()));
@@ -173,6 +177,7 @@ void TJPEGImage::HoldRatio() {
       if (CompressedSize() == 0) return std::nullopt;
       return static_cast<float>(raw_size / static_cast<double>(CompressedSize()));
     });
+    if (SizeLimit > 0) KeepUnderSizeLimit();
   } catch (const EAbort&) {
     // A user stop: the data from before the search come back.
     data_ = kept;
@@ -181,6 +186,17 @@ void TJPEGImage::HoldRatio() {
   }
   LastProfile = request;
   search_active_ = false;
+}
+
+void TJPEGImage::KeepUnderSizeLimit() {
+  if (!HasJPEGData()) return;
+  SearchSizeCeiling(WorkingProfile, static_cast<uint64_t>(CompressedSize()), SizeLimit,
+                    [&]() -> std::optional<uint64_t> {
+                      ++attempt_count_;
+                      Compress();
+                      if (CompressedSize() == 0) return std::nullopt;
+                      return static_cast<uint64_t>(CompressedSize());
+                    });
 }
 
 int SuggestedRatioFor(float target, int64_t raw_size, int64_t compressed_size) {
@@ -201,7 +217,9 @@ int TJPEGImage::MapProgress(int percent) const {
   if (!search_active_) return percent;
   int n = settings.MaxAttempts;
   int c = static_cast<int>(Round(n * 0.67));
-  int k = attempt_count_;
+  // The passes that bring a result under a size limit come after the
+  // search's last one and share its part of the bar.
+  int k = std::min(attempt_count_, n);
   if (c >= k && c > 0)
     return static_cast<int>((static_cast<double>(k - 1) / c + percent * 0.01 / c) * 90);
   int v =

@@ -36,6 +36,17 @@ struct TJPEGData {
 using TProgressHandler =
     std::function<void(TProgressStage stage, int percent, bool redraw, const TRect& rect)>;
 
+// One APPn segment of a JPEG source kept as it came (its data without
+// marker and length).
+struct TMetadataSegment {
+  int marker = 0;  // 0xE1 or 0xED
+  std::string data;
+  // The EXIF block's place in the file: its data are in
+  // MarkerTexts[kExifMarkerText], which the engine brings up to date.
+  bool exif = false;
+  friend bool operator==(const TMetadataSegment&, const TMetadataSegment&) = default;
+};
+
 struct TSamplingFactor {
   int h = 1;
   int v = 1;
@@ -83,6 +94,10 @@ struct TWorkingSettings {
 int SuggestedRatioFor(float target, int64_t raw_size, int64_t compressed_size);
 
 class TJPEGImage;
+
+// True when an APP1 segment's data hold an EXIF block ("EXIF" in any case,
+// at least 8 bytes).
+bool IsExifBlock(std::string_view app1);
 
 // A JPEG source's settings taken over by the document's result engine:
 // with `adopt`, its marker texts, restart interval, progressive flag, gray
@@ -191,6 +206,11 @@ class TJPEGImage {
   // search runs when ComprRatio > 0). Never throws for a failed pass; callers
   // test CompressedSize(). Updates SuggestedRatio.
   void CompressHeld();
+  // A ceiling on the result's size in bytes (0: none). With a held ratio,
+  // a result the search leaves above it is brought under it by lowering the
+  // levels (SearchSizeCeiling); a result still above it (the lowest levels
+  // are not small enough) stays for the caller to refuse.
+  uint64_t SizeLimit = 0;
   // Maps a pass percentage to the percentage of the whole request.
   int MapProgress(int percent) const;
   int AttemptCount() const { return attempt_count_; }
@@ -217,6 +237,13 @@ class TJPEGImage {
   // adopted with the marker texts, and written, split into segments again,
   // with APP2 when kKeepIcc is set. Empty when there is none.
   std::string IccProfile;
+  // The source's picture metadata in file order: every APP1 segment (the
+  // EXIF block, XMP and extended XMP packets) and the APP13 "Photoshop 3.0"
+  // segments (IPTC). A file may carry several of them, so they are not
+  // marker texts (which keep one segment per APPn); MarkerTexts keeps the
+  // EXIF block alone in entry 1. They are read and adopted with the marker
+  // texts and written, in this order, when kKeepExif is set.
+  std::vector<TMetadataSegment> MetadataSegments;
   bool MarkerTextsNeedReading = true;
   // The codec's messages: a compression pass replaces them with its
   // warnings (or the reason it failed); a decode adds the warnings it gave,
@@ -254,6 +281,8 @@ class TJPEGImage {
   // The held-ratio search: passes with moving levels until the target ratio
   // is met within the tolerance or the attempts run out.
   void HoldRatio();
+  // Lowers the held ratio's levels until the result is within SizeLimit.
+  void KeepUnderSizeLimit();
   void UpdateSuggestedRatio();
   void ClearWorkingProfileStart();
 

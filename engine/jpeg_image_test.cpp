@@ -253,6 +253,27 @@ TEST(MapProgressTest, HeldRatioPassesShareOneBar) {
   }
 }
 
+// Passes that bring the result under a size limit run after the last
+// attempt; the bar stays within 100 % through them.
+TEST(MapProgressTest, SizeLimitPassesStayOnTheBar) {
+  TJPEGImage image;
+  image.AssignBitmap(MakePhotoLike(64, 64));
+  image.settings.ComprRatio = 2;
+  image.settings.MaxAttempts = 2;
+  image.CompressHeld();
+  // Well below what the search's last pass gives.
+  const int64_t limit = image.CompressedSize() * 7 / 10;
+  image.SizeLimit = static_cast<uint64_t>(limit);
+  std::vector<int> percents;
+  image.OnProgress = [&](TProgressStage, int percent, bool, const TRect&) {
+    percents.push_back(percent);
+  };
+  image.CompressHeld();
+  EXPECT_GT(image.AttemptCount(), 2);
+  EXPECT_LE(image.CompressedSize(), limit);
+  for (int percent : percents) EXPECT_LE(percent, 100);
+}
+
 TEST(MapProgressTest, PlainPassesReportThePassPercentage) {
   TJPEGImage image;
   image.AssignBitmap(MakePhotoLike(32, 32));

@@ -55,6 +55,13 @@ uint8_t PrecisionOfSampling(const std::vector<TComponentSampling>& sampling) {
   return 0;
 }
 
+// EXIF, XMP and IPTC: every APP1 segment, and an APP13 segment of
+// Photoshop's image resources, which is where IPTC records travel.
+bool IsPictureMetadata(int marker, std::string_view data) {
+  if (marker == 0xE0 + kExifMarkerText) return true;
+  return marker == 0xED && data.starts_with(std::string_view("Photoshop 3.0\0", 14));
+}
+
 }  // namespace
 
 void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
@@ -73,10 +80,17 @@ void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
 
 void TJPEGImage::ReadMarkerTexts(const TJPEGHeaderInfo& header) {
   for (std::string& text : MarkerTexts) text.clear();
+  MetadataSegments.clear();
   std::vector<std::string_view> icc_segments;
   for (const TSavedMarker& m : header.markers) {
     if (m.marker == 0xE0 + kIccMarkerText && IsIccSegment(m.data)) {
       icc_segments.push_back(m.data);
+    } else if (IsPictureMetadata(m.marker, m.data)) {
+      // The first EXIF block is the one whose orientation and resolution
+      // count; it is kept in its place among the others.
+      const bool exif = MarkerTexts[kExifMarkerText].empty() && IsExifBlock(m.data);
+      if (exif) MarkerTexts[kExifMarkerText] = m.data;
+      MetadataSegments.push_back({m.marker, exif ? std::string() : m.data, exif});
     } else if (m.marker >= 0xE0 && m.marker <= 0xEF) {
       MarkerTexts[m.marker - 0xE0] = m.data;  // the last APPn of each kind wins
     } else if (m.marker == 0xFE) {
@@ -186,6 +200,7 @@ void AdoptSourceSettings(TJPEGImage& result, const TJPEGImage& source, bool adop
   if (adopt) {
     result.MarkerTexts = source.MarkerTexts;
     result.IccProfile = source.IccProfile;
+    result.MetadataSegments = source.MetadataSegments;
     result.MarkerTextsNeedReading = false;
     result.settings.RestartInterval = source.settings.RestartInterval;
     result.settings.ProgressiveEncoding = source.settings.ProgressiveEncoding;

@@ -245,6 +245,69 @@ TEST(JpegSourceTest, IccSegmentsThatDoNotFitTogetherAreDroppedWithAWarning) {
   EXPECT_TRUE(App2Segments(result.JPEGBytes()).empty());
 }
 
+// The APP1 and APP13 segments of a JPEG file, in file order.
+std::vector<std::pair<int, std::string>> PictureMetadataOf(const std::vector<uint8_t>& jpeg) {
+  std::vector<std::pair<int, std::string>> segments;
+  for (const TSavedMarker& m : ReadJPEGHeader(jpeg).markers)
+    if (m.marker == 0xE1 || m.marker == 0xED) segments.emplace_back(m.marker, m.data);
+  return segments;
+}
+
+TEST(JpegSourceTest, KeptExifXmpAndIptcComeOutAsInTheSource) {
+  // The EXIF block states the resolution the result takes over, so it
+  // comes out byte for byte.
+  const std::pair<int, std::string> exif{0xE1, MakeExif(96, 96, 2)};
+  const std::pair<int, std::string> xmp{
+      0xE1, std::string("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41)};
+  const std::pair<int, std::string> extended_xmp{
+      0xE1, std::string("http://ns.adobe.com/xmp/extension/\0", 35) + std::string(32, 'A') +
+                std::string("\0\0\0\x10\0\0\0\0<rdf:RDF/>", 18)};
+  const std::pair<int, std::string> iptc{
+      0xED, std::string("Photoshop 3.0\0008BIM\x04\x04\0\0\0\0\0\x05\x1c\x02\x05\0\0", 31)};
+  const std::vector<std::vector<std::pair<int, std::string>>> sources = {
+      {exif, iptc, xmp, extended_xmp},
+      {xmp, exif},
+      {iptc, xmp},
+      {exif},
+  };
+  for (const auto& markers : sources) {
+    TJPEGImage source, result;
+    AdoptFromJpeg(result, source, MakeJpeg({.markers = markers}));
+    result.settings.KeepJPEGDataMask |= kKeepExif;
+    result.CompressHeld();
+    EXPECT_EQ(PictureMetadataOf(result.JPEGBytes()), markers) << markers.size();
+
+    result.settings.KeepJPEGDataMask &= ~kKeepExif;
+    result.CompressHeld();
+    EXPECT_TRUE(PictureMetadataOf(result.JPEGBytes()).empty()) << markers.size();
+  }
+}
+
+TEST(JpegSourceTest, AKeptIccProfileOfAnotherColourSpaceIsLeftOut) {
+  struct Case {
+    const char* space;  // header bytes 16..19
+    bool gray_result;
+    bool written;
+  } cases[] = {
+      {"RGB ", false, true},  {"CMYK", false, false}, {"GRAY", false, false},
+      {"GRAY", true, true},   {"RGB ", true, false},  {"Lab ", false, false},
+      {"\0\0\0\0", false, true},  // a profile that does not say
+  };
+  for (const Case& c : cases) {
+    std::string profile = testing::MakeTestIccProfile("Some profile", 400);
+    profile.replace(16, 4, std::string(c.space, 4));
+    TJPEGImage source, result;
+    AdoptFromJpeg(result, source,
+                  MakeJpeg({.markers = {{0xE2, testing::IccSegment(1, 1, profile)}}}));
+    result.settings.Grayscale = c.gray_result;
+    result.settings.KeepJPEGDataMask |= kKeepIcc;
+    result.CompressHeld();
+    ASSERT_TRUE(result.HasJPEGData());
+    EXPECT_EQ(App2Segments(result.JPEGBytes()).size(), c.written ? 1u : 0u)
+        << c.space << " gray " << c.gray_result;
+  }
+}
+
 TEST(JpegSourceTest, RestartMarkersEveryIntervalOfMcus) {
   TJPEGImage image;
   image.AssignBitmap(MakePhotoLike(320, 240));

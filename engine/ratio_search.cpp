@@ -295,4 +295,58 @@ void SearchRatio(TJPEGProfile& working, const TJPEGProfile& request, const TJPEG
   }
 }
 
+namespace {
+
+// The levels of one step of the ceiling search: luma at `luma`, chroma
+// where the same share of the way from 1 to the starting levels puts it.
+void SetCeilingLevels(TJPEGProfile& working, int luma, int start_luma, int start_chroma) {
+  const int chroma = start_luma <= 1 ? 1
+                                     : 1 + RoundToIntD(static_cast<double>(start_chroma - 1) *
+                                                       (luma - 1) / (start_luma - 1));
+  working.LumQuality = static_cast<uint8_t>(std::clamp(luma, kMinLevel, kMaxLevel));
+  working.ChromQuality = static_cast<uint8_t>(std::clamp(chroma, kMinLevel, kMaxLevel));
+}
+
+}  // namespace
+
+bool SearchSizeCeiling(TJPEGProfile& working, uint64_t size, uint64_t limit,
+                       const TSizePass& pass) {
+  if (size <= limit) return true;
+  const int start_luma = working.LumQuality, start_chroma = working.ChromQuality;
+  // Passes at `luma`; true when the result fits.
+  auto fits_at = [&](int luma) -> std::optional<bool> {
+    SetCeilingLevels(working, luma, start_luma, start_chroma);
+    const std::optional<uint64_t> made = pass();
+    if (!made) return std::nullopt;
+    return *made <= limit;
+  };
+  // Too large at `too_large`; find a level below that fits.
+  int too_large = start_luma, fitting = 0;
+  for (int step = 1; fitting == 0; step *= 2) {
+    const int luma = std::max(kMinLevel, start_luma - step);
+    const std::optional<bool> fits = fits_at(luma);
+    if (!fits) return false;
+    if (*fits)
+      fitting = luma;
+    else if (luma == kMinLevel)
+      return false;
+    else
+      too_large = luma;
+  }
+  bool last_fits = true;
+  while (too_large - fitting > 1) {
+    const int middle = (too_large + fitting) / 2;
+    const std::optional<bool> fits = fits_at(middle);
+    if (!fits) return false;
+    (*fits ? fitting : too_large) = middle;
+    last_fits = *fits;
+  }
+  // The result in hand must be the one that fits.
+  if (!last_fits) {
+    const std::optional<bool> fits = fits_at(fitting);
+    if (!fits || !*fits) return false;
+  }
+  return true;
+}
+
 }  // namespace qvx

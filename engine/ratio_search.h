@@ -4,6 +4,7 @@
 // uncompressed 24-bit size divided by the compressed size.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -28,5 +29,19 @@ using TRatioPass = std::function<std::optional<float>()>;
 // of the last pass afterwards. Whatever a pass throws passes through.
 void SearchRatio(TJPEGProfile& working, const TJPEGProfile& request, const TJPEGProfile& last,
                  const TRatioSearchLimits& limits, const TRatioPass& pass);
+
+// One compression pass with the working profile's current levels: the
+// result's size in bytes, or nothing when the pass produced no data.
+using TSizePass = std::function<std::optional<uint64_t>()>;
+
+// Brings a result of `size` bytes, made with `working`'s levels, under a
+// ceiling of `limit` bytes: the luma level steps down (1, 2, 4... below
+// where it started) until a pass fits, then halves the gap to the last level
+// that did not; the chroma level moves in proportion, reaching 1 with the
+// luma level. `working` ends at the highest level found that fits, and the
+// last pass is made with it. False when even levels 1 and 1 give more than
+// `limit` bytes (the last pass is then that one) or a pass produced no data.
+bool SearchSizeCeiling(TJPEGProfile& working, uint64_t size, uint64_t limit,
+                       const TSizePass& pass);
 
 }  // namespace qvx

@@ -124,5 +124,76 @@ TEST(SearchRatioTest, APassWithoutDataEndsTheSearch) {
   EXPECT_EQ(passes, 1);
 }
 
+// The ceiling search on a made-up size curve: the size falls by 100 bytes
+// a level from 10,100 bytes at level 100 (quality 1: 100 bytes).
+TEST(SizeCeilingTest, EndsAtTheHighestQualityThatFits) {
+  struct Case {
+    int start_luma;
+    uint64_t limit;
+    bool reached;
+    int luma;  // where it ends
+  } cases[] = {
+      {80, 8000, true, 80},  // fits already: no pass
+      {80, 7999, true, 79},  {80, 7950, true, 79}, {80, 5000, true, 50},
+      {80, 4321, true, 43},  {80, 100, true, 1},   {80, 99, false, 1},
+      {3, 150, true, 1},     {1, 50, false, 1},
+  };
+  for (const Case& c : cases) {
+    TJPEGProfile working;
+    working.LumQuality = static_cast<uint8_t>(c.start_luma);
+    working.ChromQuality = static_cast<uint8_t>(c.start_luma);
+    int passes = 0;
+    uint64_t last = 0;
+    const bool reached = SearchSizeCeiling(
+        working, static_cast<uint64_t>(c.start_luma) * 100, c.limit,
+        [&]() -> std::optional<uint64_t> {
+          ++passes;
+          last = uint64_t{working.LumQuality} * 100;
+          return last;
+        });
+    EXPECT_EQ(reached, c.reached) << c.limit;
+    EXPECT_EQ(working.LumQuality, c.luma) << c.limit;
+    if (passes > 0) {
+      EXPECT_EQ(last, uint64_t{working.LumQuality} * 100) << "the last pass is kept";
+    }
+    if (c.reached) {
+      EXPECT_LE(uint64_t{working.LumQuality} * 100, c.limit);
+    }
+    EXPECT_LE(passes, 16) << c.limit;
+  }
+}
+
+TEST(SizeCeilingTest, ChromaFollowsTheLumaLevelDownToOne) {
+  TJPEGProfile working;
+  working.LumQuality = 81;
+  working.ChromQuality = 41;
+  SearchSizeCeiling(working, 1000, 10, [&]() -> std::optional<uint64_t> {
+    EXPECT_LE(working.ChromQuality, working.LumQuality);
+    return working.LumQuality == 1 ? 5 : 1000;
+  });
+  EXPECT_EQ(working.LumQuality, 1);
+  EXPECT_EQ(working.ChromQuality, 1);
+}
+
+// A held ratio with a size limit: whatever side of the target the search
+// lands on, the result never has more bytes than the limit.
+TEST(SizeCeilingTest, AHeldRatioWithALimitEndsAtOrBelowIt) {
+  const TBitmap picture = MakePhotoLike(160, 120);
+  const double raw = 160.0 * 120 * 3;
+  for (uint64_t limit = 2500; limit <= 25000; limit += 1300) {
+    TJPEGImage image;
+    image.AssignBitmap(picture);
+    image.settings.ComprRatio = static_cast<float>(raw / static_cast<double>(limit));
+    image.SizeLimit = limit;
+    image.CompressHeld();
+    ASSERT_TRUE(image.HasJPEGData()) << limit;
+    EXPECT_LE(static_cast<uint64_t>(image.CompressedSize()), limit);
+    // Not far below either, unless the best levels give no more.
+    const bool best = image.WorkingProfile.LumQuality == 100;
+    EXPECT_TRUE(best || static_cast<uint64_t>(image.CompressedSize()) >= limit * 7 / 10)
+        << image.CompressedSize() << " for " << limit;
+  }
+}
+
 }  // namespace
 }  // namespace qvx

@@ -58,6 +58,17 @@ extern "C" void OnDecodeProgress(j_common_ptr common) {
   if (failed) s.errors.JumpOut();
 }
 
+TJpegColourSpace ColourSpaceOf(J_COLOR_SPACE space) {
+  switch (space) {
+    case JCS_GRAYSCALE: return TJpegColourSpace::kGray;
+    case JCS_YCbCr: return TJpegColourSpace::kYCbCr;
+    case JCS_RGB: return TJpegColourSpace::kRgb;
+    case JCS_CMYK: return TJpegColourSpace::kCmyk;
+    case JCS_YCCK: return TJpegColourSpace::kYcck;
+    default: return TJpegColourSpace::kUnknown;
+  }
+}
+
 void CollectHeader(jpeg_decompress_struct& cinfo, TJPEGHeaderInfo& h) {
   h.width = static_cast<int>(cinfo.image_width);
   h.height = static_cast<int>(cinfo.image_height);
@@ -66,6 +77,9 @@ void CollectHeader(jpeg_decompress_struct& cinfo, TJPEGHeaderInfo& h) {
   for (int c = 0; c < cinfo.num_components; ++c)
     h.sampling.push_back({cinfo.comp_info[c].h_samp_factor, cinfo.comp_info[c].v_samp_factor});
   h.progressive = cinfo.progressive_mode != 0;
+  h.arithmetic = cinfo.arith_code != 0;
+  h.saw_adobe = cinfo.saw_Adobe_marker != 0;
+  h.colour_space = ColourSpaceOf(cinfo.jpeg_color_space);
   h.multiple_scans = jpeg_has_multiple_scans(&cinfo) != 0;
   h.restart_interval = cinfo.restart_interval;
   h.saw_jfif = cinfo.saw_JFIF_marker != 0;

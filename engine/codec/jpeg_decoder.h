@@ -22,13 +22,20 @@ struct TSavedMarker {
   std::string data;
 };
 
+// The colour space of a frame's components as the file declares it (by its
+// JFIF or Adobe marker, else by the number of components).
+enum class TJpegColourSpace { kUnknown, kGray, kYCbCr, kRgb, kCmyk, kYcck };
+
 struct TJPEGHeaderInfo {
   int width = 0;
   int height = 0;
   int components = 0;
   // Each component's sampling factors in frame order (T.81 B.2.2 Hi, Vi).
   std::vector<TComponentSampling> sampling;
-  bool progressive = false;       // SOF2
+  bool progressive = false;       // SOF2 or SOF10
+  bool arithmetic = false;        // arithmetic coding (SOF9..SOF11), not Huffman
+  TJpegColourSpace colour_space = TJpegColourSpace::kUnknown;
+  bool saw_adobe = false;         // an Adobe APP14 marker (its CMYK inks are stored inverted)
   bool multiple_scans = false;    // progressive, or sequential with several scans
   unsigned restart_interval = 0;  // in MCUs
   bool saw_jfif = false;
