@@ -291,7 +291,35 @@ void TPictureWorkflow::HoldTargetSize(uint64_t bytes) {
   image_.settings.ComprRatio = static_cast<float>(std::clamp(ratio, kLowestRatio, kHighestRatio));
 }
 
+namespace {
+
+// The longest comment one COM segment holds: its length field counts itself.
+constexpr size_t kMostCommentBytes = 65533;
+
+// Why the engine's settings cannot give a JPEG, told before a pass fails
+// with no more than a codec message: a kept comment too long for its
+// segment, or a watermark picture that is not there to load.
+std::string CompressionRefusal(const TJPEGImage& image) {
+  const std::string& comment = image.MarkerTexts[kCommentMarkerText];
+  if ((image.settings.KeepJPEGDataMask & kKeepComment) && comment.size() > kMostCommentBytes)
+    return "comment is " + std::to_string(comment.size()) +
+           " bytes; a JPEG comment holds at most " + std::to_string(kMostCommentBytes);
+  for (const auto& watermark : image.WatermarkList) {
+    const bool loads_its_picture = watermark->Type == kOverlayGraphic &&
+                                   !watermark->ImageFileName.empty() &&
+                                   !watermark->BorrowedPicture &&
+                                   (watermark->DirtyFlags & TOverlay::kDirtyPicture);
+    if (!loads_its_picture) continue;
+    if (std::string why = SourceRefusal(watermark->ImageFileName); !why.empty())
+      return "watermark picture " + watermark->ImageFileName + ": " + why;
+  }
+  return {};
+}
+
+}  // namespace
+
 void TPictureWorkflow::Compress(const TStepProgress& progress) {
+  if (std::string why = CompressionRefusal(image_); !why.empty()) throw EGraphicCompression(why);
   StopAwareProgress stops(progress);
   {
     ScopedProgressHandler scoped(image_, stops.Handler());
@@ -301,10 +329,12 @@ void TPictureWorkflow::Compress(const TStepProgress& progress) {
   // After a failed pass the list holds the reason, which is worth showing
   // beside the failure.
   Append(warnings_, image_.MessageList);
-  // An empty result is a failure, never an empty file over a good one.
+  // An empty result is a failure, never an empty file over a good one; the
+  // failed pass's own message says more than a general one.
   if (!image_.HasJPEGData())
-    throw EGraphicCompression(
-        "There are not enough free resources in the system to proceed the current operation. ");
+    throw EGraphicCompression(image_.MessageList.empty()
+                                  ? std::string(messages::kNotEnoughResources)
+                                  : "The compression failed: " + image_.MessageList.back());
   if (std::string dropped = DroppedIccProfileWarning(image_); !dropped.empty())
     warnings_.push_back(std::move(dropped));
 }
