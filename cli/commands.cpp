@@ -185,6 +185,24 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
+ResultClash ClashOf(const std::string& source, const std::string& result) {
+  std::error_code error;
+  if (std::filesystem::is_directory(result, error)) return ResultClash::kFolder;
+  if (ResultRefusal(source, result).empty()) return ResultClash::kNone;
+  if (std::filesystem::equivalent(source, result, error) && !error) return ResultClash::kOwnSource;
+  return ResultClash::kNotJpeg;
+}
+
+std::string ClashText(ResultClash clash) {
+  switch (clash) {
+    case ResultClash::kNone: return {};
+    case ResultClash::kFolder: return "is a folder";
+    case ResultClash::kOwnSource: return "would replace its own source";
+    case ResultClash::kNotJpeg: return "would replace a file that is not a JPEG";
+  }
+  return {};
+}
+
 int RunCompress(const std::string& input, const std::string& output, const CompressOptions& options,
                 const RunOptions& run, const CommonOptions& common) {
   if (IsStandardStream(output)) {
@@ -195,10 +213,17 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
   std::optional<OutputFile> result;
   try {
     result.emplace(output);
-    // Nothing is read or written before the result is known to be safe.
-    if (!run.overwrite && !IsStandardStream(input))
-      if (std::string why = ResultRefusal(input, result->Path()); !why.empty())
-        return UsageError(output + ": " + why + " (--overwrite allows it)");
+    // Nothing is read or written before the result is known to be safe; a
+    // folder is never replaced, the rest only when the user says so.
+    std::error_code error;
+    const std::string target = result->Path().string();
+    const ResultClash clash = std::filesystem::is_directory(target, error) ? ResultClash::kFolder
+                              : IsStandardStream(input)                    ? ResultClash::kNone
+                                                                           : ClashOf(input, target);
+    if (clash == ResultClash::kFolder)
+      return UsageError(output + ": " + ClashText(clash) + " (name a file with -o)");
+    if (clash != ResultClash::kNone && !run.overwrite)
+      return UsageError(output + ": " + ClashText(clash) + " (--overwrite allows it)");
     source.emplace(input);
   } catch (const std::exception& e) {
     return Fail(input, e);
@@ -308,7 +333,7 @@ int RunProfileSave(const std::string& file, const CompressOptions& options,
     TJPEGProfile profile = CaptureProfile(image);
     profile.ProfileName = ProfileNameOf(file);
     SaveProfile(profile, file);
-    if (!common.quiet) std::cerr << "profile written: " << file << "\n";
+    if (!common.quiet) std::cerr << file << ": profile written\n";
     return 0;
   } catch (const std::exception& e) {
     return Fail(file, e);

@@ -26,6 +26,15 @@ int UsageError(const std::string& problem);
 void PrintWarnings(const std::string& file, const std::vector<std::string>& warnings,
                    const CommonOptions& common);
 
+// What writing `result` from `source` would destroy, told apart because each
+// case has its own way out: a folder is never replaced, the others are with
+// --overwrite.
+enum class ResultClash { kNone, kFolder, kOwnSource, kNotJpeg };
+ResultClash ClashOf(const std::string& source, const std::string& result);
+// "is a folder", "would replace its own source", "would replace a file that
+// is not a JPEG"; empty for kNone.
+std::string ClashText(ResultClash clash);
+
 // Refuses (status 2, nothing written) a result that would replace its source
 // or a file that is not a JPEG, unless run.overwrite.
 int RunCompress(const std::string& input, const std::string& output, const CompressOptions& options,

@@ -39,6 +39,9 @@ expect 'qvx compress a.png --precision h' 'high'
 expect 'qvx resize a.png out.png --method b-' 'b-spline'
 expect 'qvx compress --filter n' 'noise:'
 expect 'qvx profile s' 'save'
+expect 'qvx profile ' 'list save'
+expect 'qvx profile save p.jcp --t' '--threshold --thumbnail --tolerance-level --transparent-color'
+expect 'qvx compress --t' '--target-size --threshold --thumbnail --tolerance --tolerance-level --transparent-color'
 # File kinds: pictures (any case) and folders as inputs, profiles after
 # --profile, JPEG files after -o, PNG or BMP as a decoded output.
 expect 'qvx compress ' 'B.JPG a.png photos'
@@ -69,7 +72,7 @@ expect_words 'a.png photos' qvx resize --method = bell B.JPG ''
 help_options() {
   "$qvx" "$@" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | sed 's/^[ ,]//' | sort -u | tr '\n' ' '
 }
-for command in '' info compress batch profile 'profile save' decode resize prefilter; do
+for command in '' info compress batch profile 'profile save' 'profile list' decode resize prefilter; do
   # shellcheck disable=SC2086  # the command's words are meant to split
   wanted=$(help_options $command)
   got=$(_qvx_options_of "$command" | tr -s ' \n' '\n\n' | grep . | sort -u | tr '\n' ' ')
