@@ -331,6 +331,9 @@ int RunProfileSave(const std::string& file, const CompressOptions& options,
     if (!options.profile.empty()) ApplyProfileFile(image, options.profile);
     ApplyCompressOptions(options, image);
     TJPEGProfile profile = CaptureProfile(image);
+    // A gray engine counts as normal precision, but the profile keeps the
+    // sampling the user chose, which counts again wherever it is not gray.
+    profile.Precision = SamplingPrecision(image.settings);
     profile.ProfileName = ProfileNameOf(file);
     SaveProfile(profile, file);
     if (!common.quiet) std::cerr << file << ": profile written\n";

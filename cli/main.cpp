@@ -1,6 +1,8 @@
 // qvx: the command-line face of the Quorvex engine.
 #include <CLI/CLI.hpp>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,47 @@ bool ChooseProfileOption(std::string& profile, bool given) {
   }
   profile = choice.file;
   return true;
+}
+
+// The command the words of a parse reached: "profile save", "compress"...
+std::string ParsedCommand(CLI::App& app) {
+  std::vector<CLI::App*> chosen = app.get_subcommands();
+  if (chosen.empty()) return "qvx";
+  const std::string name = chosen.front()->get_name();
+  const std::string inner = ParsedCommand(*chosen.front());
+  return inner == "qvx" ? name : name + " " + inner;
+}
+
+// CLI11's usage messages in the tool's own form, "--OPTION: ..." or
+// "ARGUMENT: ...", naming what the user typed first.
+std::string UsageText(const CLI::ParseError& e, CLI::App& app) {
+  const std::string text = e.what();
+  std::smatch m;
+  static const std::regex kUnexpected("The following arguments? (?:was|were) not expected: (.*)");
+  static const std::regex kRequired("(\\S+) is required");
+  static const std::regex kExcludes("(-\\S+) excludes (.+)");
+  static const std::regex kOneOf("Exactly 1 option from \\[(.*)\\] is required");
+  static const std::regex kAtMostOne("Requires at most 1 options be given from \\[(.*)\\]");
+  auto listed = [](std::string names) {
+    for (size_t pos; (pos = names.find(',')) != std::string::npos;) names.replace(pos, 1, " or ");
+    return names;
+  };
+  if (std::regex_match(text, m, kUnexpected)) {
+    // An unknown option says more than the value that followed it.
+    std::istringstream words(m[1]);
+    std::string word, first;
+    while (words >> word && word[0] != '-')
+      if (first.empty()) first = word;
+    if (word.empty() || word[0] != '-') word = first;
+    return word + ": " + (word[0] == '-' ? "not an option of " : "one argument too many for ") +
+           ParsedCommand(app);
+  }
+  if (std::regex_match(text, m, kRequired)) return std::string(m[1]) + ": is required";
+  if (std::regex_match(text, m, kExcludes))
+    return std::string(m[1]) + ": cannot go with " + std::string(m[2]);
+  if (std::regex_match(text, m, kOneOf)) return listed(m[1]) + ": one of them is required";
+  if (std::regex_match(text, m, kAtMostOne)) return listed(m[1]) + ": give only one of them";
+  return text;
 }
 
 // A profile field that profile save cannot hold: hidden from its help, and
@@ -204,7 +247,7 @@ int main(int argc, char** argv) {
     // CLI11 returns 0 for --help/--version; every usage error leaves with
     // status 2 and one line naming the option.
     if (e.get_exit_code() == 0) return app.exit(e);
-    return qvx::cli::UsageError(e.what());
+    return qvx::cli::UsageError(UsageText(e, app));
   }
   if (*compress) {
     if (std::string problem = qvx::cli::CompressOptionsProblem(compress_options); !problem.empty())
