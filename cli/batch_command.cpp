@@ -76,7 +76,9 @@ void PrintSavedLine(const TBatchProgress& p) {
 
 void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
   app.add_option("FILES", o.inputs, "Picture files or folders")->required();
-  app.add_option("--profile", o.profile, "Compression profile (.jcp) applied to every file")
+  app.add_option("--profile", o.profile,
+                 "Compression profile applied to every file: a .jcp file, or a bundled "
+                 "profile's name (qvx profile list)")
       ->required();
   app.add_option("--dest", o.dest, "Destination folder (default: next to each source)")
       ->check(CLI::Validator(

@@ -267,7 +267,9 @@ bool PositionOk(const std::string& text) { return ParsePosition(text).has_value(
 }  // namespace
 
 void AddCompressOptions(CLI::App& app, CompressOptions& o) {
-  app.add_option("--profile", o.profile, "Start from a compression profile (.jcp)");
+  app.add_option("--profile", o.profile,
+                 "Start from a compression profile: a .jcp file, or a bundled profile's name "
+                 "(qvx profile list)");
   CLI::Option* luma =
       AddDecimalOption(app, "--luma", o.luma_level,
                        "Luma compression level 1..100 (1 = best quality; default 51)", 1, 100);
