@@ -305,10 +305,9 @@ std::string CompressionRefusal(const TJPEGImage& image) {
     return "comment is " + std::to_string(comment.size()) +
            " bytes; a JPEG comment holds at most " + std::to_string(kMostCommentBytes);
   for (const auto& watermark : image.WatermarkList) {
-    const bool loads_its_picture = watermark->Type == kOverlayGraphic &&
-                                   !watermark->ImageFileName.empty() &&
-                                   !watermark->BorrowedPicture &&
-                                   (watermark->DirtyFlags & TOverlay::kDirtyPicture);
+    const bool loads_its_picture =
+        watermark->Type == kOverlayGraphic && !watermark->ImageFileName.empty() &&
+        !watermark->BorrowedPicture && (watermark->DirtyFlags & TOverlay::kDirtyPicture);
     if (!loads_its_picture) continue;
     if (std::string why = SourceRefusal(watermark->ImageFileName); !why.empty())
       return "watermark picture " + watermark->ImageFileName + ": " + why;

@@ -106,8 +106,8 @@ void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
       "Do not give results the source's modification time");
   app.add_flag("--keep-icc", o.keep_icc,
                "Keep a JPEG source's ICC colour profile, whatever the profile says");
-  AddDecimalOption(app, "-j,--jobs", o.jobs, "Files processed at once, 1..256 (default: one per core)",
-                   1, 256);
+  AddDecimalOption(app, "-j,--jobs", o.jobs,
+                   "Files processed at once, 1..256 (default: one per core)", 1, 256);
   AddDecimalOption(app, "--tolerance", o.tolerance,
                    "Ratio tolerance in percent of the target, 0..100 (default 5)", 0, 100);
   AddDecimalOption(app, "--max-attempts", o.max_attempts,
@@ -206,8 +206,7 @@ std::string BatchOptionsProblem(const TBatchOptionsCheck& check) {
     case TBatchOptionsVerdict::kNamesWillNotDiffer:
       return "--no-original-name: the results' names would not differ; give --prefix-number or "
              "--suffix-number too";
-    case TBatchOptionsVerdict::kNoDestination:
-      return "--dest: takes a folder, not an empty text";
+    case TBatchOptionsVerdict::kNoDestination: return "--dest: takes a folder, not an empty text";
     default: return "batch: " + check.message;
   }
 }

@@ -360,8 +360,8 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
       ->check(Accepts(ColorOk, "a colour RRGGBB in hex"))
       ->excludes(text);
   AddDecimalOption(app, "--tolerance-level", o.tolerance_level,
-                   "How far from the transparent colour still shows through, 0..250 (default 0)",
-                   0, 250)
+                   "How far from the transparent colour still shows through, 0..250 (default 0)", 0,
+                   250)
       ->excludes(text);
   AddDecimalOption(app, "--threshold", o.threshold,
                    "Area threshold in percent of a block, 0..100 (default 50)", 0, 100);
@@ -406,7 +406,8 @@ CLI::Option* AddDecimal(CLI::App& app, const std::string& name, std::function<vo
                         const std::string& help, int low, int high) {
   return app
       .add_option_function<std::string>(
-          name, [store, low, high](const std::string& text) { store(*ParseDecimal(text, low, high)); },
+          name,
+          [store, low, high](const std::string& text) { store(*ParseDecimal(text, low, high)); },
           help)
       ->type_name("INT")
       ->check(CLI::Validator(
@@ -423,12 +424,14 @@ CLI::Option* AddDecimal(CLI::App& app, const std::string& name, std::function<vo
 
 CLI::Option* AddDecimalOption(CLI::App& app, const std::string& name, std::optional<int>& target,
                               const std::string& help, int low, int high) {
-  return AddDecimal(app, name, [&target](int v) { target = v; }, help, low, high);
+  return AddDecimal(
+      app, name, [&target](int v) { target = v; }, help, low, high);
 }
 
 CLI::Option* AddDecimalOption(CLI::App& app, const std::string& name, int& target,
                               const std::string& help, int low, int high) {
-  return AddDecimal(app, name, [&target](int v) { target = v; }, help, low, high);
+  return AddDecimal(
+      app, name, [&target](int v) { target = v; }, help, low, high);
 }
 
 std::optional<uint64_t> ParseFileSize(const std::string& text) {

@@ -56,9 +56,9 @@ std::string CommandProblem(CLI::App& app, const std::string& prefix,
     if (!command)
       return "unknown command '" + prefix + word + "'; the commands are " + Joined(names);
     if (command->get_require_subcommand_min() == 0) return {};
-    return CommandProblem(*command, prefix + word + " ",
-                          std::vector<std::string>(args.begin() + static_cast<long>(i) + 1,
-                                                   args.end()));
+    return CommandProblem(
+        *command, prefix + word + " ",
+        std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
   }
   return (prefix.empty() ? std::string("a command is required") : prefix + "needs a command") +
          "; the commands are " + Joined(names);
@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
 
   std::string profile_out;
   qvx::cli::CompressOptions profile_options;
-  CLI::App* profile = app.add_subcommand("profile", "Write compression profiles, list the bundled ones");
+  CLI::App* profile =
+      app.add_subcommand("profile", "Write compression profiles, list the bundled ones");
   CLI::App* profile_save =
       profile->add_subcommand("save", "Write a profile (.jcp) from the compression options");
   profile->require_subcommand(1);
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
       "list", "List the bundled profiles (--profile takes their names): name and description");
 
   std::string decode_in, decode_out;
-  const std::string pixel_output = "PNG (.png) or BMP (.bmp) file to write; the extension tells which";
+  const std::string pixel_output =
+      "PNG (.png) or BMP (.bmp) file to write; the extension tells which";
   CLI::App* decode =
       app.add_subcommand("decode", "Load a picture and write it as a 24-bit PNG or BMP");
   decode->add_option("FILE", decode_in, "Picture file")->required();
@@ -214,8 +216,8 @@ int main(int argc, char** argv) {
 
   // qvx prefilter INPUT OUTPUT --filter KIND:LEVEL[:RADIUS]
   std::string prefilter_in, prefilter_out, prefilter_text;
-  CLI::App* prefilter =
-      app.add_subcommand("prefilter", "Run a prefilter over a picture and write a 24-bit PNG or BMP");
+  CLI::App* prefilter = app.add_subcommand(
+      "prefilter", "Run a prefilter over a picture and write a 24-bit PNG or BMP");
   prefilter->add_option("INPUT", prefilter_in, "Picture file")->required();
   prefilter->add_option("OUTPUT", prefilter_out, pixel_output)
       ->required()

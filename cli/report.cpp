@@ -173,8 +173,7 @@ std::string Counted(int64_t count, std::string_view one, std::string_view many) 
 std::string BatchFailureSummary(int error_count, int file_count) {
   return Counted(error_count, "error", "errors") +
          " encountered during batch processing.\nSuccessfully processed " +
-         Counted(file_count - error_count, "image", "images") + " of " +
-         std::to_string(file_count);
+         Counted(file_count - error_count, "image", "images") + " of " + std::to_string(file_count);
 }
 
 std::string HeldRatioWarning(const TPictureWorkflow& flow) {
@@ -186,8 +185,9 @@ std::string HeldRatioWarning(const TPictureWorkflow& flow) {
   const double tolerance = image.settings.RatioTolerance;
   if (std::abs(reached - target) * 100.0 <= tolerance * target) return {};
   char text[160];
-  std::snprintf(text, sizeof text, "ratio 1:%g not reached within %g %%: the result has 1:%.*f after ",
-                target, tolerance, reached < 1 ? 3 : 1, reached);
+  std::snprintf(text, sizeof text,
+                "ratio 1:%g not reached within %g %%: the result has 1:%.*f after ", target,
+                tolerance, reached < 1 ? 3 : 1, reached);
   return text + Counted(image.AttemptCount(), "pass", "passes");
 }
 

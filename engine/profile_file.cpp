@@ -486,16 +486,43 @@ int WriteSelUnits(ProfileWriter& w, const TJPEGProfile& p) {
 }
 
 // The keys a profile file has, numbered ones without their number.
-constexpr std::string_view kProfileKeys[] = {
-    "Version", "MatchMask", "KeepJPEGDataMask", "LumCompressionLevel", "ChromCompressionLevel",
-    "ComprRatio", "QualityEqualizerBand", "ActiveFilter", "FilterValue", "FilterRadius",
-    "Grayscale", "ProgressiveEncoding", "Precision", "RestartInterval", "EqualizerFullControl",
-    "Comments", "ResamplingPurpose", "ResamplingWidth", "ResamplingHeight", "ResamplingWUnits",
-    "ResamplingHUnits", "ResamplingMethod", "ResamplingFidLevel", "ResolutionHorzDPI",
-    "ResolutionVertDPI", "SelectiveCompression", "SelLumCompressionLevel",
-    "SelChromCompressionLevel", "SelThreshold", "SelQualityEqualizerBand", "SelActiveFilter",
-    "SelFilterValue", "SelFilterRadius", "NumOverlays", "OverlayType", "NumSelUnits",
-    "SelUnitKind"};
+constexpr std::string_view kProfileKeys[] = {"Version",
+                                             "MatchMask",
+                                             "KeepJPEGDataMask",
+                                             "LumCompressionLevel",
+                                             "ChromCompressionLevel",
+                                             "ComprRatio",
+                                             "QualityEqualizerBand",
+                                             "ActiveFilter",
+                                             "FilterValue",
+                                             "FilterRadius",
+                                             "Grayscale",
+                                             "ProgressiveEncoding",
+                                             "Precision",
+                                             "RestartInterval",
+                                             "EqualizerFullControl",
+                                             "Comments",
+                                             "ResamplingPurpose",
+                                             "ResamplingWidth",
+                                             "ResamplingHeight",
+                                             "ResamplingWUnits",
+                                             "ResamplingHUnits",
+                                             "ResamplingMethod",
+                                             "ResamplingFidLevel",
+                                             "ResolutionHorzDPI",
+                                             "ResolutionVertDPI",
+                                             "SelectiveCompression",
+                                             "SelLumCompressionLevel",
+                                             "SelChromCompressionLevel",
+                                             "SelThreshold",
+                                             "SelQualityEqualizerBand",
+                                             "SelActiveFilter",
+                                             "SelFilterValue",
+                                             "SelFilterRadius",
+                                             "NumOverlays",
+                                             "OverlayType",
+                                             "NumSelUnits",
+                                             "SelUnitKind"};
 
 bool IsProfileKey(std::string_view key) {
   while (!key.empty() && key.back() >= '0' && key.back() <= '9') key.remove_suffix(1);
@@ -515,8 +542,8 @@ bool IsBinaryByte(uint8_t c) {
 
 std::string ProfileContentProblem(std::span<const uint8_t> bytes) {
   if (bytes.size() > kMaxProfileFileBytes) return "not a compression profile: too large";
-  const std::string text = WithoutNuls(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string text =
+      WithoutNuls(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
