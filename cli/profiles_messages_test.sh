@@ -31,6 +31,14 @@ printf '[section]\nname=value\n' >other.ini
 mkdir folder
 printf 'LumCompressionLevel=20\r\n' >old.jcp  # no section lines, as older programs wrote
 
+bundled_names() {  # the bundled profiles' names, in the order qvx lists them
+  local file
+  for file in "$bundled"/*.jcp; do
+    file=${file##*/}
+    echo "${file%.jcp}"
+  done | sort -f
+}
+
 # --profile: a file that is no profile, or none at all, is a usage error
 # naming the file and the reason, in every command that takes a profile.
 no_profile_cases() {
@@ -39,8 +47,8 @@ passwd|qvx: --profile: passwd: not a compression profile: no profile settings (l
 other.ini|qvx: --profile: other.ini: not a compression profile: no profile settings (lines such as LumCompressionLevel=51)
 pic.bmp|qvx: --profile: pic.bmp: not a compression profile: binary data
 folder|qvx: --profile: folder: is a folder, not a profile
-missing.jcp|qvx: --profile: missing.jcp: No such file, nor a bundled profile of that name ($(ls "$bundled" | sed 's/\.jcp$//' | sort -f | paste -sd, | sed 's/,/, /g'))
-./web|qvx: --profile: ./web: No such file, nor a bundled profile of that name ($(ls "$bundled" | sed 's/\.jcp$//' | sort -f | paste -sd, | sed 's/,/, /g'))
+missing.jcp|qvx: --profile: missing.jcp: No such file, nor a bundled profile of that name ($(bundled_names | paste -sd, | sed 's/,/, /g'))
+./web|qvx: --profile: ./web: No such file, nor a bundled profile of that name ($(bundled_names | paste -sd, | sed 's/,/, /g'))
 |qvx: --profile: takes a profile file or a bundled profile's name
 CASES
 }
@@ -58,7 +66,7 @@ expect "older profile" 0 "" "$qvx" profile save -q p.jcp --profile old.jcp
 grep -q '^LumCompressionLevel=20' p.jcp || failed "older profile not read"
 expect "profile list" 0 "" "$qvx" profile list
 listed=$(cut -d' ' -f1 out | paste -sd' ')
-wanted=$(ls "$bundled" | sed 's/\.jcp$//' | sort -f | paste -sd' ')
+wanted=$(bundled_names | paste -sd' ')
 [ -n "$wanted" ] && [ "$listed" = "$wanted" ] || failed "profile list gave '$listed', wanted '$wanted'"
 for name in $listed; do
   lower=${name,,}
@@ -145,6 +153,7 @@ done
 # Every field at once, field by field: what the file says each holds, and
 # the file read back and saved again unchanged; compressing with it gives
 # the bytes the options give.
+# shellcheck disable=SC2054  # the commas are the options' own
 all_options=(--chroma 30 --eq 1,2,3,4,5 --eq-full --gray --progressive --precision high
   --restart 7 --dpi 300,150 --comment 'Hello there' --keep-exif --keep-icc --ratio 12.5
   --filter noise:60:3 --sel-levels 5,6 --sel-eq -1,-2,-3,-4,-5 --sel-filter unsharp:40:2
