@@ -134,23 +134,39 @@ std::string MismatchedIccProfileWarning(const TJPEGImage& image) {
          std::string(OutputColourSpace(image.DataIsGray())) + ": the profile is not kept";
 }
 
-std::string ResultRefusal(const fs::path& source, const fs::path& result, TResultKind kind) {
+TResultClash ResultClashOf(const fs::path& source, const fs::path& result, TResultKind kind) {
   std::error_code error;
   const fs::file_status status = fs::status(result, error);
-  if (error || !fs::exists(status)) return {};
-  if (fs::is_directory(status)) return "The result " + result.string() + " is a folder";
-  if (fs::equivalent(source, result, error) && !error)
-    return "The result " + result.string() + " would replace its own source file";
+  if (error || !fs::exists(status)) return TResultClash::kNone;
+  if (fs::is_directory(status)) return TResultClash::kFolder;
+  if (fs::equivalent(source, result, error) && !error) return TResultClash::kOwnSource;
   // A pipe or a device is no file to replace (and reading a pipe's start
   // would wait for a writer).
-  if (!fs::is_regular_file(status)) return "The result " + result.string() + " is not a regular file";
-  if (IsReadOnly(result, status)) return "The result " + result.string() + " is read-only";
+  if (!fs::is_regular_file(status)) return TResultClash::kNotRegularFile;
+  if (IsReadOnly(result, status)) return TResultClash::kReadOnly;
   // An empty file holds nothing to lose.
-  if (fs::file_size(result, error) == 0 && !error) return {};
-  if (!StartsLike(result, kind))
-    return "The result " + result.string() + " would replace a file that is not a " +
-           KindName(kind);
+  if (fs::file_size(result, error) == 0 && !error) return TResultClash::kNone;
+  if (!StartsLike(result, kind)) return TResultClash::kOtherContent;
+  return TResultClash::kNone;
+}
+
+std::string ResultClashText(TResultClash clash, TResultKind kind) {
+  switch (clash) {
+    case TResultClash::kNone: return {};
+    case TResultClash::kFolder: return "is a folder";
+    case TResultClash::kNotRegularFile: return "is not a regular file";
+    case TResultClash::kOwnSource: return "would replace its own source";
+    case TResultClash::kReadOnly: return "is read-only";
+    case TResultClash::kOtherContent:
+      return std::string("would replace a file that is not a ") + KindName(kind);
+  }
   return {};
+}
+
+std::string ResultRefusal(const fs::path& source, const fs::path& result, TResultKind kind) {
+  const TResultClash clash = ResultClashOf(source, result, kind);
+  if (clash == TResultClash::kNone) return {};
+  return "The result " + result.string() + " " + ResultClashText(clash, kind);
 }
 
 std::string SourceRefusal(const fs::path& file) {
@@ -336,7 +352,34 @@ void TPictureWorkflow::HoldTargetSize(uint64_t bytes) {
   image_.SizeLimit = bytes;
 }
 
+namespace {
+
+// The longest comment one COM segment holds: its length field counts itself.
+constexpr size_t kMostCommentBytes = 65533;
+
+// Why the engine's settings cannot give a JPEG, told before a pass fails
+// with no more than a codec message: a kept comment too long for its
+// segment, or a watermark picture that is not there to load.
+std::string CompressionRefusal(const TJPEGImage& image) {
+  const std::string& comment = image.MarkerTexts[kCommentMarkerText];
+  if ((image.settings.KeepJPEGDataMask & kKeepComment) && comment.size() > kMostCommentBytes)
+    return "comment is " + std::to_string(comment.size()) +
+           " bytes; a JPEG comment holds at most " + std::to_string(kMostCommentBytes);
+  for (const auto& watermark : image.WatermarkList) {
+    const bool loads_its_picture =
+        watermark->Type == kOverlayGraphic && !watermark->ImageFileName.empty() &&
+        !watermark->BorrowedPicture && (watermark->DirtyFlags & TOverlay::kDirtyPicture);
+    if (!loads_its_picture) continue;
+    if (std::string why = SourceRefusal(watermark->ImageFileName); !why.empty())
+      return "watermark picture " + watermark->ImageFileName + ": " + why;
+  }
+  return {};
+}
+
+}  // namespace
+
 void TPictureWorkflow::Compress(const TStepProgress& progress) {
+  if (std::string why = CompressionRefusal(image_); !why.empty()) throw EGraphicCompression(why);
   StopAwareProgress stops(progress);
   {
     ScopedProgressHandler scoped(image_, stops.Handler());
@@ -346,10 +389,12 @@ void TPictureWorkflow::Compress(const TStepProgress& progress) {
   // After a failed pass the list holds the reason, which is worth showing
   // beside the failure.
   Append(warnings_, image_.MessageList);
-  // An empty result is a failure, never an empty file over a good one.
+  // An empty result is a failure, never an empty file over a good one; the
+  // failed pass's own message says more than a general one.
   if (!image_.HasJPEGData())
-    throw EGraphicCompression(
-        "There are not enough free resources in the system to proceed the current operation. ");
+    throw EGraphicCompression(image_.MessageList.empty()
+                                  ? std::string(messages::kNotEnoughResources)
+                                  : "The compression failed: " + image_.MessageList.back());
   if (image_.SizeLimit > 0 && static_cast<uint64_t>(image_.CompressedSize()) > image_.SizeLimit)
     throw EGraphicCompression("Even the lowest levels (100) give " +
                               std::to_string(image_.CompressedSize()) +

@@ -48,11 +48,23 @@ struct TSaveOptions {
 // replaced without asking.
 enum class TResultKind { kJpeg, kPng, kBmp };
 
-// Why writing the result `result` of `source` could destroy a file the user
-// did not mean to replace: it is the source file itself, a read-only file,
-// an existing file whose content is not of the result's `kind` (an empty
-// file holds nothing to lose), a folder, a pipe or a device. Empty when the
-// result may be written.
+// What writing the result `result` of `source` could destroy, told apart
+// because each case has its own way out: a folder, a pipe or a device is
+// never replaced; the source file itself, a read-only file and an existing
+// file whose content is not of the result's `kind` (an empty file holds
+// nothing to lose) are replaced only when the user says so.
+enum class TResultClash { kNone, kFolder, kNotRegularFile, kOwnSource, kReadOnly, kOtherContent };
+TResultClash ResultClashOf(const std::filesystem::path& source, const std::filesystem::path& result,
+                           TResultKind kind = TResultKind::kJpeg);
+// "is a folder", "would replace its own source", "is read-only", "would
+// replace a file that is not a PNG"...; empty for kNone.
+std::string ResultClashText(TResultClash clash, TResultKind kind = TResultKind::kJpeg);
+// Whether --overwrite lets the result replace what is there.
+inline bool OverwriteAllows(TResultClash clash) {
+  return clash != TResultClash::kFolder && clash != TResultClash::kNotRegularFile;
+}
+// The clash as one sentence about `result` ("The result R is read-only"),
+// empty when the result may be written.
 std::string ResultRefusal(const std::filesystem::path& source, const std::filesystem::path& result,
                           TResultKind kind = TResultKind::kJpeg);
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -343,17 +344,55 @@ TEST_F(WorkflowTest, StopsAndFailuresWriteNothing) {
     EXPECT_THROW(flow.Compress(stop), EAbort);
     EXPECT_FALSE(flow.Image().HasJPEGData());
   }
-  {
-    // A comment longer than a marker segment holds fails the pass; its
-    // reason is kept beside the failure.
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+// A compression that cannot give a JPEG says why, in the words of its cause
+// rather than the codec's or a general one, and writes nothing.
+TEST_F(WorkflowTest, FailedCompressionsNameTheirCause) {
+  const fs::path source = Write("in.jpg", MakeJpeg({}, 64, 64));
+  const std::string missing = (folder_.Path() / "gone.png").string();
+  struct Case {
+    const char* what;
+    std::function<void(TJPEGImage&)> setup;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a comment longer than its segment",
+       [](TJPEGImage& image) {
+         image.SetComment(std::string(70000, 'x'));
+         image.settings.KeepJPEGDataMask |= kKeepComment;
+       },
+       "comment is 70000 bytes; a JPEG comment holds at most 65533"},
+      {"a missing watermark picture",
+       [&missing](TJPEGImage& image) {
+         TOverlay& w = image.AddWatermark();
+         w.Type = kOverlayGraphic;
+         w.ImageFileName = missing;
+         w.DirtyFlags |= TOverlay::kDirtyPicture | TOverlay::kDirtyContent;
+       },
+       "watermark picture " + missing + ": No such file"},
+  };
+  for (const Case& c : cases) {
     TPictureWorkflow flow(formats_);
     flow.Open(source, true);
-    flow.Image().SetComment(std::string(70000, 'x'));
-    flow.Image().settings.KeepJPEGDataMask |= 1u << 16;
-    EXPECT_THROW(flow.Compress(), EGraphicCompression);
-    ASSERT_EQ(flow.Warnings().size(), 1u);
-    EXPECT_NE(flow.Warnings()[0].find("Bogus marker length"), std::string::npos);
+    c.setup(flow.Image());
+    try {
+      flow.Compress();
+      ADD_FAILURE() << c.what << " compressed";
+    } catch (const EGraphicCompression& e) {
+      EXPECT_EQ(e.what(), c.message) << c.what;
+    }
+    EXPECT_TRUE(flow.Warnings().empty()) << c.what;
+    EXPECT_FALSE(flow.Image().HasJPEGData()) << c.what;
   }
+  // A comment that fills its segment exactly is written whole.
+  TPictureWorkflow flow(formats_);
+  flow.Open(source, true);
+  flow.Image().SetComment(std::string(65533, 'x'));
+  flow.Image().settings.KeepJPEGDataMask |= kKeepComment;
+  flow.Compress();
+  EXPECT_TRUE(flow.Image().HasJPEGData());
   EXPECT_FALSE(fs::exists(Out()));
 }
 

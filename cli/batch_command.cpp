@@ -32,12 +32,6 @@ bool IsFolder(const std::string& path) {
   return fs::is_directory(path, error);
 }
 
-// The summary text uses CR LF line ends; a terminal wants LF.
-std::string WithUnixLineEnds(std::string text) {
-  for (size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos;) text.erase(pos, 1);
-  return text;
-}
-
 // The failed files as the log window lists them (where, then why, an empty
 // line between two), with LF line ends.
 std::string FailureList(const std::vector<TBatchLogRecord>& log) {
@@ -85,21 +79,28 @@ void PrintSavedLine(const TBatchProgress& p) {
 
 void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
   app.add_option("FILES", o.inputs, "Picture files or folders")->required();
-  app.add_option("--profile", o.profile, "Compression profile (.jcp) applied to every file")
+  app.add_option("--profile", o.profile,
+                 "Compression profile applied to every file: a .jcp file, or a bundled "
+                 "profile's name (qvx profile list)")
       ->required();
-  app.add_option("--dest", o.dest, "Destination folder (default: next to each source)");
+  app.add_option("--dest", o.dest, "Destination folder (default: next to each source)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return text.empty() ? std::string("takes a folder, not an empty text") : std::string();
+          },
+          ""));
   CLI::Option_group* prefix = app.add_option_group("prefix", "In front of the name (one of)");
   prefix->add_option("--prefix", o.prefix, "Text in front of each result's name");
-  prefix->add_option("--prefix-number", o.prefix_number, "Number the results from N, in front")
-      ->check(CLI::Range(0, 32767));
+  AddDecimalOption(*prefix, "--prefix-number", o.prefix_number,
+                   "Number the results from N, 0..32767, in front", 0, 32767);
   prefix->require_option(0, 1);
   CLI::Option_group* suffix = app.add_option_group("suffix", "After the name (one of)");
   suffix->add_option("--suffix", o.suffix, "Text after each result's name");
-  suffix->add_option("--suffix-number", o.suffix_number, "Number the results from N, after")
-      ->check(CLI::Range(0, 32767));
+  AddDecimalOption(*suffix, "--suffix-number", o.suffix_number,
+                   "Number the results from N, 0..32767, after", 0, 32767);
   suffix->require_option(0, 1);
-  app.add_option("--digits", o.digits, "Pad numbers with leading zeros to N digits")
-      ->check(CLI::Range(2, 8));
+  AddDecimalOption(app, "--digits", o.digits, "Pad numbers with leading zeros to N digits, 2..8", 2,
+                   8);
   app.add_flag("--no-original-name", o.no_original_name,
                "Leave the source's name out of the result's name");
   app.add_flag("-r,--recursive", o.recursive, "Take the files of sub-folders of a folder too");
@@ -108,16 +109,12 @@ void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
       "Do not give results the source's modification time");
   app.add_flag("--keep-icc", o.keep_icc,
                "Keep a JPEG source's ICC colour profile, whatever the profile says");
-  app.add_option("-j,--jobs", o.jobs, "Files processed at once (default: one per core)")
-      ->check(CLI::Range(1, 256));
-  app.add_option_function<int>(
-         "--tolerance", [&o](const int& v) { o.tolerance = v; },
-         "Ratio tolerance in percent of the target, 0..100 (default 5)")
-      ->check(CLI::Range(0, 100));
-  app.add_option_function<int>(
-         "--max-attempts", [&o](const int& v) { o.max_attempts = v; },
-         "Passes allowed to reach a profile's ratio, 1..100 (default 10)")
-      ->check(CLI::Range(1, 100));
+  AddDecimalOption(app, "-j,--jobs", o.jobs,
+                   "Files processed at once, 1..256 (default: one per core)", 1, 256);
+  AddDecimalOption(app, "--tolerance", o.tolerance,
+                   "Ratio tolerance in percent of the target, 0..100 (default 5)", 0, 100);
+  AddDecimalOption(app, "--max-attempts", o.max_attempts,
+                   "Passes allowed to reach a profile's ratio, 1..100 (default 10)", 1, 100);
 }
 
 std::vector<std::string> ExpandBatchInputs(const std::vector<std::string>& inputs, bool recursive,
@@ -215,19 +212,46 @@ std::string FirstResultOverAnotherSource(const std::vector<std::string>& sources
     if (::stat(sources[i].c_str(), &st) == 0 &&
         std::pair(st.st_dev, st.st_ino) == found->first)
       continue;
-    return "The result " + results[i] + " of " + sources[i] + " would replace " +
-           sources[found->second] + ", another source of this run";
+    return results[i] + ": the result of " + sources[i] +
+           " would replace another source of this run (give --dest, another prefix or another "
+           "suffix)";
   }
   return {};
 }
 
-// The first planned result refused for replacing a file that is not the
-// user's to lose (ResultRefusal), as "RESULT: why".
+// The first planned result refused for replacing what is not the user's to
+// lose (a folder always, the rest without --overwrite), as
+// "RESULT: why (what to do)".
 std::string FirstRefusedResult(const std::vector<std::string>& sources,
-                               const std::vector<std::string>& results) {
-  for (size_t i = 0; i < sources.size(); ++i)
-    if (std::string why = ResultRefusal(sources[i], results[i]); !why.empty()) return why;
+                               const std::vector<std::string>& results,
+                               const BatchCommandOptions& o) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const TResultClash clash = ResultClashOf(sources[i], results[i]);
+    if (clash == TResultClash::kNone || (o.run.overwrite && OverwriteAllows(clash))) continue;
+    // The way out names what is not given yet, or asks for another of it.
+    const bool named = o.prefix || o.prefix_number || o.suffix || o.suffix_number;
+    const std::string other = std::string(o.dest.empty() ? "--dest" : "another --dest") + ", " +
+                              (named ? "another prefix or suffix" : "a prefix or a suffix");
+    std::string hint = clash == TResultClash::kFolder ? "a folder is never replaced; give " + other
+                       : !OverwriteAllows(clash)        ? "it is never replaced; give " + other
+                       : clash == TResultClash::kReadOnly ? "--overwrite replaces it"
+                                                          : "give " + other + ", or --overwrite to allow it";
+    if (clash == TResultClash::kOwnSource && !o.dest.empty())
+      hint = "--dest is where the sources are; " + hint;
+    return results[i] + ": " + ResultClashText(clash) + " (" + hint + ")";
+  }
   return {};
+}
+
+// A refusal of the run's options, in the terms of the options that caused it.
+std::string BatchOptionsProblem(const TBatchOptionsCheck& check) {
+  switch (check.verdict) {
+    case TBatchOptionsVerdict::kNamesWillNotDiffer:
+      return "--no-original-name: the results' names would not differ; give --prefix-number or "
+             "--suffix-number too";
+    case TBatchOptionsVerdict::kNoDestination: return "--dest: takes a folder, not an empty text";
+    default: return "batch: " + check.message;
+  }
 }
 
 }  // namespace
@@ -235,26 +259,24 @@ std::string FirstRefusedResult(const std::vector<std::string>& sources,
 int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   std::vector<std::string> sources = ExpandBatchInputs(o.inputs, o.recursive, o.dest);
   if (sources.empty()) {
-    std::cerr << "qvx: batch: no picture files found\n";
+    // Files named on the command line are sources whatever they are, so
+    // only folders can leave the run without any.
+    for (const std::string& input : o.inputs)
+      std::cerr << "qvx: " << input << ": no picture files found\n";
     return 1;
   }
   TBatchProcOptions options = MakeBatchProcOptions(o, sources);
   TBatchOptionsCheck check = CheckBatchOptions(options, !o.dest.empty(), sources.front());
-  if (check.Refused()) {
-    std::cerr << "qvx: batch: " << check.message << "\n";
-    return 2;
-  }
+  if (check.Refused()) return UsageError(BatchOptionsProblem(check));
   // Nothing is written when a result would replace another source of the
-  // run, whatever the options; nor, unless the user said so, when results
-  // would replace their own sources or files that are not JPEGs.
+  // run, whatever the options; nor when results would replace folders, or
+  // their sources, read-only files or files that are not JPEGs unless the
+  // user said so.
   const std::vector<std::string> results = PlannedResults(sources, options);
   if (std::string why = FirstResultOverAnotherSource(sources, results); !why.empty())
-    return UsageError("batch: " + why + " (give --dest, another prefix or another suffix)");
-  if (!o.run.overwrite)
-    if (std::string why = FirstRefusedResult(sources, results); !why.empty())
-      return UsageError(
-          "batch: " + RefusalWithHint(why, "(give --dest, a prefix or a suffix, or --overwrite "
-                                           "to allow it)"));
+    return UsageError(why);
+  if (std::string why = FirstRefusedResult(sources, results, o); !why.empty())
+    return UsageError(why);
 
   const bool terminal = ErrorsGoToTerminal();
   std::atomic<int> finished{0};
@@ -317,12 +339,12 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
     if (o.run.json && outcomes[i].done) std::cout << outcomes[i].json << "\n";
   }
   if (run.ErrorCount() > 0) {
-    std::cerr << WithUnixLineEnds(LogSummaryText(run.ErrorCount(), run.FileCount())) << "\n\n"
+    std::cerr << BatchFailureSummary(run.ErrorCount(), run.FileCount()) << "\n\n"
               << FailureList(run.Log());
     return 1;
   }
   if (!common.quiet)
-    std::cerr << "qvx: " << run.FileCount() << " file(s) processed in "
+    std::cerr << "qvx: " << Counted(run.FileCount(), "file", "files") << " processed in "
               << FormatBatchTime(run.Progress().ElapsedSeconds) << "\n";
   const bool any_damaged = std::any_of(outcomes.begin(), outcomes.end(),
                                        [](const FileOutcome& outcome) { return outcome.damaged; });

@@ -136,7 +136,7 @@ for line in LumCompressionLevel=60 ChromCompressionLevel=70 ProgressiveEncoding=
   grep -qxF "$line"$'\r' "$tmp/web.jcp" || { fail=$((fail + 1)); echo "FAIL profile line $line"; }
 done
 check compress-profile 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/p.jpg" --profile "$tmp/web.jcp"
-check compress-missing-profile 1 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/p2.jpg" --profile "$tmp/none.jcp"
+check compress-missing-profile 2 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/p2.jpg" --profile "$tmp/none.jcp"
 
 # Watermarks.
 check watermark-text 0 "$qvx" compress -q "$tmp/a.bmp" -o "$tmp/w1.jpg" --watermark-text 'Q\nX' --size 8 \
@@ -158,8 +158,8 @@ cp "$tmp/a.bmp" "$b/in/sub/three.bmp"
 printf 'ignored' >"$b/in/notes.txt"
 check batch-mixed 1 "$qvx" batch -q -r --profile "$tmp/web.jcp" --dest "$b/out" \
   --prefix-number 1 --digits 3 --suffix _web "$b/in"
-grep -q '^1 errors encountered during batch processing.$' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log heading"; cat "$tmp/err"; }
-grep -q '^Successfully processed 3 image(s) of 4$' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log count"; }
+grep -q '^1 error encountered during batch processing.$' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log heading"; cat "$tmp/err"; }
+grep -q '^Successfully processed 3 images of 4$' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log count"; }
 grep -q "broken.bmp  \[ --> $b/out/.*_web.jpg\]" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch log entry"; }
 n=$(find "$b/out" -name '*_web.*' | wc -l)
 [ "$n" = 3 ] || { fail=$((fail + 1)); echo "FAIL batch wrote $n results, wanted 3"; }
@@ -177,9 +177,9 @@ check batch-given-order 0 "$qvx" batch -q --profile "$tmp/web.jcp" --dest "$b/ou
 [ -e "$b/out4/1.jpg" ] && [ -e "$b/out4/2.jpg" ] && cmp -s "$b/out4/1.jpg" "$b/out2/sub/three.jpg" \
   || { fail=$((fail + 1)); echo "FAIL batch order of named files"; ls -R "$b/out4"; }
 check batch-missing-profile 2 "$qvx" batch --profile "$tmp/none.jcp" "$b/in/one.bmp"
-grep -q "Cannot load file $tmp/none.jcp" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch profile message"; }
+grep -qF "qvx: --profile: $tmp/none.jcp: No such file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch profile message"; }
 check batch-same-names 2 "$qvx" batch --profile "$tmp/web.jcp" --no-original-name "$b/in/one.bmp"
-grep -q 'Resulting file names will not differ' "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch names message"; }
+grep -q "^qvx: --no-original-name: the results' names would not differ" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch names message"; }
 check batch-two-prefixes 2 "$qvx" batch --profile "$tmp/web.jcp" --prefix a --prefix-number 1 "$b/in/one.bmp"
 check batch-no-profile 2 "$qvx" batch "$b/in/one.bmp"
 
@@ -379,7 +379,7 @@ cp "$w/src.jpg" "$n/p.jpg"
 cp "$tmp/a.bmp" "$n/q.bmp"
 cp "$n/p.jpg" "$n/p.orig"
 check refuse-own-source 2 "$qvx" compress "$n/p.jpg" -o "$n/p.jpg"
-grep -qxF "qvx: $n/p.jpg: The result $n/p.jpg would replace its own source file (--overwrite allows it)" "$tmp/err" \
+grep -qxF "qvx: $n/p.jpg: would replace its own source (--overwrite allows it)" "$tmp/err" \
   || { fail=$((fail + 1)); echo "FAIL own-source message"; cat "$tmp/err"; }
 cmp -s "$n/p.jpg" "$n/p.orig" || { fail=$((fail + 1)); echo "FAIL refused compress changed its source"; }
 check refuse-not-jpeg 2 "$qvx" compress "$n/p.jpg" -o "$n/q.bmp"
@@ -391,7 +391,7 @@ cmp -s "$n/p.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL --overwrite di
 # JPEG; a result beside its source with another extension is not.
 cp "$n/p.orig" "$n/p.jpg"
 check batch-refuse-in-place 2 "$qvx" batch --profile "$tmp/web.jcp" "$n/p.jpg"
-grep -qF "qvx: batch: The result $n/p.jpg would replace its own source file" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch in-place message"; cat "$tmp/err"; }
+grep -qF "qvx: $n/p.jpg: would replace its own source (give --dest" "$tmp/err" || { fail=$((fail + 1)); echo "FAIL batch in-place message"; cat "$tmp/err"; }
 cmp -s "$n/p.jpg" "$n/p.orig" || { fail=$((fail + 1)); echo "FAIL refused batch changed its source"; }
 check batch-overwrite-in-place 0 "$qvx" batch -q --overwrite --profile "$tmp/web.jcp" "$n/p.jpg"
 cmp -s "$n/p.jpg" "$n/p.orig" && { fail=$((fail + 1)); echo "FAIL batch --overwrite did not replace the source"; }
@@ -487,7 +487,7 @@ dpi|--dpi 300,150
 restart|--restart 8
 levels|--luma 70 --chroma 80
 equalizer|--eq 10,0,0,0,-10 --eq-full
-flags|--gray --progressive --no-max-optimization
+flags|--gray --progressive
 precision|--precision high
 ratio|--ratio 12
 filter|--filter noise:60:3

@@ -162,11 +162,11 @@ std::optional<int> PixelResultRefused(const std::string& input, const std::strin
                                       bool overwrite) {
   const std::optional<PixelFileKind> kind = PixelFileKindOf(output);
   if (!kind) return UsageError(PixelFileRefusal(output));
-  if (overwrite || IsStandardStream(input)) return std::nullopt;
   const TResultKind content = *kind == PixelFileKind::kPng ? TResultKind::kPng : TResultKind::kBmp;
-  if (std::string why = ResultRefusal(input, output, content); !why.empty())
-    return UsageError(output + ": " + RefusalWithHint(why, "(--overwrite allows it)"));
-  return std::nullopt;
+  const TResultClash clash =
+      ResultClashOf(IsStandardStream(input) ? std::string() : input, output, content);
+  if (clash == TResultClash::kNone || (overwrite && OverwriteAllows(clash))) return std::nullopt;
+  return UsageError(RefusedResultLine(output, clash, content, "name another file"));
 }
 
 // The luma metrics of the written result against the picture it was made
@@ -211,9 +211,12 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-std::string RefusalWithHint(const std::string& why, const std::string& hint) {
-  if (why.ends_with(" is read-only")) return why + "; --overwrite replaces it";
-  return why + " " + hint;
+std::string RefusedResultLine(const std::string& shown, TResultClash clash, TResultKind kind,
+                              const std::string& way_past_a_folder) {
+  std::string hint = !OverwriteAllows(clash)             ? way_past_a_folder
+                     : clash == TResultClash::kReadOnly ? "--overwrite replaces it"
+                                                        : "--overwrite allows it";
+  return shown + ": " + ResultClashText(clash, kind) + " (" + hint + ")";
 }
 
 int RunCompress(const std::string& input, const std::string& output, const CompressOptions& options,
@@ -226,10 +229,13 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
   std::optional<OutputFile> result;
   try {
     result.emplace(output);
-    // Nothing is read or written before the result is known to be safe.
-    if (!run.overwrite && !IsStandardStream(input))
-      if (std::string why = ResultRefusal(input, result->Path()); !why.empty())
-        return UsageError(output + ": " + RefusalWithHint(why, "(--overwrite allows it)"));
+    // Nothing is read or written before the result is known to be safe; a
+    // folder, a pipe or a device is never replaced, the rest only when the
+    // user says so.
+    const TResultClash clash =
+        ResultClashOf(IsStandardStream(input) ? std::string() : input, result->Path());
+    if (clash != TResultClash::kNone && (!run.overwrite || !OverwriteAllows(clash)))
+      return UsageError(RefusedResultLine(output, clash, TResultKind::kJpeg, "name a file with -o"));
     source.emplace(input);
   } catch (const std::exception& e) {
     return Fail(input, e);
@@ -342,9 +348,12 @@ int RunProfileSave(const std::string& file, const CompressOptions& options,
     if (!options.profile.empty()) ApplyProfileFile(image, options.profile);
     ApplyCompressOptions(options, image);
     TJPEGProfile profile = CaptureProfile(image);
+    // A gray engine counts as normal precision, but the profile keeps the
+    // sampling the user chose, which counts again wherever it is not gray.
+    profile.Precision = SamplingPrecision(image.settings);
     profile.ProfileName = ProfileNameOf(file);
     SaveProfile(profile, file);
-    if (!common.quiet) std::cerr << "profile written: " << file << "\n";
+    if (!common.quiet) std::cerr << file << ": profile written\n";
     return 0;
   } catch (const std::exception& e) {
     return Fail(file, e);

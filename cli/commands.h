@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/workflow.h"
 #include "imaging/prefilter.h"
 #include "imaging/resample_settings.h"
 
@@ -30,9 +31,10 @@ struct RunOptions;
 // Reports bad usage as "qvx: PROBLEM" on standard error; returns 2.
 int UsageError(const std::string& problem);
 
-// A refused result's reason with how to get past it: a read-only file says
-// that --overwrite replaces it, any other reason gets `hint`.
-std::string RefusalWithHint(const std::string& why, const std::string& hint);
+// A refused result as "RESULT: what it would replace (how to get past it)":
+// --overwrite where it allows the result, else `way_past_a_folder`.
+std::string RefusedResultLine(const std::string& shown, TResultClash clash, TResultKind kind,
+                              const std::string& way_past_a_folder);
 
 // The codec's warnings about a file, one line each on standard error:
 // "qvx: warning: FILE: TEXT" (nothing when quiet).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "cli/commands.h"
 #include "engine/profile_binding.h"
@@ -80,6 +81,12 @@ CLI::Option* AddIntList(CLI::App& app, const std::string& name,
 // The ratio to hold: 0 (off) or 1..kMaxRatio, a finite number.
 constexpr double kMaxRatio = 10000;
 std::optional<double> ParseRatio(const std::string& text) {
+  // Decimal digits with at most one point; strtod alone would take hex
+  // numbers, exponents and leading blanks.
+  const size_t digits = text.find_first_not_of("0123456789.");
+  if (text.empty() || digits != std::string::npos ||
+      std::count(text.begin(), text.end(), '.') > 1 || text == ".")
+    return std::nullopt;
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
@@ -260,12 +267,14 @@ bool PositionOk(const std::string& text) { return ParsePosition(text).has_value(
 }  // namespace
 
 void AddCompressOptions(CLI::App& app, CompressOptions& o) {
-  app.add_option("--profile", o.profile, "Start from a compression profile (.jcp)");
-  CLI::Option* luma = AddOptional(app, "--luma", o.luma_level,
-                                  "Luma compression level 1..100 (1 = best quality; default 51)")
-                          ->check(CLI::Range(1, 100));
-  AddOptional(app, "--chroma", o.chroma_level, "Chroma compression level 1..100 (default 51)")
-      ->check(CLI::Range(1, 100));
+  app.add_option("--profile", o.profile,
+                 "Start from a compression profile: a .jcp file, or a bundled profile's name "
+                 "(qvx profile list)");
+  CLI::Option* luma =
+      AddDecimalOption(app, "--luma", o.luma_level,
+                       "Luma compression level 1..100 (1 = best quality; default 51)", 1, 100);
+  AddDecimalOption(app, "--chroma", o.chroma_level, "Chroma compression level 1..100 (default 51)",
+                   1, 100);
   AddIntList(app, "--eq", o.equalizer, "Equalizer bands B1,...,B5, -50..50 (default 0,0,0,0,0)", 5,
              5, -50, 50, "five bands B1,B2,B3,B4,B5");
   app.add_flag("--eq-full", o.equalizer_full,
@@ -282,8 +291,8 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
               "brightness, 4:2:0), high (colour at full resolution, 4:4:4: sharper colour "
               "edges, larger files), low (brightness at half the resolution of colour)")
       ->check(CLI::IsMember({"normal", "high", "low"}));
-  AddOptional(app, "--restart", o.restart, "Restart interval in MCUs, 0..9999 (default 0: none)")
-      ->check(CLI::Range(0, 9999));
+  AddDecimalOption(app, "--restart", o.restart,
+                   "Restart interval in MCUs, 0..9999 (default 0: none)", 0, 9999);
   AddIntList(app, "--dpi", o.dpi, "Resolution X[,Y] in dots per inch, 1..65535 (default 96)", 1, 2,
              1, 65535, "X or X,Y");
   app.add_flag("--no-max-optimization", o.no_max_optimization,
@@ -306,12 +315,10 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
          "--ratio", [&o](const std::string& text) { o.ratio = ParseRatio(text); },
          "Hold this compression ratio, 1..10000 (default 0: off)")
       ->check(Accepts(ParseRatio, "0 (off) or a ratio from 1 to 10000"));
-  AddOptional(app, "--max-attempts", o.max_attempts,
-              "Passes allowed to reach the ratio, 1..100 (default 10)")
-      ->check(CLI::Range(1, 100));
-  AddOptional(app, "--tolerance", o.tolerance,
-              "Ratio tolerance in percent of the target, 0..100 (default 5)")
-      ->check(CLI::Range(0, 100));
+  AddDecimalOption(app, "--max-attempts", o.max_attempts,
+                   "Passes allowed to reach the ratio, 1..100 (default 10)", 1, 100);
+  AddDecimalOption(app, "--tolerance", o.tolerance,
+                   "Ratio tolerance in percent of the target, 0..100 (default 5)", 0, 100);
   auto filter_check = Accepts(ParsePrefilterOption,
                               "KIND:LEVEL[:RADIUS], KIND one of smoothing, unsharp, noise, luma, "
                               "range, LEVEL 0..100, RADIUS 1..9");
@@ -338,14 +345,14 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
                            ->excludes(text);
   AddOptional(app, "--font", o.font, "Watermark font face (default Verdana or its best match)")
       ->excludes(image);
-  AddOptional(app, "--size", o.size, "Watermark font size in points, 1..4096 (default 96)")
-      ->check(CLI::Range(1, 4096))
+  AddDecimalOption(app, "--size", o.size, "Watermark font size in points, 1..4096 (default 96)", 1,
+                   4096)
       ->excludes(image);
   AddOptional(app, "--color", o.color, "Watermark text colour RRGGBB in hex (default 000000)")
       ->check(Accepts(ColorOk, "a colour RRGGBB in hex"))
       ->excludes(image);
-  AddOptional(app, "--opacity", o.opacity, "Watermark opacity in percent, 0..100 (default 100)")
-      ->check(CLI::Range(0, 100));
+  AddDecimalOption(app, "--opacity", o.opacity,
+                   "Watermark opacity in percent, 0..100 (default 100)", 0, 100);
   AddOptional(app, "--position", o.position,
               "Watermark position: top-left, top, top-right, left, center (or centre), right, "
               "bottom-left, bottom, bottom-right, or H,V in percent 0..100")
@@ -354,13 +361,12 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
               "Picture colour RRGGBB to show through")
       ->check(Accepts(ColorOk, "a colour RRGGBB in hex"))
       ->excludes(text);
-  AddOptional(app, "--tolerance-level", o.tolerance_level,
-              "How far from the transparent colour still shows through, 0..250 (default 0)")
-      ->check(CLI::Range(0, 250))
+  AddDecimalOption(app, "--tolerance-level", o.tolerance_level,
+                   "How far from the transparent colour still shows through, 0..250 (default 0)", 0,
+                   250)
       ->excludes(text);
-  AddOptional(app, "--threshold", o.threshold,
-              "Area threshold in percent of a block, 0..100 (default 50)")
-      ->check(CLI::Range(0, 100));
+  AddDecimalOption(app, "--threshold", o.threshold,
+                   "Area threshold in percent of a block, 0..100 (default 50)", 0, 100);
   CLI::Option* resize =
       AddOptional(app, "--resize", o.resize,
                   "Resize first: WxH in pixels (0 or empty keeps the aspect), or P%")
@@ -371,9 +377,9 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   AddOptional(app, "--method", o.method,
               "Resampling method: bicubic-hq (default), b-spline, bell, mitchell")
       ->check(CLI::IsMember({"bicubic-hq", "b-spline", "bell", "mitchell"}));
-  AddOptional(app, "--fidelity", o.fidelity,
-              "Resampling fidelity 0..256 (default 256: the computed samples)")
-      ->check(CLI::Range(0, kFullFidelity));
+  AddDecimalOption(app, "--fidelity", o.fidelity,
+                   "Resampling fidelity 0..256 (default 256: the computed samples)", 0,
+                   kFullFidelity);
 }
 
 void AddRunOptions(CLI::App& app, RunOptions& o) {
@@ -388,6 +394,49 @@ void AddRunOptions(CLI::App& app, RunOptions& o) {
   app.add_flag("--no-auto-orient", o.no_auto_orient,
                "Leave a JPEG source's pixels as stored even when its EXIF orientation says to "
                "turn them (they are turned only when the EXIF is not kept)");
+}
+
+std::optional<int> ParseDecimal(std::string_view text, int low, int high) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+      value > high)
+    return std::nullopt;
+  return value;
+}
+
+namespace {
+
+CLI::Option* AddDecimal(CLI::App& app, const std::string& name, std::function<void(int)> store,
+                        const std::string& help, int low, int high) {
+  return app
+      .add_option_function<std::string>(
+          name,
+          [store, low, high](const std::string& text) { store(*ParseDecimal(text, low, high)); },
+          help)
+      ->type_name("INT")
+      ->check(CLI::Validator(
+          [low, high](std::string& text) {
+            return ParseDecimal(text, low, high)
+                       ? std::string()
+                       : "takes a whole number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ", not '" + text + "'";
+          },
+          ""));
+}
+
+}  // namespace
+
+CLI::Option* AddDecimalOption(CLI::App& app, const std::string& name, std::optional<int>& target,
+                              const std::string& help, int low, int high) {
+  return AddDecimal(
+      app, name, [&target](int v) { target = v; }, help, low, high);
+}
+
+CLI::Option* AddDecimalOption(CLI::App& app, const std::string& name, int& target,
+                              const std::string& help, int low, int high) {
+  return AddDecimal(
+      app, name, [&target](int v) { target = v; }, help, low, high);
 }
 
 std::optional<uint64_t> ParseFileSize(const std::string& text) {
@@ -421,13 +470,45 @@ void AddCompressOnlyOptions(CLI::App& app, RunOptions& o) {
 }
 
 std::string CompressOptionsProblem(const CompressOptions& o) {
-  bool watermark_setting = o.font || o.color || o.position || o.transparent_color || o.size ||
-                           o.opacity || o.tolerance_level;
-  if (watermark_setting && !o.watermark_text && !o.watermark_image)
-    return "watermark settings need --watermark-text or --watermark-image";
+  const std::pair<bool, const char*> watermark_settings[] = {
+      {o.font.has_value(), "--font"},
+      {o.size.has_value(), "--size"},
+      {o.color.has_value(), "--color"},
+      {o.opacity.has_value(), "--opacity"},
+      {o.position.has_value(), "--position"},
+      {o.transparent_color.has_value(), "--transparent-color"},
+      {o.tolerance_level.has_value(), "--tolerance-level"}};
+  if (!o.watermark_text && !o.watermark_image)
+    for (const auto& [given, name] : watermark_settings)
+      if (given)
+        return std::string(name) +
+               ": a watermark setting; give --watermark-text or --watermark-image too";
   if (o.watermark_text && o.watermark_text->empty()) return "--watermark-text: takes a text";
   if (o.watermark_image && o.watermark_image->empty())
     return "--watermark-image: takes a picture file";
+  return {};
+}
+
+std::string ProfileSaveProblem(const CompressOptions& o) {
+  // A profile file reads no larger resolution back.
+  constexpr int kMostProfileDpi = 32000;
+  const std::string program_setting = ": a program setting, not a profile field; give it to ";
+  if (!o.selections.empty()) return "--select: needs a picture; give it to compress";
+  if (o.tolerance) return "--tolerance" + program_setting + "compress or batch";
+  if (o.max_attempts) return "--max-attempts" + program_setting + "compress or batch";
+  if (o.no_max_optimization) return "--no-max-optimization" + program_setting + "compress";
+  if (o.dpi)
+    for (int dpi : *o.dpi)
+      if (dpi > kMostProfileDpi)
+        return "--dpi: a profile holds 1 to " + std::to_string(kMostProfileDpi) + " dpi, not " +
+               std::to_string(dpi);
+  if (o.comment && !o.comment->empty()) {
+    const auto blank = [](unsigned char c) { return c <= ' '; };
+    if (blank(static_cast<unsigned char>(o.comment->front())) ||
+        blank(static_cast<unsigned char>(o.comment->back())))
+      return "--comment: a profile keeps no blanks or control characters at either end of its "
+             "comment";
+  }
   return {};
 }
 

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/jpeg_image.h"
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace qvx::cli {
 
@@ -68,6 +70,17 @@ void AddRunOptions(CLI::App& app, RunOptions& options);
 // AddCompressOptions) and --metrics.
 void AddCompressOnlyOptions(CLI::App& app, RunOptions& options);
 
+// A whole decimal number from `low` to `high`: digits after an optional
+// minus sign and nothing else, so "0x10", "1e2", " 5" and "+5" are refused
+// rather than read another way. Nullopt for anything else.
+std::optional<int> ParseDecimal(std::string_view text, int low, int high);
+
+// Declares an option taking such a number; the value goes to `target`.
+CLI::Option* AddDecimalOption(CLI::App& app, const std::string& name, std::optional<int>& target,
+                              const std::string& help, int low, int high);
+CLI::Option* AddDecimalOption(CLI::App& app, const std::string& name, int& target,
+                              const std::string& help, int low, int high);
+
 // A file size: whole bytes, or with K (1024 bytes) or M (1024 K) after the
 // number; at least one byte and at most 1 T. Nullopt for anything else.
 std::optional<uint64_t> ParseFileSize(const std::string& text);
@@ -76,6 +89,11 @@ std::optional<uint64_t> ParseFileSize(const std::string& text);
 // watermark setting without a watermark, a ratio out of range), as
 // "--option: why"; empty when there is none.
 std::string CompressOptionsProblem(const CompressOptions& options);
+
+// The usage problem of options that profile save cannot keep in a profile
+// (program settings, selections that need a picture, values beyond what a
+// profile file holds), as "--option: why"; empty when there is none.
+std::string ProfileSaveProblem(const CompressOptions& options);
 
 // Applies the options given on the command line over the engine's settings.
 // Throws EQvxError with a message for values out of range.

@@ -31,7 +31,7 @@ cp "$s/web_a.jpg" "$tmp/web_a.orig"
 for extra in "" "--overwrite" "--overwrite -j 2"; do
   # shellcheck disable=SC2086
   check "batch-other-source[$extra]" 2 "$qvx" batch $extra --prefix web_ --profile "$tmp/web.jcp" "$s"
-  grep -qxF "qvx: batch: The result $s/web_a.jpg of $s/a.jpg would replace $s/web_a.jpg, another source of this run (give --dest, another prefix or another suffix)" "$tmp/err" \
+  grep -qxF "qvx: $s/web_a.jpg: the result of $s/a.jpg would replace another source of this run (give --dest, another prefix or another suffix)" "$tmp/err" \
     || { bad "other-source message [$extra]"; cat "$tmp/err"; }
   cmp -s "$s/web_a.jpg" "$tmp/web_a.orig" || bad "batch [$extra] replaced another source"
 done
@@ -59,7 +59,7 @@ while IFS='|' read -r name target content why; do
     [ -e "$p/$target" ] && cp "$p/$target" "$tmp/before"
     if [ -n "$why" ]; then
       check "$command-$name" 2 "$qvx" "$command" "$p/src.bmp" "$p/$target" "${args[@]}"
-      [ "$(wc -l <"$tmp/err")" = 1 ] && grep -qF "qvx: $p/$target: The result $p/$target $why" "$tmp/err" \
+      [ "$(wc -l <"$tmp/err")" = 1 ] && grep -qxF "qvx: $p/$target: $why" "$tmp/err" \
         || { bad "$command-$name message"; cat "$tmp/err"; }
       cmp -s "$p/$target" "$tmp/before" || bad "$command-$name changed the file"
       check "$command-$name-overwrite" 0 "$qvx" "$command" -q --overwrite "$p/src.bmp" "$p/$target" "${args[@]}"
@@ -70,11 +70,11 @@ while IFS='|' read -r name target content why; do
     grep -q 'Bits per pixel: *24' "$tmp/out" || bad "$command-$name wrote no picture"
   done
 done <<CASES
-own-source|src.bmp|source|would replace its own source file (--overwrite allows it)
+own-source|src.bmp|source|would replace its own source (--overwrite allows it)
 png-name-bmp-content|t.png|a.bmp|would replace a file that is not a PNG (--overwrite allows it)
 bmp-name-png-content|t.bmp|a.png|would replace a file that is not a BMP (--overwrite allows it)
 jpeg-content|t.bmp|a.jpg|would replace a file that is not a BMP (--overwrite allows it)
-read-only|t.png|a.png|is read-only; --overwrite replaces it
+read-only|t.png|a.png|is read-only (--overwrite replaces it)
 same-kind-png|t.png|a.png|
 same-kind-bmp|t.bmp|a.bmp|
 new-file|t.bmp|none|
@@ -85,10 +85,10 @@ r="$tmp/readonly"
 mkdir -p "$r"
 cp "$tmp/a.jpg" "$r/a.jpg" && chmod 444 "$r/a.jpg" && cp "$r/a.jpg" "$tmp/before"
 check compress-read-only 2 "$qvx" compress "$tmp/a.bmp" -o "$r/a.jpg"
-grep -qxF "qvx: $r/a.jpg: The result $r/a.jpg is read-only; --overwrite replaces it" "$tmp/err" || { bad "compress read-only message"; cat "$tmp/err"; }
+grep -qxF "qvx: $r/a.jpg: is read-only (--overwrite replaces it)" "$tmp/err" || { bad "compress read-only message"; cat "$tmp/err"; }
 cmp -s "$r/a.jpg" "$tmp/before" || bad "compress replaced a read-only file"
 check batch-read-only 2 "$qvx" batch --profile "$tmp/web.jcp" --dest "$r" "$tmp/a.bmp"
-grep -qxF "qvx: batch: The result $r/a.jpg is read-only; --overwrite replaces it" "$tmp/err" || { bad "batch read-only message"; cat "$tmp/err"; }
+grep -qxF "qvx: $r/a.jpg: is read-only (--overwrite replaces it)" "$tmp/err" || { bad "batch read-only message"; cat "$tmp/err"; }
 cmp -s "$r/a.jpg" "$tmp/before" || bad "batch replaced a read-only file"
 check compress-read-only-overwrite 0 "$qvx" compress -q --overwrite --luma 90 "$tmp/a.bmp" -o "$r/a.jpg"
 cmp -s "$r/a.jpg" "$tmp/before" && bad "compress --overwrite left the read-only file"
@@ -163,7 +163,7 @@ cp "$tmp/a.bmp" "$d/in/one.bmp"
 cp "$tmp/a.bmp" "$d/in/sub/two.bmp"
 for round in 1 2; do
   check "dest-inside-$round" 0 "$qvx" batch -r --profile "$tmp/web.jcp" --dest "$d/in/out" "$d/in"
-  grep -qxF "qvx: 2 file(s) processed in" <(sed 's/ in .*/ in/' "$tmp/err") || { bad "dest inside, round $round"; cat "$tmp/err"; }
+  grep -qxF "qvx: 2 files processed in" <(sed 's/ in .*/ in/' "$tmp/err") || { bad "dest inside, round $round"; cat "$tmp/err"; }
 done
 [ ! -e "$d/in/out/out" ] || bad "results were compressed again"
 

@@ -192,6 +192,16 @@ std::string RatioText(int width, int height, uint64_t compressed_bytes) {
   return text;
 }
 
+std::string Counted(int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string BatchFailureSummary(int error_count, int file_count) {
+  return Counted(error_count, "error", "errors") +
+         " encountered during batch processing.\nSuccessfully processed " +
+         Counted(file_count - error_count, "image", "images") + " of " + std::to_string(file_count);
+}
+
 std::string HeldRatioWarning(const TPictureWorkflow& flow) {
   const TJPEGImage& image = flow.Image();
   const double target = image.settings.ComprRatio;
@@ -202,9 +212,9 @@ std::string HeldRatioWarning(const TPictureWorkflow& flow) {
   if (std::abs(reached - target) * 100.0 <= tolerance * target) return {};
   char text[160];
   std::snprintf(text, sizeof text,
-                "ratio 1:%g not reached within %g %%: the result has 1:%.*f after %d passes",
-                target, tolerance, reached < 1 ? 3 : 1, reached, image.AttemptCount());
-  return text;
+                "ratio 1:%g not reached within %g %%: the result has 1:%.*f after ", target,
+                tolerance, reached < 1 ? 3 : 1, reached);
+  return text + Counted(image.AttemptCount(), "pass", "passes");
 }
 
 JsonObject CompressionFacts(const std::string& input, const std::string& output,

@@ -56,6 +56,13 @@ std::string JsonString(std::string_view text);
 // (`name.encode("utf-8", "surrogateescape")` returns the bytes).
 std::string JsonFileNameString(std::string_view name);
 
+// "1 pass", "2 passes": the count and the word that goes with it.
+std::string Counted(int64_t count, std::string_view one, std::string_view many);
+
+// The end of a batch run with failures: how many failed, how many of the
+// files were processed.
+std::string BatchFailureSummary(int error_count, int file_count);
+
 // "1234567 -> 345678 bytes (-72.0 %)"; a result larger than its input adds
 // ", larger than the input".
 std::string SizeChangeText(uint64_t input_bytes, uint64_t output_bytes);

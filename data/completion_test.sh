@@ -12,6 +12,15 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir photos
 touch a.png B.JPG notes.txt web.jcp photos/c.tif
+# --profile offers the bundled profiles' names too, matched in any case, from the data
+# folder beside the qvx on the PATH.
+tree=$(mktemp -d)
+trap 'rm -rf "$work" "$tree"' EXIT
+mkdir -p "$tree/bin" "$tree/share/quorvex/profiles"
+printf '#!/bin/sh\n' >"$tree/bin/qvx"
+chmod +x "$tree/bin/qvx"
+touch "$tree/share/quorvex/profiles/Studio.jcp" "$tree/share/quorvex/profiles/E-mail.jcp"
+PATH="$tree/bin:$PATH"
 
 # complete LINE: the sorted completions bash offers at the end of LINE.
 complete_line() {
@@ -39,15 +48,20 @@ expect 'qvx compress a.png --precision h' 'high'
 expect 'qvx resize a.png out.png --method b-' 'b-spline'
 expect 'qvx compress --filter n' 'noise:'
 expect 'qvx profile s' 'save'
+expect 'qvx profile ' 'list save'
+expect 'qvx profile save p.jcp --t' '--threshold --thumbnail --tolerance-level --transparent-color'
+expect 'qvx compress --t' '--target-size --threshold --thumbnail --tolerance --tolerance-level --transparent-color'
 # File kinds: pictures (any case) and folders as inputs, profiles after
 # --profile, JPEG files after -o, PNG or BMP as a decoded output.
 expect 'qvx compress ' 'B.JPG a.png photos'
-expect 'qvx compress a.png --profile ' 'photos web.jcp'
+expect 'qvx compress a.png --profile ' 'E-mail Studio photos web.jcp'
 expect 'qvx compress a.png --luma 30 -o ' 'B.JPG photos'
 expect 'qvx decode a.png ' 'a.png photos'
 expect 'qvx batch --profile web.jcp --dest ' 'photos'
 expect 'qvx batch --profile web.jcp photos/' 'photos/c.tif'
 expect 'qvx info a.png --json ' ''
+expect 'qvx compress a.png --profile s' 'Studio'
+expect 'qvx batch --profile e' 'E-mail'
 
 # --option=value, as bash splits it (at "=") and as one word.
 expect_words() {  # expect_words WANTED WORD...
@@ -69,7 +83,7 @@ expect_words 'a.png photos' qvx resize --method = bell B.JPG ''
 help_options() {
   "$qvx" "$@" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | sed 's/^[ ,]//' | sort -u | tr '\n' ' '
 }
-for command in '' info compress batch profile 'profile save' decode resize prefilter; do
+for command in '' info compress batch profile 'profile save' 'profile list' decode resize prefilter; do
   # shellcheck disable=SC2086  # the command's words are meant to split
   wanted=$(help_options $command)
   got=$(_qvx_options_of "$command" | tr -s ' \n' '\n\n' | grep . | sort -u | tr '\n' ' ')

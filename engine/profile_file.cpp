@@ -485,7 +485,78 @@ int WriteSelUnits(ProfileWriter& w, const TJPEGProfile& p) {
   return written;
 }
 
+// The keys a profile file has, numbered ones without their number.
+constexpr std::string_view kProfileKeys[] = {"Version",
+                                             "MatchMask",
+                                             "KeepJPEGDataMask",
+                                             "LumCompressionLevel",
+                                             "ChromCompressionLevel",
+                                             "ComprRatio",
+                                             "QualityEqualizerBand",
+                                             "ActiveFilter",
+                                             "FilterValue",
+                                             "FilterRadius",
+                                             "Grayscale",
+                                             "ProgressiveEncoding",
+                                             "Precision",
+                                             "RestartInterval",
+                                             "EqualizerFullControl",
+                                             "Comments",
+                                             "ResamplingPurpose",
+                                             "ResamplingWidth",
+                                             "ResamplingHeight",
+                                             "ResamplingWUnits",
+                                             "ResamplingHUnits",
+                                             "ResamplingMethod",
+                                             "ResamplingFidLevel",
+                                             "ResolutionHorzDPI",
+                                             "ResolutionVertDPI",
+                                             "SelectiveCompression",
+                                             "SelLumCompressionLevel",
+                                             "SelChromCompressionLevel",
+                                             "SelThreshold",
+                                             "SelQualityEqualizerBand",
+                                             "SelActiveFilter",
+                                             "SelFilterValue",
+                                             "SelFilterRadius",
+                                             "NumOverlays",
+                                             "OverlayType",
+                                             "NumSelUnits",
+                                             "SelUnitKind"};
+
+bool IsProfileKey(std::string_view key) {
+  while (!key.empty() && key.back() >= '0' && key.back() <= '9') key.remove_suffix(1);
+  return std::any_of(std::begin(kProfileKeys), std::end(kProfileKeys),
+                     [key](std::string_view known) { return CompareNoCase(key, known) == 0; });
+}
+
+// Control bytes no text file holds; tabs, line and page breaks and the old
+// end-of-file mark (Ctrl-Z) are text, and NULs are dropped by the reader.
+bool IsBinaryByte(uint8_t c) {
+  if (c == '\0' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A)
+    return false;
+  return c < 0x20 || c == 0x7F;
+}
+
 }  // namespace
+
+std::string ProfileContentProblem(std::span<const uint8_t> bytes) {
+  if (bytes.size() > kMaxProfileFileBytes) return "not a compression profile: too large";
+  const std::string text =
+      WithoutNuls(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(pos, end - pos);
+    const size_t eq = line.find('=');
+    if (eq != std::string_view::npos && IsProfileKey(line.substr(0, eq))) return {};
+    for (char c : line)
+      if (IsBinaryByte(static_cast<uint8_t>(c))) return "not a compression profile: binary data";
+    pos = end + 1;
+  }
+  return "not a compression profile: no profile settings (lines such as LumCompressionLevel=51)";
+}
 
 std::string ProfileNameOf(const std::filesystem::path& file_name) {
   std::string name = file_name.filename().string();

@@ -62,6 +62,15 @@ TProfileFile LoadProfile(const std::filesystem::path& path, const TJPEGProfile& 
 TProfileFile LoadProfileFromBytes(std::span<const uint8_t> bytes,
                                   const std::filesystem::path& file_name, const TJPEGProfile& base);
 
+// Why the bytes are not a compression profile, or empty when they are one.
+// The reader itself takes any text (it skips what it does not know), so a
+// front end that is handed a file by the user asks this first: a profile is
+// text, and it has at least one line "KEY=value" whose key a profile has.
+// What comes before the first such line must be text too (a picture or
+// another binary file fails here); the values after it are not judged, since
+// a comment or watermark text may hold any byte.
+std::string ProfileContentProblem(std::span<const uint8_t> bytes);
+
 // The profile's name for a file: the file name without folder and without its
 // last extension, at most 64 characters.
 std::string ProfileNameOf(const std::filesystem::path& file_name);

@@ -396,6 +396,50 @@ TEST(ProfileFileTest, SavesAndLoadsFiles) {
   fs::remove_all(dir);
 }
 
+TEST(ProfileFileTest, FilesThatAreNoProfilesAreTold) {
+  auto problem = [](std::string_view text) {
+    return ProfileContentProblem(
+        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  };
+  struct Case {
+    std::string text;
+    std::string_view problem;  // empty: a profile
+  };
+  const Case cases[] = {
+      // What the writer writes, the desktop program's files included.
+      {FormatProfile(RichProfile()), ""},
+      {FormatProfile(TJPEGProfile{}), ""},
+      // Files the reader has always taken: no section lines, any case,
+      // NULs, a comment full of control bytes after the first key.
+      {"LumCompressionLevel=20", ""},
+      {"lumcompressionlevel=20\r\n", ""},
+      {"\0\0 \nLumCompress\0ionLevel=1\0\r\n\0"s, ""},
+      {"[ Quorvex ]\r\nVersion=4\r\nComments=\x01\x02\x1b\r\n", ""},
+      {"NumOverlays=1\nOverlayType1=1", ""},
+      {"QualityEqualizerBand3=7", ""},
+      {"\t[ Main ]\f\x1a\nNumSelUnits=0", ""},
+      // Text without a profile key.
+      {"", "no profile settings"},
+      {"root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/bin/sh\n", "no profile settings"},
+      {"[ Quorvex ]\r\n[ Compression Profile ]\r\n", "no profile settings"},
+      {"[section]\nname=value\nLumCompressionLevel 20\n", "no profile settings"},
+      // Binary files, even with a key further on.
+      {"\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01"s, "binary data"},
+      {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02"s, "binary data"},
+      {"\x01\x02\x03\nLumCompressionLevel=20", "binary data"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = problem(c.text);
+    if (c.problem.empty()) {
+      EXPECT_EQ(got, "") << c.text;
+    } else {
+      EXPECT_NE(got.find(c.problem), std::string::npos) << c.text << " gave " << got;
+      EXPECT_EQ(got.rfind("not a compression profile: ", 0), 0u) << got;
+    }
+  }
+  EXPECT_NE(problem(std::string(kMaxProfileFileBytes + 1, 'x')), "");
+}
+
 TEST(ProfileFileTest, ProfileNames) {
   EXPECT_EQ(ProfileNameOf("/a/b.c/Web.v2.jcp"), "Web.v2");
   EXPECT_EQ(ProfileNameOf("Plain"), "Plain");
