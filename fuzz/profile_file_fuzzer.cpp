@@ -1,6 +1,7 @@
-// Arbitrary bytes as a compression profile file: the reader may refuse them,
-// never crash; and whatever it accepts, writing and reading again settles
-// after one round.
+// Arbitrary bytes as a compression profile file: the check that tells a
+// profile from any other file and the reader may refuse them, never crash;
+// and whatever the reader accepts, writing and reading again settles after
+// one round.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,6 +23,7 @@ qvx::TJPEGProfile Reload(const qvx::TJPEGProfile& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)qvx::ProfileContentProblem(std::span(data, size));
   try {
     qvx::TProfileFile f =
         qvx::LoadProfileFromBytes(std::span(data, size), "f.jcp", qvx::TJPEGProfile{});
