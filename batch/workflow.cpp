@@ -279,7 +279,7 @@ void TPictureWorkflow::TakeOverSourceSettings(bool adopt) {
 
 void TPictureWorkflow::TakeOverResolution(const TStatedResolution& resolution) {
   // JFIF densities are whole dots per inch from 1 to 65535.
-  auto density = [](double dpi) { return static_cast<int>(Round(std::clamp(dpi, 1.0, 65535.0))); };
+  auto density = [](double dpi) { return static_cast<int>(Round(std::clamp(dpi, double{kMinDpi}, double{kMaxJfifDensity}))); };
   TWorkingSettings& s = image_.settings;
   s.DensityUnit = 1;
   s.XDensity = density(resolution.x);

@@ -96,9 +96,9 @@ std::optional<double> ParseRatio(const std::string& text) {
 }
 
 uint8_t QualityFromLevel(int level, const char* what) {
-  if (level < 1 || level > 100)
+  if (level < kMinLevel || level > kMaxLevel)
     throw EQvxError(std::string(what) + " must be a compression level from 1 to 100");
-  return static_cast<uint8_t>(101 - level);
+  return QualityOfLevel(level);
 }
 
 std::array<int8_t, kEqualizerBands> BandsFrom(const std::vector<int>& values, const char* what) {
@@ -292,9 +292,9 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
               "edges, larger files), low (brightness at half the resolution of colour)")
       ->check(CLI::IsMember({"normal", "high", "low"}));
   AddDecimalOption(app, "--restart", o.restart,
-                   "Restart interval in MCUs, 0..9999 (default 0: none)", 0, 9999);
+                   "Restart interval in MCUs, 0..9999 (default 0: none)", 0, kMaxRestartInterval);
   AddIntList(app, "--dpi", o.dpi, "Resolution X[,Y] in dots per inch, 1..65535 (default 96)", 1, 2,
-             1, 65535, "X or X,Y");
+             kMinDpi, kMaxJfifDensity, "X or X,Y");
   app.add_flag("--no-max-optimization", o.no_max_optimization,
                "Standard Huffman tables instead of optimized ones");
   AddOptional(app, "--comment", o.comment, "Comment text to write");
@@ -490,8 +490,6 @@ std::string CompressOptionsProblem(const CompressOptions& o) {
 }
 
 std::string ProfileSaveProblem(const CompressOptions& o) {
-  // A profile file reads no larger resolution back.
-  constexpr int kMostProfileDpi = 32000;
   const std::string program_setting = ": a program setting, not a profile field; give it to ";
   if (!o.selections.empty()) return "--select: needs a picture; give it to compress";
   if (o.tolerance) return "--tolerance" + program_setting + "compress or batch";
@@ -499,8 +497,8 @@ std::string ProfileSaveProblem(const CompressOptions& o) {
   if (o.no_max_optimization) return "--no-max-optimization" + program_setting + "compress";
   if (o.dpi)
     for (int dpi : *o.dpi)
-      if (dpi > kMostProfileDpi)
-        return "--dpi: a profile holds 1 to " + std::to_string(kMostProfileDpi) + " dpi, not " +
+      if (dpi > kMaxProfileDpi)
+        return "--dpi: a profile holds 1 to " + std::to_string(kMaxProfileDpi) + " dpi, not " +
                std::to_string(dpi);
   if (o.comment && !o.comment->empty()) {
     const auto blank = [](unsigned char c) { return c <= ' '; };
@@ -529,7 +527,7 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   }
   // A group the user names is carried by a profile saved from the settings.
   if (o.restart) {
-    if (*o.restart < 0 || *o.restart > 9999)
+    if (*o.restart < 0 || *o.restart > kMaxRestartInterval)
       throw EQvxError("--restart takes an interval from 0 to 9999");
     s.RestartInterval = static_cast<uint32_t>(*o.restart);
     s.MatchMask |= kMatchIntegrityMarks;
@@ -537,7 +535,7 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   if (o.dpi) {
     if (o.dpi->empty() || o.dpi->size() > 2) throw EQvxError("--dpi takes X or X,Y");
     int x = o.dpi->front(), y = o.dpi->back();
-    if (x < 1 || x > 65535 || y < 1 || y > 65535)
+    if (x < kMinDpi || x > kMaxJfifDensity || y < kMinDpi || y > kMaxJfifDensity)
       throw EQvxError("--dpi values run from 1 to 65535");
     s.DensityUnit = 1;
     s.XDensity = x;

@@ -168,7 +168,7 @@ std::pair<int, int> LevelsUsed(const TJPEGImage& image) {
   const bool held = image.settings.ComprRatio > 0;
   const int luma = held ? image.WorkingProfile.LumQuality : image.settings.LumQuality;
   const int chroma = held ? image.WorkingProfile.ChromQuality : image.settings.ChromQuality;
-  return {101 - luma, 101 - chroma};
+  return {LevelOfQuality(luma), LevelOfQuality(chroma)};
 }
 
 std::string SizeChangeText(uint64_t input_bytes, uint64_t output_bytes) {

@@ -37,8 +37,8 @@ TResetGroup PrefilterResetGroup(TArea area);
 
 inline constexpr int kLevelMin = 1, kLevelMax = 100;
 // Sliders show the compression level 101 − quality.
-constexpr uint8_t QualityOfPosition(int position) { return static_cast<uint8_t>(101 - position); }
-constexpr int PositionOfQuality(int quality) { return 101 - quality; }
+constexpr uint8_t QualityOfPosition(int position) { return QualityOfLevel(position); }
+constexpr int PositionOfQuality(int quality) { return LevelOfQuality(quality); }
 
 uint8_t& StoredQuality(TWorkingSettings& settings, TArea area, TChannel channel);
 

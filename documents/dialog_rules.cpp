@@ -32,25 +32,25 @@ void StoreDefaultProfile(TAppSettings& settings, const TDefaultProfileChoice& sh
 
 TIntegrityMarks ShownIntegrityMarks(uint32_t restart_interval) {
   if (restart_interval == 0) return {};
-  return {true, static_cast<int>(std::min<uint32_t>(restart_interval, kMaxMarkInterval))};
+  return {true, static_cast<int>(std::min<uint32_t>(restart_interval, kMaxRestartInterval))};
 }
 
 uint32_t RestartIntervalOf(const TIntegrityMarks& marks) {
   if (!marks.insert) return 0;
-  return static_cast<uint32_t>(std::clamp(marks.interval, kMinMarkInterval, kMaxMarkInterval));
+  return static_cast<uint32_t>(std::clamp(marks.interval, kMinMarkInterval, kMaxRestartInterval));
 }
 
 TResolutionValues ShownResolution(int horz, int vert, bool profile_default) {
   TResolutionValues values;
-  values.horz = std::clamp(horz, kMinDpi, kMaxDpi);
-  values.vert = std::clamp(vert, kMinDpi, kMaxDpi);
+  values.horz = std::clamp(horz, kMinDpi, kMaxProfileDpi);
+  values.vert = std::clamp(vert, kMinDpi, kMaxProfileDpi);
   values.equal = values.horz == values.vert;
   values.profile_default = profile_default;
   return values;
 }
 
 void EditResolution(TResolutionValues& values, bool horizontal, int value) {
-  value = std::clamp(value, kMinDpi, kMaxDpi);
+  value = std::clamp(value, kMinDpi, kMaxProfileDpi);
   (horizontal ? values.horz : values.vert) = value;
   if (values.equal) values.horz = values.vert = value;
 }

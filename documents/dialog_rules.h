@@ -38,8 +38,8 @@ void StoreDefaultProfile(TAppSettings& settings, const TDefaultProfileChoice& sh
 
 // --- Integrity marks ---------------------------------------------------------------------
 
+// The dialog asks for 1..kMaxRestartInterval MCUs when marks are inserted.
 inline constexpr int kMinMarkInterval = 1;
-inline constexpr int kMaxMarkInterval = 9999;
 inline constexpr int kDefaultMarkInterval = 24;
 
 struct TIntegrityMarks {
@@ -53,8 +53,6 @@ uint32_t RestartIntervalOf(const TIntegrityMarks& marks);
 
 // --- Change Resolution -----------------------------------------------------------------
 
-inline constexpr int kMinDpi = 1;
-inline constexpr int kMaxDpi = 32000;
 
 struct TResolutionValues {
   int horz = 96, vert = 96;

@@ -52,8 +52,8 @@ void AddAreaRows(std::vector<TProfileRow>& rows, const AreaFields& f, const char
     if (!filled) value.clear(), kind = "";
     rows.push_back({std::move(name) + suffix, std::move(value), kind});
   };
-  row("Luma Compression Level", std::to_string(101 - f.lum), level_kind);
-  row("Chroma Compression Level", std::to_string(101 - f.chrom), level_kind);
+  row("Luma Compression Level", std::to_string(LevelOfQuality(f.lum)), level_kind);
+  row("Chroma Compression Level", std::to_string(LevelOfQuality(f.chrom)), level_kind);
   if (with_control)
     rows.push_back({"Equalizer control", p.EqualizerFullControl ? "Full" : "Adjustment", ""});
   for (int band = 0; band < kEqualizerBands; ++band)

@@ -54,8 +54,24 @@ constexpr uint32_t kDefaultKeepJPEGDataMask = kKeepComment;
 // Kinds of selection units in SelData.
 enum TSelUnitKind : int32_t { kSelRectangle = 0, kSelEllipse = 1, kSelPolygon = 2 };
 
-// Qualities run 1 (strongest compression) .. 100 (best); users see the
-// compression level 101 − quality. Strings are UTF-8 in memory.
+// Qualities run 1 (strongest compression) .. 100 (best); people see and type
+// the compression level 101 − quality (1 best .. 100 smallest), on the
+// sliders, in the profile files and in qvx alike.
+inline constexpr int kMinLevel = 1;
+inline constexpr int kMaxLevel = 100;
+constexpr int LevelOfQuality(int quality) { return 101 - quality; }
+constexpr uint8_t QualityOfLevel(int level) { return static_cast<uint8_t>(101 - level); }
+
+// The restart interval in MCUs that the dialogs, the profile files and qvx
+// take (0: none).
+inline constexpr int kMaxRestartInterval = 9999;
+// The resolution a profile file holds, in dots per inch; a JFIF header holds
+// up to 65535.
+inline constexpr int kMinDpi = 1;
+inline constexpr int kMaxProfileDpi = 32000;
+inline constexpr int kMaxJfifDensity = 65535;
+
+// Strings are UTF-8 in memory.
 struct TJPEGProfile {
   uint8_t LumQuality = 50;
   uint8_t ChromQuality = 50;

@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kFileVersion = 4;
 constexpr int kOldestVersionWithoutWatermarkBit = 3;
-constexpr int64_t kMaxRestartInterval = 9999;
-constexpr int64_t kMaxDpi = 32000;
 constexpr int kMaxRadius = 9;
 constexpr int kMaxToleranceLevel = 250;
 constexpr size_t kMaxProfileNameChars = 64;
@@ -245,8 +243,8 @@ void ReadResampling(const ProfileText& t, TJPEGProfile& p) {
   r.Method = t.Clamped("ResamplingMethod", 0, 0, 3);
   r.Fidelity = t.Clamped("ResamplingFidLevel", 256, 0, 256);
   if (p.MatchMask & kMatchResolution) {
-    r.HorzDPI = t.Clamped("ResolutionHorzDPI", 0, 0, kMaxDpi);
-    r.VertDPI = t.Clamped("ResolutionVertDPI", 0, 0, kMaxDpi);
+    r.HorzDPI = t.Clamped("ResolutionHorzDPI", 0, 0, kMaxProfileDpi);
+    r.VertDPI = t.Clamped("ResolutionVertDPI", 0, 0, kMaxProfileDpi);
   }
 }
 
@@ -388,8 +386,8 @@ int64_t RatioThousandths(float ratio) {
 void WriteMain(ProfileWriter& w, const TJPEGProfile& p) {
   w.Entry("MatchMask", p.MatchMask);
   w.Entry("KeepJPEGDataMask", AsInt32(p.KeepJPEGDataMask));
-  w.Entry("LumCompressionLevel", 101 - p.LumQuality);
-  w.Entry("ChromCompressionLevel", 101 - p.ChromQuality);
+  w.Entry("LumCompressionLevel", LevelOfQuality(p.LumQuality));
+  w.Entry("ChromCompressionLevel", LevelOfQuality(p.ChromQuality));
   w.Entry("ComprRatio", RatioThousandths(p.ComprRatio));
   for (int i = 0; i < kEqualizerBands; ++i)
     w.Entry(Numbered("QualityEqualizerBand", i + 1), p.QualityEqualizerBand[i]);
@@ -421,8 +419,8 @@ void WriteResampling(ProfileWriter& w, const TJPEGProfile& p) {
 
 void WriteSelectedArea(ProfileWriter& w, const TJPEGProfile& p) {
   w.Entry("SelectiveCompression", 1);
-  w.Entry("SelLumCompressionLevel", 101 - p.SelLumQuality);
-  w.Entry("SelChromCompressionLevel", 101 - p.SelChromQuality);
+  w.Entry("SelLumCompressionLevel", LevelOfQuality(p.SelLumQuality));
+  w.Entry("SelChromCompressionLevel", LevelOfQuality(p.SelChromQuality));
   w.Entry("SelThreshold", p.SelThreshold);
   for (int i = 0; i < kEqualizerBands; ++i)
     w.Entry(Numbered("SelQualityEqualizerBand", i + 1), p.SelQualityEqualizerBand[i]);

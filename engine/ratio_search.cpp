@@ -15,8 +15,8 @@
 namespace qvx {
 namespace {
 
-// The scales the search moves on: quality levels and equalizer bands.
-constexpr int kMinLevel = 1, kMaxLevel = 100;
+// The scales the search moves on: qualities (which run over the same 1..100
+// as the levels, kMinLevel..kMaxLevel) and equalizer bands.
 constexpr int kMinBand = -50, kMaxBand = 50;
 // A band b sits at level b + kBandToLevel on the level scale.
 constexpr int kBandToLevel = 50;

@@ -208,7 +208,7 @@ class DialogsTest : public QObject {
     QCOMPARE(result.horz, 150);
     QCOMPARE(result.vert, 150);
     QVERIFY(result.profile_default);
-    QCOMPARE(ShownResolution(0, 40000, false).vert, kMaxDpi);
+    QCOMPARE(ShownResolution(0, 40000, false).vert, kMaxProfileDpi);
   }
 
   void ImageInformationShowsTheTexts() {

@@ -34,7 +34,7 @@ TIntMarksForm::TIntMarksForm(QWidget* parent, const TIntegrityMarks& marks) : QD
   auto* label = new QLabel(QStringLiteral("Interval:"), options);
   interval_ = new QSpinBox(options);
   interval_->setObjectName(QStringLiteral("IntervalSpin"));
-  interval_->setRange(kMinMarkInterval, kMaxMarkInterval);
+  interval_->setRange(kMinMarkInterval, kMaxRestartInterval);
   label->setBuddy(interval_);
   interval_row->addSpacing(20);
   interval_row->addWidget(label);

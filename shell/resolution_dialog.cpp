@@ -22,7 +22,7 @@ ResolutionDialog::ResolutionDialog(QWidget* parent, const TResolutionValues& val
   horz_->setObjectName(QStringLiteral("HorzSpin"));
   vert_->setObjectName(QStringLiteral("VertSpin"));
   for (QSpinBox* spin : {horz_, vert_}) {
-    spin->setRange(kMinDpi, kMaxDpi);
+    spin->setRange(kMinDpi, kMaxProfileDpi);
     spin->setSuffix(QStringLiteral(" dpi"));
   }
   form->addRow(QStringLiteral("&Horizontal:"), horz_);
