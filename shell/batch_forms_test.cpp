@@ -361,14 +361,17 @@ class BatchFormsTest : public QObject {
     QCOMPARE(ResultCount(), 6);
   }
 
-  void ClosingTheMainWindowWaitsForTheRun() {
+  void ClosingTheMainWindowEndsOnceTheRunHasEnded() {
     const std::vector<std::string> files = WritePictures(10, 700, false);
     QVERIFY(form_->Batches().Start(files, RunOptions(), {}, kNormalPriority));
     QString question;
     AnswerNextBox(QStringLiteral("&Yes"), &question);
-    QVERIFY(form_->close());
+    // The close returns at once: the stopped run ends on its own, and the
+    // window closes after it.
+    QVERIFY(!form_->close());
     QCOMPARE(question, QStringLiteral("Terminate batch processing ?"));
-    // close() returned only once the run had ended and was freed.
+    QVERIFY(form_->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
     QCOMPARE(form_->Batches().Running(), 0);
     QVERIFY(ResultCount() < 10);
   }

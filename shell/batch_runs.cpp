@@ -120,10 +120,6 @@ bool BatchRuns::CloseAll() {
   return all_told;
 }
 
-void BatchRuns::WaitAll() {
-  owner_.WaitUntil([this] { return runs_.empty(); });
-}
-
 void BatchRuns::StopAll() {
   closing_ = true;
   for (std::unique_ptr<Run>& run : runs_) run->process->Terminate();

@@ -2,7 +2,7 @@
 // own worker and progress window; a run's end (posted after its last
 // report) closes the window, shows the log when files failed, gives the
 // main window back its state, and frees the run. Closing the program asks
-// every progress window and then waits until every run has ended.
+// every progress window; the main window closes once every run has ended.
 #pragma once
 
 #include <QObject>
@@ -47,8 +47,6 @@ class BatchRuns : public QObject {
   // True when every run was told to stop (or none runs); then no log is
   // shown any more.
   bool CloseAll();
-  // Serves the runs until every one has ended and been freed.
-  void WaitAll();
   // The end of the desktop session: stops every run without a question.
   void StopAll();
 

@@ -240,6 +240,7 @@ class TMainForm : public QMainWindow {
   bool idle_pass_posted_ = false;
   bool ending_session_ = false;
   bool help_offered_ = false;
+  bool close_when_batches_end_ = false;  // a close waits for the stopped runs to end
   bool clipboard_has_image_ = false;
   int no_name_number_ = 1;  // the next "NoName" document  // the help offer comes once per run
   std::function<void(int topic)> help_viewer_;

@@ -20,7 +20,12 @@ namespace qvx {
 
 void TMainForm::SetUpBatches() {
   batch_runs_ = std::make_unique<BatchRuns>(*dispatcher_, this);
-  connect(batch_runs_.get(), &BatchRuns::progressChanged, this, [this] { UpdateStatusBar(); });
+  connect(batch_runs_.get(), &BatchRuns::progressChanged, this, [this] {
+    UpdateStatusBar();
+    // The close that told the runs to stop goes on once the last has ended.
+    if (close_when_batches_end_ && batch_runs_->Running() == 0)
+      QTimer::singleShot(0, this, [this] { close(); });
+  });
   commands_->Bind(TCommand::FileBatchProcAction, [this] { BatchProcess(); });
 }
 
@@ -81,8 +86,10 @@ bool TMainForm::CloseBatches() {
     return true;
   }
   if (!batch_runs_->CloseAll()) return false;
-  batch_runs_->WaitAll();
-  return true;
+  // Every run was told to stop: the window closes when the last one has
+  // ended, and nothing waits for it here.
+  close_when_batches_end_ = true;
+  return false;
 }
 
 void TMainForm::FillBatchStatus(MainStatusState& state, bool document_busy) const {
