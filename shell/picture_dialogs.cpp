@@ -83,6 +83,11 @@ class PreviewLoader {
   }
   // Makes whatever runs stale.
   void Cancel() { ++current_; }
+  // No file waits and none is being read: every result is posted.
+  bool Idle() const {
+    std::lock_guard lock(mutex_);
+    return !pending_ && !working_;
+  }
   uint64_t Current() const { return current_; }
 
  private:
@@ -93,9 +98,11 @@ class PreviewLoader {
       if (stop_) return;
       PreviewJob job = std::move(*pending_);
       pending_.reset();
+      working_ = true;
       lock.unlock();
       Work(job);
       lock.lock();
+      working_ = false;
     }
   }
 
@@ -186,6 +193,7 @@ class PreviewLoader {
   std::condition_variable wake_;
   std::optional<PreviewJob> pending_;
   bool stop_ = false;
+  bool working_ = false;
   std::atomic<uint64_t> current_{0};
   std::thread thread_;  // last: it runs on everything above
 };
@@ -440,6 +448,8 @@ void TImageInfoForm::contextMenuEvent(QContextMenuEvent* event) {
     item->setChecked(flag > 0 ? (options_ & flag) != 0 : (options_ & -flag) == 0);
   menu_->popup(event->globalPos());
 }
+
+bool TImageInfoForm::ReadingDone() const { return loader_->Idle(); }
 
 void TImageInfoForm::SetFile(const QString& file) {
   if (file == last_file_) return;

@@ -73,6 +73,8 @@ class TImageInfoForm : public QWidget {
   QString Message() const;
   PreviewPane* Preview() const { return preview_; }
   QMenu* ContextMenu() const { return menu_; }
+  // Every file asked for has been read and its results posted (tests).
+  bool ReadingDone() const;
   // The caption of the dialog's OK button, for the menu's first item.
   void SetOpenCaption(const QString& caption);
 

@@ -165,7 +165,10 @@ class PictureDialogsTest : public QObject {
     info->SetFile(picture_);
     QTRY_VERIFY(!shown.isEmpty());
     QCOMPARE(Value(info, kFactFileName), QStringLiteral("pattern.bmp"));
-    QTest::qWait(50);  // stale results of the earlier files would arrive now
+    // Every read has ended and posted what it had: the stale ones arrive
+    // now, if any were sent.
+    QTRY_VERIFY(info->ReadingDone());
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(Value(info, kFactFileName), QStringLiteral("pattern.bmp"));
   }
