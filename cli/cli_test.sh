@@ -1,17 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end checks of qvx: exit codes, outputs, messages on standard error.
-set -u
-qvx=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-pass=0 fail=0
-check() {  # check NAME EXPECTED_STATUS COMMAND...
-  local name=$1 want=$2; shift 2
-  "$@" >"$tmp/out" 2>"$tmp/err"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
-    fail=$((fail + 1)); echo "FAIL $name: status $got, wanted $want"; cat "$tmp/err"; fi
-}
+source "$(dirname "$0")/check_support.sh" "$1"
 # A 2 x 2 24-bit bitmap, bottom-up.
 printf 'BM\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x10\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00' >"$tmp/a.bmp"
 
@@ -578,5 +567,4 @@ for sub in "" compress batch info "profile save" decode resize prefilter; do
   "$qvx" $sub --help 2>&1 | grep -qE '\{(false|true)\}' && { fail=$((fail + 1)); echo "FAIL stray flag value in '$sub' help"; }
 done
 
-echo "$pass passed, $fail failed"
-[ "$fail" = 0 ]
+finish

@@ -2,18 +2,7 @@
 # End-to-end checks that qvx never loses or damages a user's files: what a
 # result may replace, what a replaced file keeps, long names, stop signals
 # and a destination folder inside the folder being walked.
-set -u
-qvx=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-pass=0 fail=0
-check() {  # check NAME EXPECTED_STATUS COMMAND...
-  local name=$1 want=$2; shift 2
-  "$@" >"$tmp/out" 2>"$tmp/err"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
-    fail=$((fail + 1)); echo "FAIL $name: status $got, wanted $want"; cat "$tmp/err"; fi
-}
+source "$(dirname "$0")/check_support.sh" "$1"
 bad() { fail=$((fail + 1)); echo "FAIL $*"; }
 # A 2 x 2 24-bit bitmap, bottom-up.
 printf 'BM\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x10\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00' >"$tmp/a.bmp"
@@ -167,5 +156,4 @@ for round in 1 2; do
 done
 [ ! -e "$d/in/out/out" ] || bad "results were compressed again"
 
-echo "$pass passed, $fail failed"
-[ "$fail" = 0 ]
+finish

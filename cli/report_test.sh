@@ -2,18 +2,7 @@
 # End-to-end checks of what qvx keeps and reports: picture metadata, ICC
 # profiles against the result's colour space, size ceilings, the JSON
 # facts, damaged inputs under --strict, and info.
-set -u
-qvx=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-pass=0 fail=0
-check() {  # check NAME EXPECTED_STATUS COMMAND...
-  local name=$1 want=$2; shift 2
-  "$@" >"$tmp/out" 2>"$tmp/err"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass=$((pass + 1)); else
-    fail=$((fail + 1)); echo "FAIL $name: status $got, wanted $want"; cat "$tmp/err"; fi
-}
+source "$(dirname "$0")/check_support.sh" "$1"
 expect() {  # expect NAME CONDITION... : counts a failed condition
   local name=$1; shift
   if "$@"; then pass=$((pass + 1)); else
@@ -155,5 +144,4 @@ expect info-json-dates-given grep -qE '"created":"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-
 check info-colour-space 0 "$qvx" info "$tmp/src.jpg"
 expect info-colour-space-line grep -q '^Colour space: *YCbCr$' "$tmp/out"
 
-echo "$pass passed, $fail failed"
-[ "$fail" = 0 ]
+finish
