@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/report.h"
+#include "engine/test_pictures.h"
 #include "imaging/files.h"
 #include "io/picture_loader.h"
 #include "io/test_pictures.h"
@@ -72,21 +73,6 @@ std::vector<uint8_t> EncodeJpeg(const Coding& coding) {
   return bytes;
 }
 
-// "Exif\0\0" and a little-endian TIFF block with XResolution, YResolution
-// and ResolutionUnit.
-std::string ExifWithResolution(uint32_t x, uint32_t y, uint16_t unit) {
-  std::string b("Exif\0\0II\x2a\0\x08\0\0\0", 14);
-  auto u16 = [&b](uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  u16(3);
-  u16(282), u16(5), u32(1), u32(8 + 2 + 3 * 12 + 4);
-  u16(283), u16(5), u32(1), u32(8 + 2 + 3 * 12 + 4 + 8);
-  u16(296), u16(3), u32(1), u32(unit);
-  u32(0);
-  u32(x), u32(1), u32(y), u32(1);
-  return b;
-}
-
 class InfoFactsTest : public ::testing::Test {
  protected:
   JpegFacts FactsOf(const Coding& coding) {
@@ -130,9 +116,9 @@ TEST_F(InfoFactsTest, TheExifResolutionIsShown) {
     std::optional<std::string> resolution;
   } cases[] = {
       {"", std::nullopt},
-      {ExifWithResolution(300, 300, 2), "300 x 300 dpi"},
-      {ExifWithResolution(118, 59, 3), "118 x 59 dots per cm"},
-      {ExifWithResolution(0, 0, 2), std::nullopt},  // stated as nothing
+      {testing::MakeExifWithResolution(300, 300, 2), "300 x 300 dpi"},
+      {testing::MakeExifWithResolution(118, 59, 3), "118 x 59 dots per cm"},
+      {testing::MakeExifWithResolution(0, 0, 2), std::nullopt},  // stated as nothing
   };
   for (const Case& c : cases) {
     const JpegFacts facts = FactsOf({.exif = c.exif});
@@ -177,7 +163,9 @@ TEST(JsonTextTest, FileNamesKeepTheirBytes) {
 
 TEST(JsonTextTest, NumbersTakeTheirDecimals) {
   JsonObject object;
-  object.Add("ratio", 12.34567).Add("ssim", 0.9999876, 6).Add("bad", std::numeric_limits<double>::infinity(), 6);
+  object.Add("ratio", 12.34567)
+      .Add("ssim", 0.9999876, 6)
+      .Add("bad", std::numeric_limits<double>::infinity(), 6);
   EXPECT_EQ(object.Text(), R"({"ratio":12.346,"ssim":0.999988,"bad":null})");
 }
 

@@ -52,24 +52,6 @@ std::vector<uint8_t> MakeJpeg(const SourceLayout& layout) {
   return codec.Finish();
 }
 
-// "Exif\0\0" and a little-endian TIFF block whose first directory holds the
-// resolution tags.
-std::string MakeExif(uint32_t x_res, uint32_t y_res, uint16_t unit) {
-  std::string b("Exif\0\0", 6);
-  auto u16 = [&b](uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  b += "II";
-  u16(42);
-  u32(8);
-  u16(3);
-  u16(282), u16(5), u32(1), u32(8 + 2 + 3 * 12 + 4);
-  u16(283), u16(5), u32(1), u32(8 + 2 + 3 * 12 + 4 + 8);
-  u16(296), u16(3), u32(1), u32(unit);
-  u32(0);
-  u32(x_res), u32(1), u32(y_res), u32(1);
-  return b;
-}
-
 // The marker codes of the segments before the first DQT, in file order.
 std::vector<int> LeadingMarkers(const std::vector<uint8_t>& jpeg) {
   std::vector<int> codes;
@@ -138,7 +120,8 @@ TEST(JpegSourceTest, ResolutionIsNormalisedToDotsPerInch) {
 
 TEST(JpegSourceTest, KeptExifReplacesJfifAndCarriesTheOutputResolution) {
   TJPEGImage source;
-  source.LoadFromBytes(MakeJpeg({.markers = {{0xE1, MakeExif(72, 72, 2)}}}));
+  source.LoadFromBytes(
+      MakeJpeg({.markers = {{0xE1, testing::MakeExifWithResolution(72, 72, 2)}}}));
   source.DecodeResult();
   EXPECT_EQ(source.settings.XDensity, 72);
 
@@ -256,7 +239,7 @@ std::vector<std::pair<int, std::string>> PictureMetadataOf(const std::vector<uin
 TEST(JpegSourceTest, KeptExifXmpAndIptcComeOutAsInTheSource) {
   // The EXIF block states the resolution the result takes over, so it
   // comes out byte for byte.
-  const std::pair<int, std::string> exif{0xE1, MakeExif(96, 96, 2)};
+  const std::pair<int, std::string> exif{0xE1, testing::MakeExifWithResolution(96, 96, 2)};
   const std::pair<int, std::string> xmp{
       0xE1, std::string("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41)};
   const std::pair<int, std::string> extended_xmp{

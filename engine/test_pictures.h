@@ -2,10 +2,29 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "imaging/bitmap.h"
 
 namespace qvx::testing {
+
+// "Exif\0\0" and a little-endian TIFF block whose first directory holds the
+// resolution tags: XResolution, YResolution (x/1, y/1) and ResolutionUnit.
+inline std::string MakeExifWithResolution(uint32_t x, uint32_t y, uint16_t unit) {
+  std::string b("Exif\0\0", 6);
+  auto u16 = [&b](uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  b += "II";
+  u16(42);
+  u32(8);
+  u16(3);
+  u16(282), u16(5), u32(1), u32(8 + 2 + 3 * 12 + 4);
+  u16(283), u16(5), u32(1), u32(8 + 2 + 3 * 12 + 4 + 8);
+  u16(296), u16(3), u32(1), u32(unit);
+  u32(0);
+  u32(x), u32(1), u32(y), u32(1);
+  return b;
+}
 
 // A smooth gradient with some texture, so levels change the file size.
 inline TBitmap MakePhotoLike(int width, int height, RowOrder order = RowOrder::kTopDown) {
