@@ -311,6 +311,14 @@ bool TImageDocument::DeleteCurrentWatermark() {
   return true;
 }
 
+bool TImageDocument::FreeSpareResultWhenIdle() {
+  if (spare_result_.Empty() || busy_ ||
+      TickDistance(context_.ticks(), result_tick_) <= kSpareResultKeepMs)
+    return false;
+  spare_result_ = TBitmap();
+  return true;
+}
+
 bool TImageDocument::IsDue() const {
   if (busy_ || change_count_ <= 0 || (stopped_ && !force_compress_)) return false;
   if (force_compress_) return true;
@@ -367,6 +375,7 @@ void TImageDocument::StartCompression() {
   progress_ = 0;
   try {
     TCompressionRequest request{generation_, ResultJPEG.CopyForWork(source_)};
+    request.image->LendDecodeTarget(std::move(spare_result_));
     StartJob<TCompressionResult>(
         [request](TJobControl& control) { return RunCompressionRequest(request, control); },
         &TImageDocument::OnCompressionProgress, &TImageDocument::OnCompressionEnd);
@@ -398,7 +407,8 @@ void TImageDocument::OnCompressionEnd(TCompressionResult result) {
   SetState(false, TOpKind::kCompressing);
   progress_ = 0;
   stopped_ = false;
-  if (result.image) ResultJPEG.TakeResultOf(std::move(*result.image));
+  if (result.image) spare_result_ = ResultJPEG.TakeResultOf(std::move(*result.image));
+  result_tick_ = context_.ticks();
   // What was wrong with the source stays said while the picture is open.
   warnings_ = load_warnings_;
   for (const std::string& message : ResultJPEG.MessageList)

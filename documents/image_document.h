@@ -235,6 +235,12 @@ class TImageDocument {
   // Makes the document due at once, without waiting for the change delay.
   void RequestCompression() { force_compress_ = true; }
   bool CompressionRequested() const { return force_compress_; }
+  // The picture shown before the current result is kept for the next
+  // compression to decode into, while the person is still at work on the
+  // document; once the document has been left alone for a while it is freed.
+  // Returns whether it was freed.
+  bool FreeSpareResultWhenIdle();
+  static constexpr uint32_t kSpareResultKeepMs = 10'000;
 
   // Applies a profile to the working settings as an edit that compresses
   // at once (the kept profile carried over from another document).
@@ -317,6 +323,8 @@ class TImageDocument {
   void KeepSourceDate(const std::filesystem::path& file) const;
   TDocumentFacts SettingsFacts() const;
   void SetSource(TBitmap picture);
+  TBitmap spare_result_;  // see FreeSpareResultWhenIdle
+  uint32_t result_tick_ = 0;
 
   std::shared_ptr<const TBitmap> source_;
   TImageFileInfo info_;

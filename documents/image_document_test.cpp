@@ -313,6 +313,22 @@ TEST_F(ImageDocumentTest, APictureFromTheOpenDialogIsTakenOverWhole) {
   EXPECT_EQ(document->Info().file_name, info.file_name);
 }
 
+// The picture shown before the current result waits for the next pass to
+// decode into, and is freed once the document has been left alone.
+TEST_F(ImageDocumentTest, ASpareResultIsKeptForTheNextPassAndFreedWhenIdle) {
+  auto document = BitmapDocument();
+  Compress(*document);
+  EXPECT_FALSE(document->FreeSpareResultWhenIdle()) << "no picture was shown before the first";
+  document->NoteChange(true);
+  Compress(*document);
+  now_ += TImageDocument::kSpareResultKeepMs;
+  EXPECT_FALSE(document->FreeSpareResultWhenIdle()) << "still at work";
+  now_ += 1;
+  EXPECT_TRUE(document->FreeSpareResultWhenIdle());
+  EXPECT_FALSE(document->FreeSpareResultWhenIdle());
+  EXPECT_EQ(document->ResultBitmap().Width(), 48) << "the shown result stays";
+}
+
 // --- When a document is due ------------------------------------------------------------------
 
 TEST_F(ImageDocumentTest, TwoChangesASecondApartStartOneCompressionAfterTheDelay) {

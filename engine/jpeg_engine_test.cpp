@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,46 @@ TEST(TJPEGEngineTest, CompressesThenDecodesIntoTheRequestsOwnEngine) {
   direct.SetPreparedSource(&source);
   direct.CompressHeld();
   EXPECT_EQ(taken.JPEGBytes(), direct.JPEGBytes());
+}
+
+// The picture shown before is handed back when a result is taken over, and a
+// later request decodes into its memory when the size matches; a picture of
+// another size is simply dropped. Either way the pixels are a fresh decode's.
+TEST(TJPEGEngineTest, DecodesIntoALentPictureOnlyWhenItFits) {
+  const TBitmap source = MakePhotoLike(96, 64);
+  TJPEGImage shown;
+  RequestRun first;
+  shown.TakeResultOf(std::move(*first.Run(shown, source).image));
+  const TBitmap fresh = shown.Bitmap();
+
+  struct Case {
+    int width, height;
+    bool reused;
+  };
+  for (const Case& c : {Case{96, 64, true}, Case{64, 96, false}}) {
+    SCOPED_TRACE(c.width);
+    TBitmap lent(c.width, c.height, TPixelFormat::pf24bit);
+    lent.Fill(0x123456);
+    const uint8_t* lent_memory = lent.Bits();
+    TCompressionRequest request{1, shown.CopyForWork(std::make_shared<const TBitmap>(source))};
+    request.image->LendDecodeTarget(std::move(lent));
+    RequestRun run;
+    TCompressionResult result = RunCompressionRequest(request, *run.control);
+    ASSERT_TRUE(result.image);
+    const TBitmap& decoded = result.image->Bitmap();
+    // (Memory freed may come straight back from the allocator, so only the
+    // reuse is checked by address.)
+    if (c.reused) {
+      EXPECT_EQ(decoded.Bits(), lent_memory);
+    }
+    ASSERT_EQ(decoded.SizeInBytes(), fresh.SizeInBytes());
+    EXPECT_TRUE(std::equal(decoded.Bits(), decoded.Bits() + decoded.SizeInBytes(), fresh.Bits()));
+  }
+  TJPEGImage taker;
+  RequestRun again;
+  taker.TakeResultOf(std::move(*again.Run(taker, source).image));
+  EXPECT_TRUE(taker.TakeResultOf(std::move(*again.Run(taker, source).image)).Width() == 96)
+      << "the picture shown until now comes back";
 }
 
 TEST(TJPEGEngineTest, ReportsCarryTheWholeSearchsProgressOnlyWhileARatioIsHeld) {

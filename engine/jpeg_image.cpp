@@ -69,7 +69,8 @@ std::shared_ptr<TJPEGImage> TJPEGImage::CopyForWork(std::shared_ptr<const TBitma
   return copy;
 }
 
-void TJPEGImage::TakeResultOf(TJPEGImage&& worked) {
+TBitmap TJPEGImage::TakeResultOf(TJPEGImage&& worked) {
+  TBitmap shown = std::move(bitmap_);
   TProgressHandler handler = std::move(OnProgress);
   const TBitmap* prepared = prepared_source_;
   std::shared_ptr<const TBitmap> shared = std::move(shared_source_);
@@ -82,6 +83,8 @@ void TJPEGImage::TakeResultOf(TJPEGImage&& worked) {
   StopFlag = nullptr;
   prepared_source_ = prepared;
   shared_source_ = std::move(shared);
+  decode_target_ = TBitmap();
+  return shown;
 }
 
 int TJPEGImage::Width() const {

@@ -152,8 +152,13 @@ class TJPEGImage {
   // Takes over everything `worked` holds after its compression, the result
   // and the decoded picture included; this engine's selections, progress
   // handler and source stay. Only for a copy made from this engine without
-  // edits of the settings, texts or watermarks since.
-  void TakeResultOf(TJPEGImage&& worked);
+  // edits of the settings, texts or watermarks since. Returns the picture
+  // this engine showed until now, whose memory a later copy may decode into.
+  TBitmap TakeResultOf(TJPEGImage&& worked);
+  // Memory the next display decode fills instead of fresh memory, when the
+  // sizes match: the pages of a picture shown before are already mapped, and
+  // mapping tens of fresh megabytes costs as much as the decode itself.
+  void LendDecodeTarget(TBitmap target) { decode_target_ = std::move(target); }
   // When set, a pass reads it at every block row and ends with EAbort once
   // it holds.
   const std::atomic<bool>* StopFlag = nullptr;
@@ -289,6 +294,7 @@ class TJPEGImage {
   TJPEGImage& operator=(TJPEGImage&&) = default;
 
   TBitmap bitmap_;
+  TBitmap decode_target_;  // see LendDecodeTarget
   const TBitmap* prepared_source_ = nullptr;
   std::shared_ptr<const TBitmap> shared_source_;
   std::shared_ptr<TJPEGData> data_;

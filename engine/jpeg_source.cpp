@@ -2,6 +2,7 @@
 // and taking over the marker texts and settings a JPEG file carries.
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "engine/codec/jpeg_decoder.h"
 #include "engine/exif.h"
@@ -158,6 +159,8 @@ void TJPEGImage::DecodeResult() {
   DecodeProgressMonitor monitor(*this);
   options.progress = [&monitor](const TDecodeProgress& p) { monitor(p); };
   if (OnProgress) OnProgress(TProgressStage::kStarting, 0, false, TRect{});
+  if (bitmap_.Empty()) bitmap_ = std::exchange(decode_target_, TBitmap());
+  decode_target_ = TBitmap();  // not taken: a picture of ours is decoded over
   try {
     decoder.Decode(options, bitmap_);
   } catch (const EAbort&) {

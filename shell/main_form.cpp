@@ -467,6 +467,7 @@ class TimerForm final : public TimerDocument {
 }  // namespace
 
 void TMainForm::Tick() {
+  for (TImageForm* open : Documents()) open->Document().FreeSpareResultWhenIdle();
   TImageForm* form = ActiveDocument();
   if (!form) return;
   TimerForm active(*form);
