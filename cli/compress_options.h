@@ -20,6 +20,7 @@ namespace qvx::cli {
 struct CompressOptions {
   std::string profile;                          // .jcp file to start from
   std::optional<int> luma_level, chroma_level;  // 1..100 as the user sees them
+  std::optional<int> ijg_quality;               // cjpeg's 1..100 scale, for both levels
   std::optional<std::vector<int>> equalizer;    // five bands −50..50
   bool equalizer_full = false;
   bool gray = false, progressive = false, no_max_optimization = false;
