@@ -114,7 +114,7 @@ void AddIjgQualityOption(CLI::App& app, CompressOptions& o, CLI::Option* luma,
                          CLI::Option* chroma) {
   AddDecimal(
       app, "--quality", [&o](int v) { o.ijg_quality = v; },
-      "Quality 1..100 on the scale of cjpeg -quality, ImageMagick and libvips (higher is "
+      "Quality 1..100 on the familiar scale of cjpeg, ImageMagick and libvips (higher is "
       "better): sets --luma and --chroma to the level whose tables match cjpeg's (75 = level "
       "20, 80 = 16, 90 = 8; below 20 all give level 100). Our base tables are slightly finer "
       "than the IJG ones, so files come out a little larger than cjpeg's at the same quality",

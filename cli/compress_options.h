@@ -48,6 +48,8 @@ struct CompressOptions {
   // Resizing before compression.
   std::optional<std::string> resize, thumbnail, method;  // WxH|P%, WxH, method name
   std::optional<int> fidelity;
+
+  friend bool operator==(const CompressOptions&, const CompressOptions&) = default;
 };
 
 // What happens around the compression of one file (qvx compress and batch).
@@ -58,6 +60,7 @@ struct RunOptions {
   uint64_t target_size = 0;     // bytes the result should have (0: none)
   bool no_auto_orient = false;  // leave a JPEG source's pixels as stored
   bool metrics = false;         // PSNR and SSIM of the result's luma (compress only)
+  bool preserve = false;        // the result keeps the source's times (compress --preserve)
 };
 
 // Declares the options on a CLI11 subcommand, storing into `options`. Every

@@ -98,6 +98,7 @@ option_cases() {
   cat <<CASES
 --luma||--luma 20
 --chroma||--chroma 30
+--quality||--quality 80
 --eq||--eq 1,2,3,4,-5
 --eq-full||--eq-full
 --gray||--gray
