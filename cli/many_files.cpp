@@ -1,5 +1,8 @@
 #include "cli/many_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -69,12 +72,29 @@ std::string FirstSharedResult(const std::vector<std::string>& sources,
   return {};
 }
 
+// What replacing `source` by a JPEG would destroy. Telling a JPEG means
+// reading its first bytes; the file's access time is put back afterwards,
+// so that --preserve gives the result the time the source had.
+TResultClash ClashLeavingAccessTime(const std::string& source) {
+  struct stat before {};
+  const bool known = ::stat(source.c_str(), &before) == 0;
+  const TResultClash clash = ResultClashOf({}, source);
+  struct stat after {};
+  if (known && ::stat(source.c_str(), &after) == 0 &&
+      (after.st_atim.tv_sec != before.st_atim.tv_sec ||
+       after.st_atim.tv_nsec != before.st_atim.tv_nsec)) {
+    const std::timespec times[2] = {before.st_atim, {0, UTIME_OMIT}};
+    (void)::utimensat(AT_FDCWD, source.c_str(), times, 0);  // a courtesy: nothing fails on it
+  }
+  return clash;
+}
+
 // In place, a source must be a JPEG this process may replace: anything
 // else is refused before any file is written. A missing source fails on
 // its own when its turn comes.
 std::string InPlaceRefusal(const std::string& source, bool overwrite) {
   if (!SourceRefusal(source).empty()) return {};
-  const TResultClash clash = ResultClashOf({}, source);
+  const TResultClash clash = ClashLeavingAccessTime(source);
   switch (clash) {
     case TResultClash::kNone: return {};
     case TResultClash::kReadOnly:
