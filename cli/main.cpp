@@ -96,6 +96,7 @@ std::string UsageText(const CLI::ParseError& e, CLI::App& app) {
   static const std::regex kUnexpected("The following arguments? (?:was|were) not expected: (.*)");
   static const std::regex kRequired("(\\S+) is required");
   static const std::regex kExcludes("(-\\S+) excludes (.+)");
+  static const std::regex kNeeds("(-\\S+) requires (-.+)");
   static const std::regex kOneOf("Exactly 1 option from \\[(.*)\\] is required");
   static const std::regex kAtMostOne("Requires at most 1 options be given from \\[(.*)\\]");
   auto listed = [](std::string names) {
@@ -115,6 +116,7 @@ std::string UsageText(const CLI::ParseError& e, CLI::App& app) {
   if (std::regex_match(text, m, kRequired)) return std::string(m[1]) + ": is required";
   if (std::regex_match(text, m, kExcludes))
     return std::string(m[1]) + ": cannot go with " + std::string(m[2]);
+  if (std::regex_match(text, m, kNeeds)) return std::string(m[1]) + ": needs " + std::string(m[2]);
   if (std::regex_match(text, m, kOneOf)) return listed(m[1]) + ": one of them is required";
   if (std::regex_match(text, m, kAtMostOne)) return listed(m[1]) + ": give only one of them";
   return text;

@@ -39,7 +39,7 @@ two-inputs-one-output|qvx: --output: names one result; for several inputs give -
 one-input-no-place|qvx: --output: is required|$u/one.jpg
 output-and-dest|cannot go with|$u/one.jpg -o $u/x.jpg --dest $u/out
 dest-and-in-place|cannot go with|$u/one.jpg --dest $u/out --in-place
-force-alone|--force|$u/one.jpg --dest $u/out --force
+force-alone|qvx: --force: needs --in-place|$u/one.jpg --dest $u/out --force
 metrics-many|qvx: --metrics: takes one input with -o, not --dest|$u/one.jpg --dest $u/out --metrics
 stdin-many|qvx: -: standard input is one picture; give it with -o, not --in-place|- $u/one.jpg --in-place
 quality-and-luma|qvx: --luma: cannot go with --quality|$u/one.jpg -o $u/x.jpg --quality 80 --luma 3
