@@ -4,7 +4,10 @@ namespace qvx {
 
 std::string LogEntryHeading(const TBatchLogRecord& record) {
   switch (record.Step) {
-    case TBatchStep::kProfile: return record.Profile;
+    case TBatchStep::kProfile:
+      // A run without a profile fails this step only in its own settings.
+      if (!record.Profile.empty()) return record.Profile;
+      return record.File + "  [ --> " + record.Result + "]";
     case TBatchStep::kSaving: return "[" + record.File + " --> ]  " + record.Result;
     default: return record.File + "  [ --> " + record.Result + "]";
   }

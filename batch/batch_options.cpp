@@ -91,11 +91,13 @@ std::string ResultNameExample(const TBatchProcOptions& options) {
 }
 
 TBatchOptionsCheck CheckBatchOptions(const TBatchProcOptions& options, bool other_destination,
-                                     const std::string& first_file) {
+                                     const std::string& first_file, bool profile_required) {
   using V = TBatchOptionsVerdict;
-  if (options.ProfileFile.empty()) return {V::kNoProfile, "Compresssion profile is not selected"};
+  const bool no_profile = options.ProfileFile.empty();
+  if (no_profile && profile_required)
+    return {V::kNoProfile, "Compresssion profile is not selected"};
   std::error_code error;
-  if (!std::filesystem::exists(options.ProfileFile, error))
+  if (!no_profile && !std::filesystem::exists(options.ProfileFile, error))
     return {V::kProfileMissing, "Cannot load file " + options.ProfileFile};
   if (other_destination && options.DestFolder.empty())
     return {V::kNoDestination, "Destination folder is not selected"};

@@ -73,8 +73,9 @@ inline constexpr const char* kConfirmBatchOverwriteKey = "ConfirmBatchOverwrite"
 
 // Runs the checks on the confirmed options. `other_destination` is the
 // "Other:" choice (an empty DestFolder then means an empty edit);
-// `first_file` the first selected source.
+// `first_file` the first selected source. Without `profile_required` (a
+// caller that sets the compression itself) an empty ProfileFile passes.
 TBatchOptionsCheck CheckBatchOptions(const TBatchProcOptions& options, bool other_destination,
-                                     const std::string& first_file);
+                                     const std::string& first_file, bool profile_required = true);
 
 }  // namespace qvx

@@ -166,6 +166,21 @@ TEST_F(CheckBatchOptionsTest, RefusalsInOrder) {
             "Compresssion profile is not selected");
 }
 
+// A caller that sets the compression itself needs no profile; the other
+// checks still count.
+TEST_F(CheckBatchOptionsTest, AProfileMayBeOptional) {
+  TBatchProcOptions o = options_;
+  o.ProfileFile.clear();
+  EXPECT_EQ(CheckBatchOptions(o, true, "/in/a.jpg", false).verdict,
+            TBatchOptionsVerdict::kAccepted);
+  o.KeepOriginalName = false;
+  EXPECT_EQ(CheckBatchOptions(o, true, "/in/a.jpg", false).verdict,
+            TBatchOptionsVerdict::kNamesWillNotDiffer);
+  o.ProfileFile = profile_ + ".missing";
+  EXPECT_EQ(CheckBatchOptions(o, true, "/in/a.jpg", false).verdict,
+            TBatchOptionsVerdict::kProfileMissing);
+}
+
 TEST_F(CheckBatchOptionsTest, NumberedNamesWithoutTheOriginalAreAccepted) {
   TBatchProcOptions o = options_;
   o.KeepOriginalName = false;

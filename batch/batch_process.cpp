@@ -368,7 +368,8 @@ void TBatchProcess::ApplyRunProfile(FileWork& work, TPictureWorkflow& flow) {
   // The profile is read again for every file, so a changed file counts from
   // the next file on.
   work.step = TBatchStep::kProfile;
-  OnMainThread([&] { flow.ApplyProfileFile(work.options.ProfileFile); });
+  if (!work.options.ProfileFile.empty())
+    OnMainThread([&] { flow.ApplyProfileFile(work.options.ProfileFile); });
   if (AdjustSettings) AdjustSettings(flow.Image());
 }
 
@@ -387,8 +388,18 @@ void TBatchProcess::ResizeSource(FileWork& work, TPictureWorkflow& flow) {
   AddTiming(true, MillisecondsSince(started));
 }
 
+uint64_t TBatchProcess::SizeCeilingOf(uint64_t source_bytes) const {
+  if (Settings.MaxSizeBytes > 0) return Settings.MaxSizeBytes;
+  if (Settings.MaxSizePercent <= 0 || source_bytes == 0) return 0;
+  // A ceiling: the bytes that stay within the percentage, at least one.
+  const uint64_t bytes = source_bytes * static_cast<uint64_t>(Settings.MaxSizePercent) / 100;
+  return std::max<uint64_t>(bytes, 1);
+}
+
 void TBatchProcess::CompressSource(FileWork& work, TPictureWorkflow& flow) {
   work.step = TBatchStep::kCompressing;
+  if (const uint64_t ceiling = SizeCeilingOf(flow.SourceFileSize()); ceiling > 0)
+    flow.HoldTargetSize(ceiling);
   CheckStop();
   auto started = std::chrono::steady_clock::now();
   Notify(work, TWorkStage::kCompressing, 0);

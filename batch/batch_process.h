@@ -1,6 +1,6 @@
 // TBatchProcess: the worker of one batch run. Each source file goes the
 // picture workflow's way on a fresh engine: loaded, given the run's
-// compression profile (read again for every file), resized when the profile
+// compression profile when it has one (read again for every file), resized when the profile
 // asks for it, compressed and saved under the name BuildResultFileName
 // gives. A file that fails adds one record to the log and the run goes on;
 // the codec's warnings about a file are logged too; a stop request drops
@@ -42,8 +42,13 @@ struct TBatchSettings {
   // A result may replace its own source or a file that is not a JPEG (the
   // user confirmed it); otherwise such a file fails before it is written.
   bool Overwrite = false;
-  // Keep a source's own bytes when its result would be larger.
+  // Keep a source's own bytes when its result would not be smaller.
   bool SkipIfLarger = false;
+  // A ceiling on each result's size (0: none), held by the target-size
+  // search (TPictureWorkflow::HoldTargetSize): bytes, or percent of the
+  // source file's size.
+  uint64_t MaxSizeBytes = 0;
+  int MaxSizePercent = 0;
   // Turn JPEG sources upright as their EXIF orientation says (see
   // TPictureWorkflow::OrientUpright).
   bool AutoOrient = true;
@@ -162,7 +167,10 @@ class TBatchProcess {
   void ApplyRunProfile(FileWork& work, TPictureWorkflow& flow);
   // Resizes when the profile asks for it, timing it for the progress weights.
   void ResizeSource(FileWork& work, TPictureWorkflow& flow);
-  // Compresses (an empty result fails the file) and frees the source.
+  // The most bytes a result from a source of `source_bytes` may have (0: no ceiling).
+  uint64_t SizeCeilingOf(uint64_t source_bytes) const;
+  // Holds the size ceiling, if any; compresses (an empty result fails the
+  // file) and frees the source.
   void CompressSource(FileWork& work, TPictureWorkflow& flow);
   // Writes the result whole, after any earlier file with the same result.
   void SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrder& order);

@@ -136,6 +136,43 @@ TEST_P(BatchRunTest, AMissingProfileFailsEveryFile) {
   EXPECT_FALSE(fs::exists(Dest()));
 }
 
+// Without a profile file the caller's settings alone make the result; a
+// size ceiling (bytes, or percent of each source file) is held file by file,
+// and a file the lowest levels cannot bring under it fails and writes nothing.
+TEST_P(BatchRunTest, NoProfileAndASizeCeiling) {
+  TBatchProcOptions o = Options();
+  o.ProfileFile.clear();
+  const std::string big = Jpeg("big.jpg", 64, 48);
+  const std::string plain = Bmp("plain.bmp", 64, 48);
+  auto run_with = [&](std::vector<std::string> files, uint64_t bytes, int percent) {
+    auto run = std::make_unique<TBatchProcess>(std::move(files), owner_);
+    run->Options = o;
+    run->Settings.Jobs = GetParam();
+    run->Settings.MaxSizeBytes = bytes;
+    run->Settings.MaxSizePercent = percent;
+    run->AdjustSettings = [](TJPEGImage& image) {
+      image.settings.LumQuality = image.settings.ChromQuality = 100;  // level 1
+    };
+    RunToEnd(*run, owner_);
+    EXPECT_FALSE(run->Outcome().Failed()) << run->Outcome().Error;
+    return run;
+  };
+  auto run = run_with({big, plain}, 0, 0);
+  EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
+  const uintmax_t unlimited = fs::file_size(Dest() + "plain.jpg");
+  run = run_with({big, plain}, unlimited / 2, 0);
+  EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
+  EXPECT_LE(fs::file_size(Dest() + "plain.jpg"), unlimited / 2);
+  EXPECT_LE(fs::file_size(Dest() + "big.jpg"), unlimited / 2);
+  run = run_with({big}, 0, 50);
+  EXPECT_EQ(run->ErrorCount(), 0) << BatchLogText(run->Log());
+  EXPECT_LE(fs::file_size(Dest() + "big.jpg"), fs::file_size(big) / 2);
+  fs::remove_all(Dest());
+  run = run_with({plain}, 10, 0);
+  EXPECT_EQ(run->ErrorCount(), 1);
+  EXPECT_FALSE(fs::exists(Dest() + "plain.jpg"));
+}
+
 TEST_P(BatchRunTest, ProfileResizing) {
   const char* thumbnail =
       "[ Main ]\r\nMatchMask=65535\r\nResamplingPurpose=1\r\nResamplingWidth=8\r\n"

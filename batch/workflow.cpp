@@ -1,5 +1,7 @@
 #include "batch/workflow.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +90,14 @@ bool StartsLike(const fs::path& file, TResultKind kind) {
   in.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(start.size()));
   return static_cast<size_t>(in.gcount()) == start.size() &&
          std::equal(start.begin(), start.end(), head);
+}
+
+// A file's access and modification times, to the nanosecond; none when
+// the file cannot be read.
+std::optional<std::array<std::timespec, 2>> FileTimesOf(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return std::array<std::timespec, 2>{st.st_atim, st.st_mtim};
 }
 
 const char* KindName(TResultKind kind) {
@@ -199,8 +209,7 @@ void TPictureWorkflow::Load(const fs::path& file, const GraphicLoadOptions& opti
   std::error_code error;
   const uintmax_t size = fs::file_size(file, error);
   source_size_ = error ? 0 : static_cast<uint64_t>(size);
-  fs::file_time_type time = fs::last_write_time(file, error);
-  source_time_ = error ? std::nullopt : std::optional(time);
+  source_times_ = FileTimesOf(file);
   LoadPictureFile(formats_, picture_, file, info_, std::nullopt, options);
   source_is_jpeg_ = dynamic_cast<TJpegGraphic*>(picture_.Graphic()) != nullptr;
 }
@@ -215,8 +224,7 @@ void TPictureWorkflow::Adopt(TPicture&& picture, const TImageFileInfo& info) {
   std::error_code error;
   const uintmax_t size = fs::file_size(source_path_, error);
   source_size_ = error ? 0 : static_cast<uint64_t>(size);
-  fs::file_time_type time = fs::last_write_time(source_path_, error);
-  source_time_ = error ? std::nullopt : std::optional(time);
+  source_times_ = FileTimesOf(source_path_);
   auto* jpeg = dynamic_cast<TJpegGraphic*>(picture_.Graphic());
   source_is_jpeg_ = jpeg != nullptr;
   // A preview may have asked for a reduced decode; the source is the whole picture.
@@ -416,7 +424,7 @@ void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {
   }
   // Only a JPEG source's bytes can stand in for a JPEG result.
   if (options.SkipIfLarger && source_is_jpeg_ && source_size_ > 0 &&
-      static_cast<uint64_t>(image_.CompressedSize()) > source_size_) {
+      static_cast<uint64_t>(image_.CompressedSize()) >= source_size_) {
     kept_source_ = true;
     std::error_code error;
     // Saved over itself, the source stays as it is, time included.
@@ -425,10 +433,10 @@ void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {
   } else {
     image_.SaveToFile(file.string());
   }
-  if (options.KeepSourceTime && source_time_) {
-    std::error_code ignored;  // the result is written; its time is a courtesy
-    fs::last_write_time(file, *source_time_, ignored);
-  }
+  // The result is written; its times are a courtesy, and a failure to set
+  // them fails nothing.
+  if (options.KeepSourceTime && source_times_)
+    (void)::utimensat(AT_FDCWD, file.c_str(), source_times_->data(), 0);
 }
 
 void TPictureWorkflow::ReleaseSource() { source_ = TBitmap(); }

@@ -12,6 +12,8 @@
 // document keeps its source beside its result.
 #pragma once
 
+#include <array>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,11 +36,14 @@ using TStepProgress = std::function<void(int percent)>;
 
 struct TSaveOptions {
   bool CreateFolders = false;   // make the result's missing folders first
-  bool KeepSourceTime = false;  // give the result the source's modification time
+  // Give the result the source's modification and access times, as they
+  // were before the source was read (jpegoptim -p, cp -p).
+  bool KeepSourceTime = false;
   // Replace the source itself or a file that is not a JPEG; a front end
   // sets it only when the user said so.
   bool Overwrite = false;
-  // Keep a JPEG source's own bytes when the compressed result is larger:
+  // Keep a JPEG source's own bytes when the compressed result is not
+  // smaller (a recompression that saves nothing only loses detail):
   // a source saved over itself is left alone, any other target gets a copy
   // of the source file. Other sources are always compressed.
   bool SkipIfLarger = false;
@@ -182,7 +187,7 @@ class TPictureWorkflow {
   std::filesystem::path source_path_;
   uint64_t source_size_ = 0;
   bool kept_source_ = false;
-  std::optional<std::filesystem::file_time_type> source_time_;
+  std::optional<std::array<std::timespec, 2>> source_times_;  // access, modification
   bool source_is_jpeg_ = false;
   TBitmap source_;
   std::optional<TStatedResolution> stated_resolution_;

@@ -1,6 +1,7 @@
 #include "batch/workflow.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // Designated initializers leave the fields they do not name at their defaults.
@@ -406,6 +407,28 @@ TEST_F(WorkflowTest, SavingMakesFoldersAndKeepsTheSourceTime) {
                             .Result = result,
                             .Save = {.CreateFolders = true, .KeepSourceTime = true}});
   EXPECT_EQ(fs::last_write_time(result), old);
+}
+
+// The times are those the source had before it was read, to the
+// nanosecond, access time included; a result saved over its own source
+// gets them back too.
+TEST_F(WorkflowTest, KeepingTheSourceTimeKeepsBothTimes) {
+  fs::path source = Write("in.jpg", test::MakeJpeg(16, 8, 3));
+  const timespec atime{1577934245, 500000000}, mtime{1614834367, 123456789};
+  const timespec times[2] = {atime, mtime};
+  for (const fs::path& result : {folder_.Path() / "out.jpg", source}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    TPictureWorkflow flow(formats_);
+    RunPictureWorkflow(flow, {.Source = source,
+                              .Result = result,
+                              .Save = {.KeepSourceTime = true, .Overwrite = true}});
+    struct stat st {};
+    ASSERT_EQ(::stat(result.c_str(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, atime.tv_sec) << result;
+    EXPECT_EQ(st.st_atim.tv_nsec, atime.tv_nsec) << result;
+    EXPECT_EQ(st.st_mtim.tv_sec, mtime.tv_sec) << result;
+    EXPECT_EQ(st.st_mtim.tv_nsec, mtime.tv_nsec) << result;
+  }
 }
 
 // A result over its own source, over a file that is not a JPEG or over a

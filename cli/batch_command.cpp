@@ -79,10 +79,24 @@ void PrintSavedLine(const TBatchProgress& p) {
 
 void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
   app.add_option("FILES", o.inputs, "Picture files or folders")->required();
-  app.add_option("--profile", o.profile,
-                 "Compression profile applied to every file: a .jcp file, or a bundled "
-                 "profile's name (qvx profile list)")
-      ->required();
+  // --profile (now optional) and every compression option of compress.
+  AddCompressOptions(app, o.compress);
+  app.add_option_function<std::string>(
+         "--max-size",
+         [&o](const std::string& text) {
+           ParseMaxSize(text, &o.max_size_bytes, &o.max_size_percent);
+         },
+         "The most bytes each result may have: bytes (K or M after the number), or N% of "
+         "its source file's size, N 1..100; a file whose lowest levels give more fails")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return ParseMaxSize(text) ? std::string()
+                                      : "takes a size in bytes (K or M after the number) or "
+                                        "a percentage N% from 1 to 100, not '" +
+                                            text + "'";
+          },
+          ""))
+      ->excludes("--ratio");
   app.add_option("--dest", o.dest, "Destination folder (default: next to each source)")
       ->check(CLI::Validator(
           [](std::string& text) {
@@ -104,17 +118,29 @@ void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
   app.add_flag("--no-original-name", o.no_original_name,
                "Leave the source's name out of the result's name");
   app.add_flag("-r,--recursive", o.recursive, "Take the files of sub-folders of a folder too");
+  CLI::Option* preserve = app.add_flag_callback(
+      "--preserve,--keep-time", [&o] { o.keep_time = true; },
+      "Give results the source's modification and access times (the default of batch; "
+      "--keep-time is its older name)");
   app.add_flag_callback(
-      "--no-keep-time", [&o] { o.keep_time = false; },
-      "Do not give results the source's modification time");
-  app.add_flag("--keep-icc", o.keep_icc,
-               "Keep a JPEG source's ICC colour profile, whatever the profile says");
+         "--no-preserve,--no-keep-time", [&o] { o.keep_time = false; },
+         "Leave results with the time they were written")
+      ->excludes(preserve);
   AddDecimalOption(app, "-j,--jobs", o.jobs,
                    "Files processed at once, 1..256 (default: one per core)", 1, 256);
-  AddDecimalOption(app, "--tolerance", o.tolerance,
-                   "Ratio tolerance in percent of the target, 0..100 (default 5)", 0, 100);
-  AddDecimalOption(app, "--max-attempts", o.max_attempts,
-                   "Passes allowed to reach a profile's ratio, 1..100 (default 10)", 1, 100);
+}
+
+bool ParseMaxSize(const std::string& text, std::optional<uint64_t>* bytes,
+                  std::optional<int>* percent) {
+  if (!text.empty() && text.back() == '%') {
+    const std::optional<int> value =
+        ParseDecimal(std::string_view(text).substr(0, text.size() - 1), 1, 100);
+    if (value && percent) *percent = value;
+    return value.has_value();
+  }
+  const std::optional<uint64_t> value = ParseFileSize(text);
+  if (value && bytes) *bytes = value;
+  return value.has_value();
 }
 
 std::vector<std::string> ExpandBatchInputs(const std::vector<std::string>& inputs, bool recursive,
@@ -135,7 +161,7 @@ std::vector<std::string> ExpandBatchInputs(const std::vector<std::string>& input
 TBatchProcOptions MakeBatchProcOptions(const BatchCommandOptions& o,
                                        const std::vector<std::string>& sources) {
   TBatchProcOptions options;
-  options.ProfileFile = o.profile;
+  options.ProfileFile = o.compress.profile;
   options.DestFolder = WithTrailingSlash(o.dest);
   if (!o.inputs.empty() && IsFolder(o.inputs.front()))
     options.SourceFolder = WithTrailingSlash(o.inputs.front());
@@ -194,10 +220,11 @@ std::vector<std::string> PlannedResults(const std::vector<std::string>& sources,
   return results;
 }
 
-// The first planned result that is another source of the run, as
-// "RESULT: why". Such a result could be written before that source is
-// read, so no option allows it; files are told by identity, so that links
-// and other spellings of a path count too.
+}  // namespace
+
+// Such a result could be written before that source is read, so no option
+// allows it; files are told by identity, so that links and other spellings
+// of a path count too.
 std::string FirstResultOverAnotherSource(const std::vector<std::string>& sources,
                                          const std::vector<std::string>& results) {
   std::map<std::pair<dev_t, ino_t>, size_t> source_of;
@@ -218,6 +245,8 @@ std::string FirstResultOverAnotherSource(const std::vector<std::string>& sources
   }
   return {};
 }
+
+namespace {
 
 // The first planned result refused for replacing what is not the user's to
 // lose (a folder always, the rest without --overwrite), as
@@ -265,8 +294,16 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
       std::cerr << "qvx: " << input << ": no picture files found\n";
     return 1;
   }
+  // A batch says how it compresses: a profile, or options of its own.
+  const bool any_compression = o.compress != CompressOptions{} || o.max_size_bytes ||
+                               o.max_size_percent;
+  if (o.compress.profile.empty() && !any_compression)
+    return UsageError(
+        "--profile: is required, or compression options (--quality, --luma, --ratio, "
+        "--max-size...)");
   TBatchProcOptions options = MakeBatchProcOptions(o, sources);
-  TBatchOptionsCheck check = CheckBatchOptions(options, !o.dest.empty(), sources.front());
+  TBatchOptionsCheck check =
+      CheckBatchOptions(options, !o.dest.empty(), sources.front(), !any_compression);
   if (check.Refused()) return UsageError(BatchOptionsProblem(check));
   // Nothing is written when a result would replace another source of the
   // run, whatever the options; nor when results would replace folders, or
@@ -293,13 +330,13 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   run.Settings.KeepOrigDatetime = o.keep_time;
   run.Settings.Jobs =
       o.jobs > 0 ? o.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  if (o.tolerance) run.Settings.RatioTolerance = *o.tolerance;
-  if (o.max_attempts) run.Settings.MaxAttempts = *o.max_attempts;
   run.Settings.Overwrite = o.run.overwrite;
   run.Settings.SkipIfLarger = o.run.skip_if_larger;
   run.Settings.AutoOrient = !o.run.no_auto_orient;
-  if (o.keep_icc)
-    run.AdjustSettings = [](TJPEGImage& image) { image.settings.KeepJPEGDataMask |= kKeepIcc; };
+  run.Settings.MaxSizeBytes = o.max_size_bytes.value_or(0);
+  run.Settings.MaxSizePercent = o.max_size_percent.value_or(0);
+  // The options override the profile's fields, file by file.
+  run.AdjustSettings = [&o](TJPEGImage& image) { ApplyCompressOptions(o.compress, image); };
   // Each index is written by the one worker that ran the file.
   std::vector<FileOutcome> outcomes(sources.size());
   run.OnFileDone = [&](int index, const TPictureWorkflow& flow, const std::string& result,

@@ -20,23 +20,37 @@ namespace qvx::cli {
 struct CommonOptions;
 
 struct BatchCommandOptions {
-  std::string profile;
+  // The compression: --profile and the options of compress, which override
+  // the profile's fields (the ratio search's limits and --keep-icc included).
+  CompressOptions compress;
   std::string dest;  // empty: next to each source
   std::optional<std::string> prefix, suffix;
   std::optional<int> prefix_number, suffix_number;
   std::optional<int> digits;  // leading zeros up to this many digits
   bool no_original_name = false;
   bool recursive = false;
-  bool keep_time = true;
-  bool keep_icc = false;  // keep ICC profiles even when the profile file drops them
+  bool keep_time = true;  // --preserve, the default; --no-preserve turns it off
   int jobs = 0;           // 0: one per core
-  std::optional<int> tolerance, max_attempts;  // the held ratio's limits
+  // --max-size: a ceiling on each result, in bytes or percent of its source.
+  std::optional<uint64_t> max_size_bytes;
+  std::optional<int> max_size_percent;
   RunOptions run;
   std::vector<std::string> inputs;
 };
 
-// Declares the options on the "batch" subcommand.
+// Declares the options on the "batch" subcommand, the compression options
+// of compress among them.
 void AddBatchOptions(CLI::App& app, BatchCommandOptions& options);
+
+// "--max-size BYTES|N%": a size as --target-size takes it, or a whole
+// percentage 1..100 of the source file's size. Sets one of the two.
+bool ParseMaxSize(const std::string& text, std::optional<uint64_t>* bytes = nullptr,
+                  std::optional<int>* percent = nullptr);
+
+// The first planned result that is another source of the run, as
+// "RESULT: why"; empty when there is none. Files are told by identity.
+std::string FirstResultOverAnotherSource(const std::vector<std::string>& sources,
+                                         const std::vector<std::string>& results);
 
 // The run's sources in order: files as given, folders expanded; the
 // folder `dest` (where the results go) is left out of the folders' walk, so

@@ -248,6 +248,7 @@ int RunCompress(const std::string& input, const std::string& output, const Compr
   request.Profile = options.profile;
   request.Save.Overwrite = run.overwrite;
   request.Save.SkipIfLarger = run.skip_if_larger;
+  request.Save.KeepSourceTime = run.preserve;
   request.TargetSize = run.target_size;
   request.AutoOrient = !run.no_auto_orient;
   // A JPEG source hands over its markers and encoder settings; a profile

@@ -97,8 +97,30 @@ std::optional<double> ParseRatio(const std::string& text) {
 
 uint8_t QualityFromLevel(int level, const char* what) {
   if (level < kMinLevel || level > kMaxLevel)
-    throw EQvxError(std::string(what) + " must be a compression level from 1 to 100");
+    throw EQvxError(std::string(what) +
+                    " must be a compression level from 1 to 100 (--quality takes cjpeg's scale)");
   return QualityOfLevel(level);
+}
+
+// A whole-number option checked while parsing; `hint` follows the refusal.
+CLI::Option* AddDecimal(CLI::App& app, const std::string& name, std::function<void(int)> store,
+                        const std::string& help, int low, int high, const std::string& hint = {});
+
+// What a refused level says: people used to cjpeg type its quality there.
+const std::string kLevelHint = " (--quality takes cjpeg's quality scale, higher is better)";
+
+// --quality: cjpeg's scale for both levels, so it cannot go with either.
+void AddIjgQualityOption(CLI::App& app, CompressOptions& o, CLI::Option* luma,
+                         CLI::Option* chroma) {
+  AddDecimal(
+      app, "--quality", [&o](int v) { o.ijg_quality = v; },
+      "Quality 1..100 on the familiar scale of cjpeg, ImageMagick and libvips (higher is "
+      "better): sets --luma and --chroma to the level whose tables match cjpeg's (75 = level "
+      "20, 80 = 16, 90 = 8; below 20 all give level 100). Our base tables are slightly finer "
+      "than the IJG ones, so files come out a little larger than cjpeg's at the same quality",
+      1, 100)
+      ->excludes(luma)
+      ->excludes(chroma);
 }
 
 std::array<int8_t, kEqualizerBands> BandsFrom(const std::vector<int>& values, const char* what) {
@@ -270,16 +292,19 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   app.add_option("--profile", o.profile,
                  "Start from a compression profile: a .jcp file, or a bundled profile's name "
                  "(qvx profile list)");
-  CLI::Option* luma =
-      AddDecimalOption(app, "--luma", o.luma_level,
-                       "Luma compression level 1..100 (1 = best quality; default 51)", 1, 100);
-  AddDecimalOption(app, "--chroma", o.chroma_level, "Chroma compression level 1..100 (default 51)",
-                   1, 100);
+  CLI::Option* luma = AddDecimal(
+      app, "--luma", [&o](int v) { o.luma_level = v; },
+      "Luma compression level 1..100 (1 = best quality; default 51)", 1, 100, kLevelHint);
+  CLI::Option* chroma = AddDecimal(
+      app, "--chroma", [&o](int v) { o.chroma_level = v; },
+      "Chroma compression level 1..100 (default 51)", 1, 100, kLevelHint);
+  AddIjgQualityOption(app, o, luma, chroma);
   AddIntList(app, "--eq", o.equalizer, "Equalizer bands B1,...,B5, -50..50 (default 0,0,0,0,0)", 5,
              5, -50, 50, "five bands B1,B2,B3,B4,B5");
   app.add_flag("--eq-full", o.equalizer_full,
                "Equalizer bands set each band's quality directly (the levels then do not count)")
-      ->excludes(luma);
+      ->excludes(luma)
+      ->excludes("--quality");
   app.add_flag("--gray", o.gray, "Write a gray-scale JPEG");
   CLI::Option* progressive =
       app.add_flag("--progressive", o.progressive, "Write a progressive JPEG");
@@ -408,7 +433,7 @@ std::optional<int> ParseDecimal(std::string_view text, int low, int high) {
 namespace {
 
 CLI::Option* AddDecimal(CLI::App& app, const std::string& name, std::function<void(int)> store,
-                        const std::string& help, int low, int high) {
+                        const std::string& help, int low, int high, const std::string& hint) {
   return app
       .add_option_function<std::string>(
           name,
@@ -416,11 +441,11 @@ CLI::Option* AddDecimal(CLI::App& app, const std::string& name, std::function<vo
           help)
       ->type_name("INT")
       ->check(CLI::Validator(
-          [low, high](std::string& text) {
+          [low, high, hint](std::string& text) {
             return ParseDecimal(text, low, high)
                        ? std::string()
                        : "takes a whole number from " + std::to_string(low) + " to " +
-                             std::to_string(high) + ", not '" + text + "'";
+                             std::to_string(high) + ", not '" + text + "'" + hint;
           },
           ""));
 }
@@ -514,6 +539,10 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   TWorkingSettings& s = image.settings;
   if (o.luma_level) s.LumQuality = QualityFromLevel(*o.luma_level, "--luma");
   if (o.chroma_level) s.ChromQuality = QualityFromLevel(*o.chroma_level, "--chroma");
+  if (o.ijg_quality) {
+    const uint8_t quality = QualityOfLevel(LevelOfIjgQuality(*o.ijg_quality));
+    s.LumQuality = s.ChromQuality = quality;
+  }
   if (o.equalizer) s.QualityEqualizerBand = BandsFrom(*o.equalizer, "--eq");
   if (o.equalizer_full) s.EqualizerFullControl = true;
   if (o.gray) s.Grayscale = true;

@@ -20,6 +20,7 @@ namespace qvx::cli {
 struct CompressOptions {
   std::string profile;                          // .jcp file to start from
   std::optional<int> luma_level, chroma_level;  // 1..100 as the user sees them
+  std::optional<int> ijg_quality;               // cjpeg's 1..100 scale, for both levels
   std::optional<std::vector<int>> equalizer;    // five bands −50..50
   bool equalizer_full = false;
   bool gray = false, progressive = false, no_max_optimization = false;
@@ -47,6 +48,8 @@ struct CompressOptions {
   // Resizing before compression.
   std::optional<std::string> resize, thumbnail, method;  // WxH|P%, WxH, method name
   std::optional<int> fidelity;
+
+  friend bool operator==(const CompressOptions&, const CompressOptions&) = default;
 };
 
 // What happens around the compression of one file (qvx compress and batch).
@@ -57,6 +60,7 @@ struct RunOptions {
   uint64_t target_size = 0;     // bytes the result should have (0: none)
   bool no_auto_orient = false;  // leave a JPEG source's pixels as stored
   bool metrics = false;         // PSNR and SSIM of the result's luma (compress only)
+  bool preserve = false;        // the result keeps the source's times (compress --preserve)
 };
 
 // Declares the options on a CLI11 subcommand, storing into `options`. Every

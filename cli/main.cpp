@@ -11,6 +11,7 @@
 #include "cli/bundled_profiles.h"
 #include "cli/commands.h"
 #include "cli/compress_options.h"
+#include "cli/many_files.h"
 #include "imaging/files.h"
 #include "imaging/resampler.h"
 #include "program_version.h"
@@ -95,6 +96,7 @@ std::string UsageText(const CLI::ParseError& e, CLI::App& app) {
   static const std::regex kUnexpected("The following arguments? (?:was|were) not expected: (.*)");
   static const std::regex kRequired("(\\S+) is required");
   static const std::regex kExcludes("(-\\S+) excludes (.+)");
+  static const std::regex kNeeds("(-\\S+) requires (-.+)");
   static const std::regex kOneOf("Exactly 1 option from \\[(.*)\\] is required");
   static const std::regex kAtMostOne("Requires at most 1 options be given from \\[(.*)\\]");
   auto listed = [](std::string names) {
@@ -114,6 +116,7 @@ std::string UsageText(const CLI::ParseError& e, CLI::App& app) {
   if (std::regex_match(text, m, kRequired)) return std::string(m[1]) + ": is required";
   if (std::regex_match(text, m, kExcludes))
     return std::string(m[1]) + ": cannot go with " + std::string(m[2]);
+  if (std::regex_match(text, m, kNeeds)) return std::string(m[1]) + ": needs " + std::string(m[2]);
   if (std::regex_match(text, m, kOneOf)) return listed(m[1]) + ": one of them is required";
   if (std::regex_match(text, m, kAtMostOne)) return listed(m[1]) + ": give only one of them";
   return text;
@@ -163,19 +166,22 @@ int main(int argc, char** argv) {
   info->add_flag("--json", info_json, "Write the facts as one JSON object to standard output");
   add_quiet(*info);
 
-  std::string compress_in, compress_out;
+  std::string compress_out;
+  std::vector<std::string> compress_inputs;  // one with -o; any number with --dest or --in-place
   qvx::cli::CompressOptions compress_options;
   qvx::cli::RunOptions compress_run;
+  qvx::cli::ManyFilesOptions compress_many;
   CLI::App* compress = app.add_subcommand("compress", "Compress a picture into a JPEG file");
-  compress->add_option("INPUT", compress_in, "Picture file")->required();
+  compress->add_option("INPUT", compress_inputs, "Picture file (several with --dest or --in-place)")
+      ->required();
   compress->add_option("-o,--output", compress_out, "JPEG file to write (- for standard output)")
-      ->required()
       ->check(FileName("a file name (- for standard output)"));
   add_quiet(*compress);
   add_strict(*compress);
   qvx::cli::AddCompressOptions(*compress, compress_options);
   qvx::cli::AddRunOptions(*compress, compress_run);
   qvx::cli::AddCompressOnlyOptions(*compress, compress_run);
+  qvx::cli::AddManyFilesOptions(*compress, compress_many, compress_run);
 
   std::string profile_out;
   qvx::cli::CompressOptions profile_options;
@@ -278,6 +284,10 @@ int main(int argc, char** argv) {
     return qvx::cli::UsageError(UsageText(e, app));
   }
   if (*compress) {
+    if (std::string problem = qvx::cli::ResultPlaceProblem(
+            compress_inputs, compress->count("--output") > 0, compress_many, compress_run);
+        !problem.empty())
+      return qvx::cli::UsageError(problem);
     if (std::string problem = qvx::cli::CompressOptionsProblem(compress_options); !problem.empty())
       return qvx::cli::UsageError(problem);
     if (!ChooseProfileOption(compress_options.profile, compress->count("--profile") > 0)) return 2;
@@ -290,10 +300,22 @@ int main(int argc, char** argv) {
     if (!ChooseProfileOption(profile_options.profile, profile_save->count("--profile") > 0))
       return 2;
   }
-  if (*batch && !ChooseProfileOption(batch_options.profile, true)) return 2;
+  if (*batch) {
+    if (std::string problem = qvx::cli::CompressOptionsProblem(batch_options.compress);
+        !problem.empty())
+      return qvx::cli::UsageError(problem);
+    if (!ChooseProfileOption(batch_options.compress.profile, batch->count("--profile") > 0))
+      return 2;
+  }
 
+  if (*compress && qvx::cli::WritesManyFiles(compress_many)) {
+    qvx::KeepPictureBuffersAcrossFiles();
+    return qvx::cli::RunCompressMany(compress_inputs, compress_options, compress_run,
+                                     compress_many, common);
+  }
   if (*compress)
-    return qvx::cli::RunCompress(compress_in, compress_out, compress_options, compress_run, common);
+    return qvx::cli::RunCompress(compress_inputs.front(), compress_out, compress_options,
+                                 compress_run, common);
   if (*profile_save) return qvx::cli::RunProfileSave(profile_out, profile_options, common);
   if (*profile_list) return qvx::cli::RunProfileList(common);
   if (*batch) {

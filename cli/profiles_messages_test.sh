@@ -98,6 +98,7 @@ option_cases() {
   cat <<CASES
 --luma||--luma 20
 --chroma||--chroma 30
+--quality||--quality 80
 --eq||--eq 1,2,3,4,-5
 --eq-full||--eq-full
 --gray||--gray
@@ -248,8 +249,8 @@ qvx: unknown command 'bogus'; the commands are $commands|bogus
 qvx: unknown command 'bogus'; the commands are $commands|-q bogus pic.bmp
 qvx: a command is required; the commands are $commands|
 qvx: unknown command 'profile bogus'; the commands are save, list|profile bogus
-qvx: --luma: takes a whole number from 1 to 100, not '0x10'|compress pic.bmp -o out.jpg --luma 0x10
-qvx: --chroma: takes a whole number from 1 to 100, not '1e2'|compress pic.bmp -o out.jpg --chroma 1e2
+qvx: --luma: takes a whole number from 1 to 100, not '0x10' (--quality takes cjpeg's quality scale, higher is better)|compress pic.bmp -o out.jpg --luma 0x10
+qvx: --chroma: takes a whole number from 1 to 100, not '1e2' (--quality takes cjpeg's quality scale, higher is better)|compress pic.bmp -o out.jpg --chroma 1e2
 qvx: --restart: takes a whole number from 0 to 9999, not '+5'|compress pic.bmp -o out.jpg --restart +5
 qvx: --size: takes a whole number from 1 to 4096, not '0x20'|compress pic.bmp -o out.jpg --watermark-text Q --size 0x20
 qvx: --opacity: takes a whole number from 0 to 100, not '0b1'|compress pic.bmp -o out.jpg --watermark-text Q --opacity 0b1

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "imaging/rounding.h"
+
 namespace qvx {
 namespace {
 
@@ -99,6 +101,14 @@ bool ProfilesMatch(const TJPEGProfile& a, const TJPEGProfile& b) {
     return false;
   if (in(kMatchWatermarks) && !WatermarksMatch(a, b)) return false;
   return true;
+}
+
+int LevelOfIjgQuality(int ijg_quality) {
+  const int q = std::clamp(ijg_quality, 1, 100);
+  constexpr double kLevelOfIjgFifty = 40;
+  const double ijg_scale_percent = q < 50 ? 5000.0 / q : 200.0 - 2.0 * q;
+  const int level = RoundToInt(kLevelOfIjgFifty * ijg_scale_percent / 100.0);
+  return std::clamp(level, kMinLevel, kMaxLevel);
 }
 
 }  // namespace qvx

@@ -62,6 +62,16 @@ inline constexpr int kMaxLevel = 100;
 constexpr int LevelOfQuality(int quality) { return 101 - quality; }
 constexpr uint8_t QualityOfLevel(int level) { return static_cast<uint8_t>(101 - level); }
 
+// The familiar quality scale of cjpeg -quality, ImageMagick and libvips
+// (1..100, higher is better), which is not the quality above: the level
+// whose tables match those of IJG quality `ijg_quality`. A level L scales
+// the base tables by L/40 (level 40 is IJG quality 50), and IJG scales its
+// tables by 5000/Q percent below quality 50 and by 200 − 2Q from 50 on, so
+// the level is 40 × that scale / 100, rounded and kept within
+// kMinLevel..kMaxLevel (IJG qualities under 20 scale past level 100; 100
+// gives level 1). Values outside 1..100 count as the nearest end.
+int LevelOfIjgQuality(int ijg_quality);
+
 // The restart interval in MCUs that the dialogs, the profile files and qvx
 // take (0: none).
 inline constexpr int kMaxRestartInterval = 9999;

@@ -3,9 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace qvx {
 namespace {
+
+// The IJG scale in 1..100 against the levels whose tables match it: the
+// scale's two halves meet at 50 (level 40), low qualities scale past the
+// coarsest level and 100 past the finest, a fraction rounds to the nearest.
+TEST(LevelOfIjgQualityTest, MatchesTheIjgScaling) {
+  const std::pair<int, int> cases[] = {{1, 100}, {10, 100}, {25, 80}, {49, 41},  {50, 40},
+                                       {75, 20}, {80, 16},  {90, 8},  {95, 4},   {100, 1},
+                                       {20, 100}, {21, 95}, {51, 39}, {0, 100}, {101, 1}};
+  for (const auto& [quality, level] : cases)
+    EXPECT_EQ(LevelOfIjgQuality(quality), level) << "IJG quality " << quality;
+}
+
+// A higher IJG quality never gives a coarser level, and both ends of the
+// level range are reached.
+TEST(LevelOfIjgQualityTest, RunsDownTheLevelsAsTheQualityRises) {
+  for (int q = 2; q <= 100; ++q)
+    EXPECT_LE(LevelOfIjgQuality(q), LevelOfIjgQuality(q - 1)) << "IJG quality " << q;
+  EXPECT_EQ(LevelOfIjgQuality(1), kMaxLevel);
+  EXPECT_EQ(LevelOfIjgQuality(100), kMinLevel);
+}
 
 TEST(TJPEGProfileTest, ZeroClearsEveryField) {
   TJPEGProfile z = TJPEGProfile::Zero();
