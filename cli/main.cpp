@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
   decode->add_option("FILE", decode_in, "Picture file")->required();
   decode->add_option("OUTPUT", decode_out, pixel_output + " (- writes a PNG to standard output)")
       ->required()
-      ->check(FileName("a file name ending in .png or .bmp, or -"));
+      ->check(FileName("a file name ending in .png or .bmp"));
   add_quiet(*decode);
   add_pixel_overwrite(*decode);
   add_strict(*decode);
