@@ -96,11 +96,17 @@ std::string RunRefusal(const OptimizeCommandOptions& o, const std::vector<fs::pa
   return {};
 }
 
-// Makes the destination folder when it is missing; the problem or empty.
-std::string PrepareDestination(const std::string& dest) {
+// Why `dest` cannot take the results: it is something else than a folder.
+std::string DestinationProblem(const std::string& dest) {
   std::error_code error;
   if (fs::exists(dest, error) && !fs::is_directory(dest, error))
     return dest + ": is not a folder (--dest names the folder the results go to)";
+  return {};
+}
+
+// Makes the destination folder when it is missing; the problem or empty.
+std::string MakeDestination(const std::string& dest) {
+  std::error_code error;
   fs::create_directories(dest, error);
   if (error) return dest + ": cannot create the folder: " + error.message();
   return {};
@@ -232,9 +238,14 @@ int RunOptimize(const OptimizeCommandOptions& o, const CommonOptions& common) {
   if (std::string problem = OptimizeOptionsProblem(o); !problem.empty()) return UsageError(problem);
   const std::vector<fs::path> results = PlannedResults(o);
   if (!o.in_place)
-    if (std::string problem = PrepareDestination(o.dest); !problem.empty())
+    if (std::string problem = DestinationProblem(o.dest); !problem.empty())
       return UsageError(problem);
   if (std::string refusal = RunRefusal(o, results); !refusal.empty()) return UsageError(refusal);
+  if (!o.in_place)
+    if (std::string problem = MakeDestination(o.dest); !problem.empty()) {
+      std::cerr << "qvx: " << problem << "\n";
+      return 1;
+    }
   int failures = 0;
   uint64_t before = 0, after = 0;
   RunFiles(o, results, [&](size_t i, const FileReport& r) {

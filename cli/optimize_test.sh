@@ -134,7 +134,11 @@ cp "$tmp/plain.jpg" "$tmp/x/a.jpg" && cp "$tmp/meta.jpg" "$tmp/y/a.jpg"
 check same-result 2 "$qvx" optimize --dest "$tmp/z" "$tmp/x/a.jpg" "$tmp/y/a.jpg"
 grep -qxF "qvx: $tmp/z/a.jpg: the results of $tmp/x/a.jpg and $tmp/y/a.jpg would land on the same file (optimize them into separate --dest folders)" "$tmp/err" ||
   { bad "same-result message"; cat "$tmp/err"; }
-[ -e "$tmp/z/a.jpg" ] && bad "same-result wrote a file"
+[ -e "$tmp/z" ] && bad "same-result made the destination folder"
+printf x >"$tmp/file"
+check dest-not-folder 2 "$qvx" optimize --dest "$tmp/file" "$tmp/x/a.jpg"
+grep -qxF "qvx: $tmp/file: is not a folder (--dest names the folder the results go to)" "$tmp/err" ||
+  { bad "dest-not-folder message"; cat "$tmp/err"; }
 check own-source 2 "$qvx" optimize --dest "$tmp/x" "$tmp/x/a.jpg"
 grep -qxF "qvx: $tmp/x/a.jpg: would replace its own source (--in-place replaces the sources)" "$tmp/err" ||
   { bad "own-source message"; cat "$tmp/err"; }
