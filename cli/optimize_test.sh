@@ -128,6 +128,21 @@ grep -qxF "qvx: 2 of 3 files failed" "$tmp/err" || { bad "failure count"; cat "$
 check damaged-in-place 1 "$qvx" optimize --in-place "$tmp/in/cut.jpg"
 cmp -s "$tmp/in/cut.jpg" "$tmp/cut.before" || bad "damaged file changed"
 
+# A frame above the picture limit is refused from its header: 20000 x 20000
+# written into the SOF0 segment of a small file.
+cp "$tmp/plain.jpg" "$tmp/in/huge.jpg"
+sof=2
+while read -r ff code high low < <(od -An -tx1 -j "$sof" -N 4 "$tmp/in/huge.jpg") &&
+  [ "$ff" = ff ] && [ "$code" != c0 ]; do
+  sof=$((sof + 2 + 0x$high$low))
+done
+printf '\x4e\x20\x4e\x20' | dd of="$tmp/in/huge.jpg" bs=1 seek=$((sof + 5)) conv=notrunc status=none
+cp "$tmp/in/huge.jpg" "$tmp/huge.before"
+check too-large 1 "$qvx" optimize --in-place "$tmp/in/huge.jpg"
+grep -qF "qvx: $tmp/in/huge.jpg: " "$tmp/err" && grep -qiF "too large" "$tmp/err" ||
+  { bad "too-large message"; cat "$tmp/err"; }
+cmp -s "$tmp/in/huge.jpg" "$tmp/huge.before" || bad "too-large file changed"
+
 # Runs that would lose a file are refused before they start.
 mkdir -p "$tmp/x" "$tmp/y"
 cp "$tmp/plain.jpg" "$tmp/x/a.jpg" && cp "$tmp/meta.jpg" "$tmp/y/a.jpg"
