@@ -186,8 +186,7 @@ void RunFiles(const OptimizeCommandOptions& o, const std::vector<fs::path>& resu
 CLI::App* AddOptimizeCommand(CLI::App& app, OptimizeCommandOptions& o) {
   CLI::App* command = app.add_subcommand(
       "optimize",
-      "Rewrite JPEG files without loss: optimized Huffman tables, optionally progressive, "
-      "every pixel the same; a result that is not smaller is not written");
+      "Make JPEG files smaller without loss: every pixel stays, Huffman tables are optimized");
   command->add_option("FILES", o.files, "JPEG files")->required();
   CLI::Option* dest =
       command->add_option("--dest", o.dest, "Write the results into this folder (made when missing), "
