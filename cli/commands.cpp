@@ -388,13 +388,21 @@ int RunInfo(const std::string& file, bool json, const CommonOptions&) {
 
 int RunDecode(const std::string& input, const std::string& output, bool overwrite,
               const CommonOptions& common) {
-  if (std::optional<int> refused = PixelResultRefused(input, output, overwrite)) return *refused;
-  const PixelFileKind kind = *PixelFileKindOf(output);
+  // Standard output takes a PNG, written whole before any byte goes out.
+  const bool to_stdout = IsStandardStream(output);
+  if (to_stdout) {
+    if (std::string why = StandardOutputRefusal(); !why.empty()) return UsageError("-: " + why);
+  } else if (std::optional<int> refused = PixelResultRefused(input, output, overwrite)) {
+    return *refused;
+  }
+  const PixelFileKind kind = to_stdout ? PixelFileKind::kPng : *PixelFileKindOf(output);
   try {
     const InputFile source(input);
+    const OutputFile result(output);
     std::unique_ptr<LoadedPicture> loaded = LoadPicture(source.Path());
     TBitmap picture = loaded->Pixels24(input, common);
-    SavePixelFile(picture, output, kind);
+    SavePixelFile(picture, result.Path(), kind);
+    result.SendToStandardOutput();
     if (!common.quiet)
       std::cerr << input << " -> " << output << " (" << picture.Width() << " x " << picture.Height()
                 << ", 24 bits)\n";

@@ -10,8 +10,10 @@
 #include "cli/batch_command.h"
 #include "cli/bundled_profiles.h"
 #include "cli/commands.h"
+#include "cli/compare_command.h"
 #include "cli/compress_options.h"
 #include "cli/many_files.h"
+#include "cli/optimize_command.h"
 #include "imaging/files.h"
 #include "imaging/resampler.h"
 #include "program_version.h"
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
   CLI::App* decode =
       app.add_subcommand("decode", "Load a picture and write it as a 24-bit PNG or BMP");
   decode->add_option("FILE", decode_in, "Picture file")->required();
-  decode->add_option("OUTPUT", decode_out, pixel_output)
+  decode->add_option("OUTPUT", decode_out, pixel_output + " (- writes a PNG to standard output)")
       ->required()
       ->check(FileName("a file name ending in .png or .bmp"));
   add_quiet(*decode);
@@ -271,6 +273,13 @@ int main(int argc, char** argv) {
   add_quiet(*batch);
   add_strict(*batch);
 
+  qvx::cli::OptimizeCommandOptions optimize_options;
+  CLI::App* optimize = qvx::cli::AddOptimizeCommand(app, optimize_options);
+  add_quiet(*optimize);
+  qvx::cli::CompareCommandOptions compare_options;
+  CLI::App* compare = qvx::cli::AddCompareCommand(app, compare_options);
+  add_quiet(*compare);
+
   if (std::string problem =
           CommandProblem(app, "", std::vector<std::string>(argv + 1, argv + argc));
       !problem.empty())
@@ -322,6 +331,8 @@ int main(int argc, char** argv) {
     qvx::KeepPictureBuffersAcrossFiles();
     return qvx::cli::RunBatch(batch_options, common);
   }
+  if (*optimize) return qvx::cli::RunOptimize(optimize_options, common);
+  if (*compare) return qvx::cli::RunCompare(compare_options, common);
   if (*info) return qvx::cli::RunInfo(info_file, info_json, common);
   if (*decode) return qvx::cli::RunDecode(decode_in, decode_out, pixel_overwrite, common);
   if (*resize) {

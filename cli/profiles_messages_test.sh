@@ -240,7 +240,7 @@ expect "dpi beyond a profile in compress" 0 "" "$qvx" compress -q pic.bmp -o dpi
 
 # Usage messages: commands, numbers in decimal only, empty file names, the
 # tool's one form "qvx: --OPTION: ..." for every refused option.
-commands="info, compress, profile, decode, resize, prefilter, batch"
+commands="info, compress, profile, decode, resize, prefilter, batch, optimize, compare"
 while IFS='|' read -r line args; do
   # shellcheck disable=SC2086  # the arguments are meant to split
   expect "qvx $args" 2 "$line" "$qvx" $args

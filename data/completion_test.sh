@@ -39,8 +39,9 @@ expect() {  # expect LINE WANTED
   [[ "$got" == "$2" ]] || { echo "FAIL '$1': got '$got', wanted '$2'"; fail=1; }
 }
 
-expect 'qvx co' 'compress'
-expect 'qvx ' 'batch compress decode info prefilter profile resize'
+expect 'qvx co' 'compare compress'
+expect 'qvx op' 'optimize'
+expect 'qvx ' 'batch compare compress decode info optimize prefilter profile resize'
 expect 'qvx --v' '--version'
 expect 'qvx compress --pro' '--profile --progressive'
 expect 'qvx -q compress --sel-' '--sel-eq --sel-filter --sel-levels'
@@ -58,6 +59,9 @@ expect 'qvx compress a.png --profile ' 'E-mail Studio photos web.jcp'
 expect 'qvx compress a.png --luma 30 -o ' 'B.JPG photos'
 expect 'qvx decode a.png ' 'a.png photos'
 expect 'qvx batch --profile web.jcp --dest ' 'photos'
+expect 'qvx optimize --dest ' 'photos'
+expect 'qvx optimize --in-place ' 'B.JPG photos'
+expect 'qvx compare a.png ' 'B.JPG a.png photos'
 expect 'qvx batch --profile web.jcp photos/' 'photos/c.tif'
 expect 'qvx info a.png --json ' ''
 expect 'qvx compress a.png --profile s' 'Studio'
@@ -83,7 +87,8 @@ expect_words 'a.png photos' qvx resize --method = bell B.JPG ''
 help_options() {
   "$qvx" "$@" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | sed 's/^[ ,]//' | sort -u | tr '\n' ' '
 }
-for command in '' info compress batch profile 'profile save' 'profile list' decode resize prefilter; do
+for command in '' info compress batch profile 'profile save' 'profile list' decode resize prefilter \
+  optimize compare; do
   # shellcheck disable=SC2086  # the command's words are meant to split
   wanted=$(help_options $command)
   got=$(_qvx_options_of "$command" | tr -s ' \n' '\n\n' | grep . | sort -u | tr '\n' ' ')

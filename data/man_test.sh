@@ -14,7 +14,8 @@ for page in "$2" "$3"; do
   [[ -z "$warnings" ]] || { echo "FAIL $page: $warnings"; fail=1; }
 done
 text=$(render "$2" 2>/dev/null)
-for command in info compress batch 'profile save' 'profile list' decode resize prefilter; do
+for command in info compress batch 'profile save' 'profile list' decode resize prefilter optimize \
+  compare; do
   grep -qE "qvx +${command/ / +}" <<<"$text" || { echo "FAIL qvx.1 does not show 'qvx $command'"; fail=1; }
   # shellcheck disable=SC2086  # the command's words are meant to split
   for option in $("$qvx" $command --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | sed 's/^[ ,]//' |

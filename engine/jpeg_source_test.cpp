@@ -18,39 +18,8 @@
 namespace qvx {
 namespace {
 
+using testing::MakeJpeg;
 using testing::MakePhotoLike;
-
-struct SourceLayout {
-  int width = 48, height = 32;
-  uint8_t density_unit = 1;
-  uint16_t x_density = 96, y_density = 96;
-  bool progressive = false;
-  bool gray = false;
-  unsigned restart = 0;
-  std::vector<std::pair<int, std::string>> markers;
-};
-
-// A JPEG file made directly with the codec, carrying the given markers.
-std::vector<uint8_t> MakeJpeg(const SourceLayout& layout) {
-  TBitmap picture = MakePhotoLike(layout.width, layout.height, RowOrder::kTopDown);
-  TCompressParams params;
-  params.image_width = layout.width;
-  params.image_height = layout.height;
-  params.SetDefaults();
-  params.density_unit = layout.density_unit;
-  params.x_density = layout.x_density;
-  params.y_density = layout.y_density;
-  params.progressive = layout.progressive;
-  params.grayscale = layout.gray;
-  params.restart_interval = layout.restart;
-  TJPEGCompressor codec(params);
-  codec.Start();
-  for (const auto& [marker, data] : layout.markers)
-    codec.WriteMarker(marker, std::span<const uint8_t>(
-                                  reinterpret_cast<const uint8_t*>(data.data()), data.size()));
-  codec.WriteScanlines(picture.ScanLine(0), picture.RowDistance(), layout.height);
-  return codec.Finish();
-}
 
 // The marker codes of the segments before the first DQT, in file order.
 std::vector<int> LeadingMarkers(const std::vector<uint8_t>& jpeg) {

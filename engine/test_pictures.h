@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/codec/jpeg_compressor.h"
 #include "imaging/bitmap.h"
 
 namespace qvx::testing {
@@ -42,6 +46,42 @@ inline TBitmap MakePhotoLike(int width, int height, RowOrder order = RowOrder::k
     }
   }
   return b;
+}
+
+// The layout of a JPEG file made by MakeJpeg.
+struct SourceLayout {
+  int width = 48, height = 32;
+  uint8_t density_unit = 1;
+  uint16_t x_density = 96, y_density = 96;
+  bool progressive = false;
+  bool gray = false;
+  unsigned restart = 0;
+  bool optimize = false;
+  std::vector<std::pair<int, std::string>> markers;
+};
+
+// A JPEG file of MakePhotoLike's picture made directly with the codec
+// (standard Huffman tables unless `optimize`), carrying the given markers.
+inline std::vector<uint8_t> MakeJpeg(const SourceLayout& layout) {
+  TBitmap picture = MakePhotoLike(layout.width, layout.height, RowOrder::kTopDown);
+  TCompressParams params;
+  params.image_width = layout.width;
+  params.image_height = layout.height;
+  params.SetDefaults();
+  params.density_unit = layout.density_unit;
+  params.x_density = layout.x_density;
+  params.y_density = layout.y_density;
+  params.progressive = layout.progressive;
+  params.grayscale = layout.gray;
+  params.restart_interval = layout.restart;
+  params.optimize_coding = layout.optimize;
+  TJPEGCompressor codec(params);
+  codec.Start();
+  for (const auto& [marker, data] : layout.markers)
+    codec.WriteMarker(marker, std::span<const uint8_t>(
+                                  reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+  codec.WriteScanlines(picture.ScanLine(0), picture.RowDistance(), layout.height);
+  return codec.Finish();
 }
 
 }  // namespace qvx::testing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -16,8 +17,17 @@ constexpr int kBlock = 8;
 constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
 constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
 
+// Decibels of a mean squared error over 8-bit samples; infinite for none.
+double PsnrOf(double mse) {
+  return mse == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TBitmap As24Bit(const TBitmap& picture) {
+  return picture.PixelFormat() == TPixelFormat::pf24bit ? picture : picture.To24Bit();
+}
+
 std::vector<double> LumaOf(const TBitmap& picture) {
-  const TBitmap bgr = picture.PixelFormat() == TPixelFormat::pf24bit ? picture : picture.To24Bit();
+  const TBitmap bgr = As24Bit(picture);
   std::vector<double> luma;
   luma.reserve(static_cast<size_t>(bgr.Width()) * static_cast<size_t>(bgr.Height()));
   for (int y = 0; y < bgr.Height(); ++y) {
@@ -63,8 +73,7 @@ TLumaMetrics CompareLuma(const TBitmap& source, const TBitmap& result) {
   for (size_t i = 0; i < a.size(); ++i) squared_error += (a[i] - b[i]) * (a[i] - b[i]);
   const double mse = squared_error / static_cast<double>(a.size());
   TLumaMetrics metrics;
-  metrics.psnr =
-      mse == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(255.0 * 255.0 / mse);
+  metrics.psnr = PsnrOf(mse);
   double ssim_sum = 0;
   int blocks = 0;
   for (int y = 0; y < height; y += kBlock)
@@ -72,6 +81,32 @@ TLumaMetrics CompareLuma(const TBitmap& source, const TBitmap& result) {
       ssim_sum += BlockSsim(a, b, width, height, x, y);
   metrics.ssim = ssim_sum / blocks;
   return metrics;
+}
+
+TPictureDifference ComparePictures(const TBitmap& a, const TBitmap& b) {
+  TPictureDifference difference;
+  difference.luma = CompareLuma(a, b);  // checks the sizes first
+  // Converted only when they are not 24-bit already.
+  TBitmap converted_a, converted_b;
+  const bool a_ready = a.PixelFormat() == TPixelFormat::pf24bit;
+  const bool b_ready = b.PixelFormat() == TPixelFormat::pf24bit;
+  if (!a_ready) converted_a = a.To24Bit();
+  if (!b_ready) converted_b = b.To24Bit();
+  const TBitmap& a24 = a_ready ? a : converted_a;
+  const TBitmap& b24 = b_ready ? b : converted_b;
+  double squared_error = 0;
+  for (int y = 0; y < a24.Height(); ++y) {
+    const uint8_t* row_a = a24.ScanLine(y);
+    const uint8_t* row_b = b24.ScanLine(y);
+    for (int i = 0; i < 3 * a24.Width(); ++i) {
+      const int d = std::abs(row_a[i] - row_b[i]);
+      squared_error += static_cast<double>(d) * d;
+      difference.max_difference = std::max(difference.max_difference, d);
+    }
+  }
+  const double samples = 3.0 * a24.Width() * a24.Height();
+  difference.rgb_psnr = PsnrOf(squared_error / samples);
+  return difference;
 }
 
 }  // namespace qvx

@@ -45,5 +45,24 @@ TEST(QualityMetrics, RefusesPicturesOfDifferentSizes) {
   EXPECT_THROW(CompareLuma(TBitmap(), TBitmap()), EInvalidGraphicOperation);
 }
 
+TEST(QualityMetrics, SampleFiguresSeeEveryChannel) {
+  // Luma cannot see a change that cancels out between channels; the sample
+  // figures must. Blue +10 and red −2 on one pixel of 4 × 4: luma moves by
+  // 0.114·10 − 0.299·2 = 0.542, the samples' squared error is 104 over 48.
+  TBitmap a = Gray(4, 4, [](int x, int y) { return static_cast<uint8_t>(50 + 10 * x + y); });
+  TBitmap b = a;
+  b.ScanLine(2)[3 * 1 + 0] += 10;
+  b.ScanLine(2)[3 * 1 + 2] -= 2;
+  const TPictureDifference d = ComparePictures(a, b);
+  EXPECT_EQ(d.max_difference, 10);
+  EXPECT_NEAR(d.rgb_psnr, 10 * std::log10(255.0 * 255.0 / (104.0 / 48)), 1e-9);
+  EXPECT_NEAR(d.luma.psnr, 10 * std::log10(255.0 * 255.0 / (0.542 * 0.542 / 16)), 1e-6);
+  // A picture against its own copy.
+  const TPictureDifference same = ComparePictures(a, a.To24Bit());
+  EXPECT_TRUE(std::isinf(same.rgb_psnr));
+  EXPECT_EQ(same.max_difference, 0);
+  EXPECT_THROW(ComparePictures(a, TBitmap(4, 5, TPixelFormat::pf24bit)), EInvalidGraphicOperation);
+}
+
 }  // namespace
 }  // namespace qvx
