@@ -180,56 +180,6 @@ bool StartupProfileDue(int init_compr_params, bool keep_profile_down, bool profi
          !profile_applied;
 }
 
-// --- Watermarks ----------------------------------------------------------------
-
-int ToleranceOfPosition(int position) {
-  if (position <= 50) return position;
-  if (position <= 80) return 2 * position - 50;
-  return 7 * position - 450;
-}
-
-int PositionOfTolerance(int tolerance) {
-  if (tolerance > 110) return (tolerance + 450) / 7;
-  if (tolerance > 50) return (tolerance + 50) / 2;
-  return tolerance;
-}
-
-namespace {
-
-std::optional<int> PlaceStep(int pos) {
-  if (pos == 0) return 0;
-  if (pos == 50) return 1;
-  if (pos == 100) return 2;
-  return std::nullopt;
-}
-
-}  // namespace
-
-int PlaceItemOf(int h_pos, int v_pos) {
-  const std::optional<int> h = PlaceStep(h_pos), v = PlaceStep(v_pos);
-  return h && v ? *h + 3 * *v : kDefinedPlaceItem;
-}
-
-std::optional<std::pair<int, int>> PlaceOfItem(int item) {
-  if (item < 0 || item >= kDefinedPlaceItem) return std::nullopt;
-  return std::pair{50 * (item % 3), 50 * (item / 3)};
-}
-
-int NextTextAlignment(int alignment) {
-  switch (alignment) {
-    case 0: return 2;
-    case 2: return 1;
-    default: return 0;
-  }
-}
-
-int FontSizeInsertIndex(const std::vector<int>& listed, int size) {
-  if (std::find(listed.begin(), listed.end(), size) != listed.end()) return -1;
-  auto larger =
-      std::find_if(listed.begin(), listed.end(), [size](int item) { return item > size; });
-  return static_cast<int>(larger - listed.begin());
-}
-
 // --- Highlighted ranges --------------------------------------------------------
 
 THighlight BaseLevelHighlight(bool enabled, int position, std::optional<int> partner_position,

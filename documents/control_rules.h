@@ -125,23 +125,6 @@ bool EditRadius(TWorkingSettings& settings, TArea area, int radius);
 // Compression Profile is up, and no profile was applied to it yet.
 bool StartupProfileDue(int init_compr_params, bool keep_profile_down, bool profile_applied);
 
-// --- Watermarks ----------------------------------------------------------------
-
-// The tolerance slider 0..100 spreads over tolerances 0..250, finer at the
-// low end; loading maps back.
-int ToleranceOfPosition(int position);
-int PositionOfTolerance(int tolerance);
-// The position box: the nine named places, or 9 ("Defined").
-inline constexpr int kDefinedPlaceItem = 9;
-int PlaceItemOf(int h_pos, int v_pos);
-std::optional<std::pair<int, int>> PlaceOfItem(int item);
-// The alignment button steps left → centre → right → left (stored as
-// 0 left, 1 right, 2 centre).
-int NextTextAlignment(int alignment);
-// Where a font size that the size box does not list goes: before the
-// first larger item; -1 when it is listed.
-int FontSizeInsertIndex(const std::vector<int>& listed, int size);
-
 // --- Highlighted ranges --------------------------------------------------------
 
 // A highlighted range of a slider; start >= end shows none.

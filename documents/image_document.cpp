@@ -311,6 +311,24 @@ bool TImageDocument::DeleteCurrentWatermark() {
   return true;
 }
 
+const TOverlay* TImageDocument::EditedWatermark() const {
+  const auto& list = ResultJPEG.WatermarkList;
+  if (current_watermark_ < 0 || current_watermark_ >= static_cast<int32_t>(list.size()))
+    return nullptr;
+  return list[static_cast<size_t>(current_watermark_)].get();
+}
+
+bool TImageDocument::EditWatermark(const TWatermarkChange& change) {
+  if (!EditedWatermark() || !WatermarkChangeApplies(change)) return false;
+  BeginEdit();
+  TOverlay& overlay = *ResultJPEG.WatermarkList[static_cast<size_t>(current_watermark_)];
+  const bool differs = ApplyWatermarkChange(overlay, change);
+  RecordEdit(differs);
+  return differs;
+}
+
+void TImageDocument::RecordEdit(bool differs) { NoteChange(differs || change_count_ > 0); }
+
 bool TImageDocument::IsDue() const {
   if (busy_ || change_count_ <= 0 || (stopped_ && !force_compress_)) return false;
   if (force_compress_) return true;

@@ -26,6 +26,7 @@
 #include "documents/app_settings.h"
 #include "documents/command_state.h"
 #include "documents/view_geometry.h"
+#include "documents/watermark_edit.h"
 #include "engine/jpeg_engine.h"
 #include "imaging/bitmap.h"
 #include "imaging/resample_engine.h"
@@ -270,6 +271,15 @@ class TImageDocument {
   // Deletes the picked watermark (an edit) and picks its neighbour. False
   // when there is none.
   bool DeleteCurrentWatermark();
+  // The picked watermark, or none while the list is empty.
+  const TOverlay* EditedWatermark() const;
+  // Applies one change of the watermark panel to the picked watermark as an
+  // edit: a running pass is stopped, the watermark is marked for what it
+  // renders again, and the change is recorded (an equal value keeps a
+  // pending change and otherwise clears it). Returns whether the watermark
+  // changed; nothing happens without a picked watermark or for ignored
+  // input (WatermarkChangeApplies).
+  bool EditWatermark(const TWatermarkChange& change);
 
   // The mouse tool of the views and the shape the selection tool draws.
   TTool Tool() const { return tool_; }
@@ -317,6 +327,9 @@ class TImageDocument {
   void KeepSourceDate(const std::filesystem::path& file) const;
   TDocumentFacts SettingsFacts() const;
   void SetSource(TBitmap picture);
+  // Notes an edit the way a control records one: a real change when it
+  // `differs`; an equal value keeps a pending change and otherwise clears.
+  void RecordEdit(bool differs);
 
   std::shared_ptr<const TBitmap> source_;
   TImageFileInfo info_;
