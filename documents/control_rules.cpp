@@ -17,9 +17,7 @@ void RecordChange(TImageDocument& document, bool differs) {
 }
 
 bool ResetAndRecord(TImageDocument& document, TResetGroup group) {
-  const bool changed = ResetGroup(document.ResultJPEG, group);
-  RecordChange(document, changed);
-  return changed;
+  return document.ResetSettings(group);
 }
 
 TResetGroup EqualizerResetGroup(TArea area) {
@@ -77,6 +75,11 @@ std::array<int8_t, kEqualizerBands>& StoredBands(TWorkingSettings& settings, TAr
   return area == TArea::kBase ? settings.QualityEqualizerBand : settings.SelQualityEqualizerBand;
 }
 
+const std::array<int8_t, kEqualizerBands>& StoredBands(const TWorkingSettings& settings,
+                                                       TArea area) {
+  return area == TArea::kBase ? settings.QualityEqualizerBand : settings.SelQualityEqualizerBand;
+}
+
 bool EditBand(TWorkingSettings& settings, TArea area, int band, int position) {
   int8_t& stored = StoredBands(settings, area).at(static_cast<size_t>(band));
   const int8_t value = BandOfPosition(position);
@@ -129,6 +132,15 @@ std::array<uint8_t, 6>& StoredFilterLevels(TWorkingSettings& settings, TArea are
   return area == TArea::kBase ? settings.FilterLevels : settings.SelFilterLevels;
 }
 int32_t& StoredRadius(TWorkingSettings& settings, TArea area) {
+  return area == TArea::kBase ? settings.FilterRadius : settings.SelFilterRadius;
+}
+int32_t StoredActiveFilter(const TWorkingSettings& settings, TArea area) {
+  return area == TArea::kBase ? settings.ActiveFilter : settings.SelActiveFilter;
+}
+const std::array<uint8_t, 6>& StoredFilterLevels(const TWorkingSettings& settings, TArea area) {
+  return area == TArea::kBase ? settings.FilterLevels : settings.SelFilterLevels;
+}
+int32_t StoredRadius(const TWorkingSettings& settings, TArea area) {
   return area == TArea::kBase ? settings.FilterRadius : settings.SelFilterRadius;
 }
 

@@ -77,6 +77,8 @@ inline constexpr int kBandMin = 0, kBandMax = 100;
 constexpr int8_t BandOfPosition(int position) { return static_cast<int8_t>(50 - position); }
 constexpr int PositionOfBand(int band) { return 50 - band; }
 std::array<int8_t, kEqualizerBands>& StoredBands(TWorkingSettings& settings, TArea area);
+const std::array<int8_t, kEqualizerBands>& StoredBands(const TWorkingSettings& settings,
+                                                       TArea area);
 bool EditBand(TWorkingSettings& settings, TArea area, int band, int position);
 
 // --- Held ratio ----------------------------------------------------------------
@@ -100,6 +102,9 @@ inline constexpr int kRadiusMin = 1, kRadiusMax = 9;
 int32_t& StoredActiveFilter(TWorkingSettings& settings, TArea area);
 std::array<uint8_t, 6>& StoredFilterLevels(TWorkingSettings& settings, TArea area);
 int32_t& StoredRadius(TWorkingSettings& settings, TArea area);
+int32_t StoredActiveFilter(const TWorkingSettings& settings, TArea area);
+const std::array<uint8_t, 6>& StoredFilterLevels(const TWorkingSettings& settings, TArea area);
+int32_t StoredRadius(const TWorkingSettings& settings, TArea area);
 
 // Whether switching the active prefilter from `old_kind` to `new_kind`
 // (0: none) changes the picture, given the level of each kind.

@@ -20,11 +20,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/workflow.h"
 #include "documents/app_settings.h"
 #include "documents/command_state.h"
+#include "documents/control_rules.h"
 #include "documents/view_geometry.h"
 #include "documents/watermark_edit.h"
 #include "engine/jpeg_engine.h"
@@ -211,8 +213,34 @@ class TImageDocument {
   bool TakesInitialZoom() const { return takes_initial_zoom_; }
 
   // The result engine: its settings, selections, watermarks and marker
-  // texts are what a compression reads. Change them only after BeginEdit.
+  // texts are what a compression reads. Change them only after BeginEdit;
+  // the controls change them through the edits below.
   TJPEGImage& ResultJPEG;
+  const TJPEGImage& Result() const { return ResultJPEG; }
+  const TWorkingSettings& Settings() const { return ResultJPEG.settings; }
+
+  // --- Settings edits. Each is an edit: a running pass is stopped, and the
+  // change is recorded (a value equal to the stored one keeps a pending
+  // change and otherwise clears it). -------------------------------------
+  // A level slider of `area` moved to `position` (the compression level,
+  // 101 − quality). While the area is tied the partner slider follows
+  // (when it can move: `partner_enabled`); the result says where to.
+  TLevelEdit SetLevel(TArea area, TChannel channel, int position, bool partner_enabled);
+  // The selected area's threshold slider.
+  bool SetThreshold(int position);
+  // An equalizer band slider of `area`.
+  bool SetBand(TArea area, int band, int position);
+  // The hold-ratio button is `down` with `box_text` in the ratio box;
+  // nothing is recorded when the box holds no number (nullopt).
+  std::optional<THoldRatioEdit> HoldRatio(bool down, std::string_view box_text);
+  // A reset button: whether the group changed.
+  bool ResetSettings(TResetGroup group);
+  // A prefilter button of `tag` went down or up: whether the picture changes.
+  bool PressPrefilter(TArea area, int tag, bool down);
+  // A prefilter slider moved; its prefilter becomes the active one.
+  TPrefilterSliderEdit SetPrefilterLevel(TArea area, int tag, int position);
+  // The prefilter radius; it counts only while a prefilter is active.
+  bool SetRadius(TArea area, int radius);
 
   // The source file's facts (made up for a picture without a file).
   const TImageFileInfo& Info() const { return info_; }
@@ -311,10 +339,10 @@ class TImageDocument {
   // Runs `start` (which starts a job and returns its control) with closures
   // that reach this document's handlers while it lives and the job is its
   // current one.
-  template <class Result>
-  void StartJob(std::function<Result(TJobControl&)> work,
+  template <class JobResult>
+  void StartJob(std::function<JobResult(TJobControl&)> work,
                 void (TImageDocument::*on_progress)(const TJobProgress&),
-                void (TImageDocument::*on_end)(Result));
+                void (TImageDocument::*on_end)(JobResult));
 
   void OnCompressionProgress(const TJobProgress& progress);
   void OnCompressionEnd(TCompressionResult result);
