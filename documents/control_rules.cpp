@@ -17,9 +17,7 @@ void RecordChange(TImageDocument& document, bool differs) {
 }
 
 bool ResetAndRecord(TImageDocument& document, TResetGroup group) {
-  const bool changed = ResetGroup(document.ResultJPEG, group);
-  RecordChange(document, changed);
-  return changed;
+  return document.ResetSettings(group);
 }
 
 TResetGroup EqualizerResetGroup(TArea area) {
@@ -77,6 +75,11 @@ std::array<int8_t, kEqualizerBands>& StoredBands(TWorkingSettings& settings, TAr
   return area == TArea::kBase ? settings.QualityEqualizerBand : settings.SelQualityEqualizerBand;
 }
 
+const std::array<int8_t, kEqualizerBands>& StoredBands(const TWorkingSettings& settings,
+                                                       TArea area) {
+  return area == TArea::kBase ? settings.QualityEqualizerBand : settings.SelQualityEqualizerBand;
+}
+
 bool EditBand(TWorkingSettings& settings, TArea area, int band, int position) {
   int8_t& stored = StoredBands(settings, area).at(static_cast<size_t>(band));
   const int8_t value = BandOfPosition(position);
@@ -131,6 +134,15 @@ std::array<uint8_t, 6>& StoredFilterLevels(TWorkingSettings& settings, TArea are
 int32_t& StoredRadius(TWorkingSettings& settings, TArea area) {
   return area == TArea::kBase ? settings.FilterRadius : settings.SelFilterRadius;
 }
+int32_t StoredActiveFilter(const TWorkingSettings& settings, TArea area) {
+  return area == TArea::kBase ? settings.ActiveFilter : settings.SelActiveFilter;
+}
+const std::array<uint8_t, 6>& StoredFilterLevels(const TWorkingSettings& settings, TArea area) {
+  return area == TArea::kBase ? settings.FilterLevels : settings.SelFilterLevels;
+}
+int32_t StoredRadius(const TWorkingSettings& settings, TArea area) {
+  return area == TArea::kBase ? settings.FilterRadius : settings.SelFilterRadius;
+}
 
 namespace {
 
@@ -178,56 +190,6 @@ bool EditRadius(TWorkingSettings& settings, TArea area, int radius) {
 bool StartupProfileDue(int init_compr_params, bool keep_profile_down, bool profile_applied) {
   return (init_compr_params == 1 || init_compr_params == 2) && !keep_profile_down &&
          !profile_applied;
-}
-
-// --- Watermarks ----------------------------------------------------------------
-
-int ToleranceOfPosition(int position) {
-  if (position <= 50) return position;
-  if (position <= 80) return 2 * position - 50;
-  return 7 * position - 450;
-}
-
-int PositionOfTolerance(int tolerance) {
-  if (tolerance > 110) return (tolerance + 450) / 7;
-  if (tolerance > 50) return (tolerance + 50) / 2;
-  return tolerance;
-}
-
-namespace {
-
-std::optional<int> PlaceStep(int pos) {
-  if (pos == 0) return 0;
-  if (pos == 50) return 1;
-  if (pos == 100) return 2;
-  return std::nullopt;
-}
-
-}  // namespace
-
-int PlaceItemOf(int h_pos, int v_pos) {
-  const std::optional<int> h = PlaceStep(h_pos), v = PlaceStep(v_pos);
-  return h && v ? *h + 3 * *v : kDefinedPlaceItem;
-}
-
-std::optional<std::pair<int, int>> PlaceOfItem(int item) {
-  if (item < 0 || item >= kDefinedPlaceItem) return std::nullopt;
-  return std::pair{50 * (item % 3), 50 * (item / 3)};
-}
-
-int NextTextAlignment(int alignment) {
-  switch (alignment) {
-    case 0: return 2;
-    case 2: return 1;
-    default: return 0;
-  }
-}
-
-int FontSizeInsertIndex(const std::vector<int>& listed, int size) {
-  if (std::find(listed.begin(), listed.end(), size) != listed.end()) return -1;
-  auto larger =
-      std::find_if(listed.begin(), listed.end(), [size](int item) { return item > size; });
-  return static_cast<int>(larger - listed.begin());
 }
 
 // --- Highlighted ranges --------------------------------------------------------

@@ -77,6 +77,8 @@ inline constexpr int kBandMin = 0, kBandMax = 100;
 constexpr int8_t BandOfPosition(int position) { return static_cast<int8_t>(50 - position); }
 constexpr int PositionOfBand(int band) { return 50 - band; }
 std::array<int8_t, kEqualizerBands>& StoredBands(TWorkingSettings& settings, TArea area);
+const std::array<int8_t, kEqualizerBands>& StoredBands(const TWorkingSettings& settings,
+                                                       TArea area);
 bool EditBand(TWorkingSettings& settings, TArea area, int band, int position);
 
 // --- Held ratio ----------------------------------------------------------------
@@ -100,6 +102,9 @@ inline constexpr int kRadiusMin = 1, kRadiusMax = 9;
 int32_t& StoredActiveFilter(TWorkingSettings& settings, TArea area);
 std::array<uint8_t, 6>& StoredFilterLevels(TWorkingSettings& settings, TArea area);
 int32_t& StoredRadius(TWorkingSettings& settings, TArea area);
+int32_t StoredActiveFilter(const TWorkingSettings& settings, TArea area);
+const std::array<uint8_t, 6>& StoredFilterLevels(const TWorkingSettings& settings, TArea area);
+int32_t StoredRadius(const TWorkingSettings& settings, TArea area);
 
 // Whether switching the active prefilter from `old_kind` to `new_kind`
 // (0: none) changes the picture, given the level of each kind.
@@ -124,23 +129,6 @@ bool EditRadius(TWorkingSettings& settings, TArea area, int radius);
 // "InitComprParams" asks for one (1 the last used, 2 the named one), Keep
 // Compression Profile is up, and no profile was applied to it yet.
 bool StartupProfileDue(int init_compr_params, bool keep_profile_down, bool profile_applied);
-
-// --- Watermarks ----------------------------------------------------------------
-
-// The tolerance slider 0..100 spreads over tolerances 0..250, finer at the
-// low end; loading maps back.
-int ToleranceOfPosition(int position);
-int PositionOfTolerance(int tolerance);
-// The position box: the nine named places, or 9 ("Defined").
-inline constexpr int kDefinedPlaceItem = 9;
-int PlaceItemOf(int h_pos, int v_pos);
-std::optional<std::pair<int, int>> PlaceOfItem(int item);
-// The alignment button steps left → centre → right → left (stored as
-// 0 left, 1 right, 2 centre).
-int NextTextAlignment(int alignment);
-// Where a font size that the size box does not list goes: before the
-// first larger item; -1 when it is listed.
-int FontSizeInsertIndex(const std::vector<int>& listed, int size);
 
 // --- Highlighted ranges --------------------------------------------------------
 

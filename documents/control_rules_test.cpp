@@ -222,42 +222,6 @@ TEST(ProfileRules, TheStartUpProfileComesOnceAndOnlyWhenAskedFor) {
   EXPECT_FALSE(StartupProfileDue(3, false, false));
 }
 
-// --- Watermarks --------------------------------------------------------------------
-
-TEST(WatermarkRules, TheToleranceSliderMapsBothWays) {
-  const std::pair<int, int> slider_tolerance[] = {{0, 0},    {50, 50},   {51, 52}, {80, 110},
-                                                  {81, 117}, {100, 250}, {65, 80}};
-  for (auto [slider, tolerance] : slider_tolerance) {
-    EXPECT_EQ(ToleranceOfPosition(slider), tolerance) << slider;
-    EXPECT_EQ(PositionOfTolerance(tolerance), slider) << tolerance;
-  }
-  EXPECT_EQ(PositionOfTolerance(99), 74);  // shown as near as the slider can
-  for (int p = 0; p <= 100; ++p) EXPECT_EQ(PositionOfTolerance(ToleranceOfPosition(p)), p);
-}
-
-TEST(WatermarkRules, ThePositionBoxNamesNineCornersAndCentres) {
-  EXPECT_EQ(PlaceItemOf(0, 0), 0);
-  EXPECT_EQ(PlaceItemOf(100, 50), 5);
-  EXPECT_EQ(PlaceItemOf(50, 100), 7);
-  EXPECT_EQ(PlaceItemOf(50, 49), kDefinedPlaceItem);
-  for (int item = 0; item < kDefinedPlaceItem; ++item) {
-    auto [h, v] = *PlaceOfItem(item);
-    EXPECT_EQ(PlaceItemOf(h, v), item);
-  }
-  EXPECT_FALSE(PlaceOfItem(kDefinedPlaceItem));
-}
-
-TEST(WatermarkRules, AlignmentCyclesAndUnlistedSizesGoBeforeTheFirstLarger) {
-  EXPECT_EQ(NextTextAlignment(0), 2);  // left → centre
-  EXPECT_EQ(NextTextAlignment(2), 1);  // centre → right
-  EXPECT_EQ(NextTextAlignment(1), 0);  // right → left
-  const std::vector<int> sizes{8, 12, 16, 24, 512};
-  EXPECT_EQ(FontSizeInsertIndex(sizes, 12), -1);
-  EXPECT_EQ(FontSizeInsertIndex(sizes, 14), 2);
-  EXPECT_EQ(FontSizeInsertIndex(sizes, 4), 0);
-  EXPECT_EQ(FontSizeInsertIndex(sizes, 600), 5);
-}
-
 // --- Highlighted ranges ------------------------------------------------------------
 
 TEST(HighlightRules, EachSliderShowsItsRange) {

@@ -319,6 +319,86 @@ bool TImageDocument::FreeSpareResultWhenIdle() {
   return true;
 }
 
+const TOverlay* TImageDocument::EditedWatermark() const {
+  const auto& list = ResultJPEG.WatermarkList;
+  if (current_watermark_ < 0 || current_watermark_ >= static_cast<int32_t>(list.size()))
+    return nullptr;
+  return list[static_cast<size_t>(current_watermark_)].get();
+}
+
+bool TImageDocument::EditWatermark(const TWatermarkChange& change) {
+  if (!EditedWatermark() || !WatermarkChangeApplies(change)) return false;
+  BeginEdit();
+  TOverlay& overlay = *ResultJPEG.WatermarkList[static_cast<size_t>(current_watermark_)];
+  const bool differs = ApplyWatermarkChange(overlay, change);
+  RecordEdit(differs);
+  return differs;
+}
+
+void TImageDocument::RecordEdit(bool differs) { NoteChange(differs || change_count_ > 0); }
+
+// --- Settings edits ------------------------------------------------------------------
+
+TLevelEdit TImageDocument::SetLevel(TArea area, TChannel channel, int position,
+                                    bool partner_enabled) {
+  BeginEdit();
+  const TLevelEdit edit = EditLevel(ResultJPEG.settings, area, channel, position,
+                                    Tied(area == TArea::kSelected), partner_enabled);
+  RecordEdit(edit.differs);
+  return edit;
+}
+
+bool TImageDocument::SetThreshold(int position) {
+  BeginEdit();
+  const bool differs = EditThreshold(ResultJPEG.settings, position);
+  RecordEdit(differs);
+  return differs;
+}
+
+bool TImageDocument::SetBand(TArea area, int band, int position) {
+  BeginEdit();
+  const bool differs = EditBand(ResultJPEG.settings, area, band, position);
+  RecordEdit(differs);
+  return differs;
+}
+
+std::optional<THoldRatioEdit> TImageDocument::HoldRatio(bool down, std::string_view box_text) {
+  BeginEdit();
+  std::optional<THoldRatioEdit> edit = EditHoldRatio(ResultJPEG, down, box_text);
+  if (edit) RecordEdit(edit->differs);
+  return edit;
+}
+
+bool TImageDocument::ResetSettings(TResetGroup group) {
+  BeginEdit();
+  const bool changed = ResetGroup(ResultJPEG, group);
+  RecordEdit(changed);
+  return changed;
+}
+
+bool TImageDocument::PressPrefilter(TArea area, int tag, bool down) {
+  BeginEdit();
+  const bool changes = qvx::PressPrefilter(ResultJPEG.settings, area, tag, down);
+  RecordEdit(changes);
+  return changes;
+}
+
+TPrefilterSliderEdit TImageDocument::SetPrefilterLevel(TArea area, int tag, int position) {
+  BeginEdit();
+  const TPrefilterSliderEdit edit = EditPrefilterLevel(ResultJPEG.settings, area, tag, position);
+  // Recorded as two touches: the level, then the switch to its prefilter.
+  RecordEdit(edit.level_differs);
+  RecordEdit(edit.switch_changes);
+  return edit;
+}
+
+bool TImageDocument::SetRadius(TArea area, int radius) {
+  BeginEdit();
+  const bool differs = EditRadius(ResultJPEG.settings, area, radius);
+  RecordEdit(differs);
+  return differs;
+}
+
 bool TImageDocument::IsDue() const {
   if (busy_ || change_count_ <= 0 || (stopped_ && !force_compress_)) return false;
   if (force_compress_) return true;
@@ -345,19 +425,19 @@ void TImageDocument::ForgetJob() {
   job_.reset();
 }
 
-template <class Result>
-void TImageDocument::StartJob(std::function<Result(TJobControl&)> work,
+template <class JobResult>
+void TImageDocument::StartJob(std::function<JobResult(TJobControl&)> work,
                               void (TImageDocument::*on_progress)(const TJobProgress&),
-                              void (TImageDocument::*on_end)(Result)) {
+                              void (TImageDocument::*on_end)(JobResult)) {
   const uint64_t serial = ++job_serial_;
   std::weak_ptr<TImageDocument*> alive = alive_;
-  job_ = context_.jobs.Start<Result>(
+  job_ = context_.jobs.Start<JobResult>(
       context_.settings.ComprPriority, std::move(work),
       [alive, serial, on_progress](const TJobProgress& progress) {
         std::shared_ptr<TImageDocument*> self = alive.lock();
         if (self && (*self)->IsCurrentJob(serial)) ((*self)->*on_progress)(progress);
       },
-      [alive, serial, on_end](Result result) {
+      [alive, serial, on_end](JobResult result) {
         std::shared_ptr<TImageDocument*> self = alive.lock();
         if (self && (*self)->IsCurrentJob(serial)) ((*self)->*on_end)(std::move(result));
       });

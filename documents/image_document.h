@@ -20,12 +20,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/workflow.h"
 #include "documents/app_settings.h"
 #include "documents/command_state.h"
+#include "documents/control_rules.h"
 #include "documents/view_geometry.h"
+#include "documents/watermark_edit.h"
 #include "engine/jpeg_engine.h"
 #include "imaging/bitmap.h"
 #include "imaging/resample_engine.h"
@@ -210,8 +213,34 @@ class TImageDocument {
   bool TakesInitialZoom() const { return takes_initial_zoom_; }
 
   // The result engine: its settings, selections, watermarks and marker
-  // texts are what a compression reads. Change them only after BeginEdit.
+  // texts are what a compression reads. Change them only after BeginEdit;
+  // the controls change them through the edits below.
   TJPEGImage& ResultJPEG;
+  const TJPEGImage& Result() const { return ResultJPEG; }
+  const TWorkingSettings& Settings() const { return ResultJPEG.settings; }
+
+  // --- Settings edits. Each is an edit: a running pass is stopped, and the
+  // change is recorded (a value equal to the stored one keeps a pending
+  // change and otherwise clears it). -------------------------------------
+  // A level slider of `area` moved to `position` (the compression level,
+  // 101 − quality). While the area is tied the partner slider follows
+  // (when it can move: `partner_enabled`); the result says where to.
+  TLevelEdit SetLevel(TArea area, TChannel channel, int position, bool partner_enabled);
+  // The selected area's threshold slider.
+  bool SetThreshold(int position);
+  // An equalizer band slider of `area`.
+  bool SetBand(TArea area, int band, int position);
+  // The hold-ratio button is `down` with `box_text` in the ratio box;
+  // nothing is recorded when the box holds no number (nullopt).
+  std::optional<THoldRatioEdit> HoldRatio(bool down, std::string_view box_text);
+  // A reset button: whether the group changed.
+  bool ResetSettings(TResetGroup group);
+  // A prefilter button of `tag` went down or up: whether the picture changes.
+  bool PressPrefilter(TArea area, int tag, bool down);
+  // A prefilter slider moved; its prefilter becomes the active one.
+  TPrefilterSliderEdit SetPrefilterLevel(TArea area, int tag, int position);
+  // The prefilter radius; it counts only while a prefilter is active.
+  bool SetRadius(TArea area, int radius);
 
   // The source file's facts (made up for a picture without a file).
   const TImageFileInfo& Info() const { return info_; }
@@ -276,6 +305,15 @@ class TImageDocument {
   // Deletes the picked watermark (an edit) and picks its neighbour. False
   // when there is none.
   bool DeleteCurrentWatermark();
+  // The picked watermark, or none while the list is empty.
+  const TOverlay* EditedWatermark() const;
+  // Applies one change of the watermark panel to the picked watermark as an
+  // edit: a running pass is stopped, the watermark is marked for what it
+  // renders again, and the change is recorded (an equal value keeps a
+  // pending change and otherwise clears it). Returns whether the watermark
+  // changed; nothing happens without a picked watermark or for ignored
+  // input (WatermarkChangeApplies).
+  bool EditWatermark(const TWatermarkChange& change);
 
   // The mouse tool of the views and the shape the selection tool draws.
   TTool Tool() const { return tool_; }
@@ -307,10 +345,10 @@ class TImageDocument {
   // Runs `start` (which starts a job and returns its control) with closures
   // that reach this document's handlers while it lives and the job is its
   // current one.
-  template <class Result>
-  void StartJob(std::function<Result(TJobControl&)> work,
+  template <class JobResult>
+  void StartJob(std::function<JobResult(TJobControl&)> work,
                 void (TImageDocument::*on_progress)(const TJobProgress&),
-                void (TImageDocument::*on_end)(Result));
+                void (TImageDocument::*on_end)(JobResult));
 
   void OnCompressionProgress(const TJobProgress& progress);
   void OnCompressionEnd(TCompressionResult result);
@@ -325,6 +363,9 @@ class TImageDocument {
   void SetSource(TBitmap picture);
   TBitmap spare_result_;  // see FreeSpareResultWhenIdle
   uint32_t result_tick_ = 0;
+  // Notes an edit the way a control records one: a real change when it
+  // `differs`; an equal value keeps a pending change and otherwise clears.
+  void RecordEdit(bool differs);
 
   std::shared_ptr<const TBitmap> source_;
   TImageFileInfo info_;

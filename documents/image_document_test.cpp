@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -622,6 +623,89 @@ TEST_F(ImageDocumentTest, ThePickedWatermarkFollowsTheList) {
   ASSERT_TRUE(document->Busy());
   document->AddWatermark();
   EXPECT_FALSE(document->Busy()) << "an added watermark stops the pass of the old list";
+}
+
+// --- Settings edits ----------------------------------------------------------------------
+
+// A tied area moves both levels: the luma slider at 30 stores quality 71
+// and tells the panel where chroma goes; untied, or with chroma unable to
+// move, it moves alone. Each edit is recorded on the document.
+TEST_F(ImageDocumentTest, ATiedLumaEditMovesChromaAndIsRecorded) {
+  auto document = NewDocument();
+  const TWorkingSettings& s = document->Settings();
+  document->SetTied(false, true);
+  TLevelEdit edit = document->SetLevel(TArea::kBase, TChannel::kLuma, 30, true);
+  EXPECT_TRUE(edit.differs);
+  EXPECT_EQ(s.LumQuality, 71);
+  EXPECT_EQ(edit.partner_position, 30);
+  EXPECT_EQ(document->ChangeCount(), 1);
+  EXPECT_FALSE(document->SetLevel(TArea::kBase, TChannel::kLuma, 40, false).partner_position)
+      << "chroma cannot move";
+  EXPECT_FALSE(document->SetLevel(TArea::kSelected, TChannel::kLuma, 40, true).partner_position)
+      << "the selected area is not tied";
+  EXPECT_EQ(s.SelLumQuality, 61);
+  EXPECT_EQ(document->ChangeCount(), 3);
+}
+
+// Every settings edit follows the equal-value rule: a change makes the
+// document due, an equal value keeps a pending change and otherwise clears.
+TEST_F(ImageDocumentTest, EachSettingsEditRecordsOnlyARealChange) {
+  const struct {
+    const char* name;
+    std::function<bool(TImageDocument&)> change, same;
+  } cases[] = {
+      {"threshold", [](TImageDocument& d) { return d.SetThreshold(12); },
+       [](TImageDocument& d) { return d.SetThreshold(12); }},
+      {"band", [](TImageDocument& d) { return d.SetBand(TArea::kSelected, 4, 0); },
+       [](TImageDocument& d) { return d.SetBand(TArea::kSelected, 4, 0); }},
+      {"prefilter", [](TImageDocument& d) { return d.SetPrefilterLevel(TArea::kBase, 5, 70).level_differs; },
+       [](TImageDocument& d) { return d.SetPrefilterLevel(TArea::kBase, 5, 70).level_differs; }},
+      {"button", [](TImageDocument& d) { return d.PressPrefilter(TArea::kBase, 1, true); },
+       [](TImageDocument& d) { return d.PressPrefilter(TArea::kBase, 1, true); }},
+      {"radius", [](TImageDocument& d) {
+         d.PressPrefilter(TArea::kBase, 1, true);
+         return d.SetRadius(TArea::kBase, 7);
+       },
+       [](TImageDocument& d) { return d.SetRadius(TArea::kBase, 7); }},
+      {"hold", [](TImageDocument& d) { return d.HoldRatio(true, "12")->differs; },
+       [](TImageDocument& d) { return d.HoldRatio(true, "12")->differs; }},
+      {"reset", [](TImageDocument& d) {
+         d.SetBand(TArea::kBase, 0, 100);
+         d.NoteChange(false);
+         return d.ResetSettings(TResetGroup::kBaseEqualizer);
+       },
+       [](TImageDocument& d) { return d.ResetSettings(TResetGroup::kBaseEqualizer); }},
+  };
+  for (const auto& c : cases) {
+    auto document = NewDocument();
+    ASSERT_TRUE(c.change(*document)) << c.name;
+    EXPECT_TRUE(document->ChangeCount() > 0) << c.name;
+    EXPECT_FALSE(c.same(*document)) << c.name;
+    EXPECT_TRUE(document->ChangeCount() > 0) << c.name << ": still due";
+    document->NoteChange(false);
+    EXPECT_FALSE(c.same(*document)) << c.name;
+    EXPECT_EQ(document->ChangeCount(), 0) << c.name << ": touched only";
+  }
+  // A ratio box without a number changes and records nothing.
+  auto document = NewDocument();
+  EXPECT_FALSE(document->HoldRatio(true, "x"));
+  EXPECT_EQ(document->ChangeCount(), 0);
+  EXPECT_EQ(document->Settings().ComprRatio, 0);
+}
+
+// A settings edit stops the pass of the old settings at once.
+TEST_F(ImageDocumentTest, ASettingsEditStopsARunningPass) {
+  auto document = BitmapDocument(640, 480);
+  document->StartCompression();
+  ASSERT_TRUE(document->Busy());
+  document->SetBand(TArea::kBase, 2, 10);
+  EXPECT_FALSE(document->Busy());
+  document->StartCompression();
+  ASSERT_TRUE(document->Busy());
+  document->SetTied(false, true);
+  document->SetLevel(TArea::kBase, TChannel::kChroma, 10, true);
+  EXPECT_FALSE(document->Busy());
+  Drain();
 }
 
 TEST_F(ImageDocumentTest, AResizeThatCannotStartIsReportedWithTheResourcesWarning) {

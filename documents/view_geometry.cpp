@@ -139,6 +139,25 @@ ScrollPosition ScrollKeepingPoint(CentreFractions point, PixelSize size, double 
   return {along(point.x, size.width, pointer_x), along(point.y, size.height, pointer_y)};
 }
 
+int WheelNotches::Add(int angle_delta) {
+  remainder_ += angle_delta;
+  const int notches = remainder_ / kNotch;
+  remainder_ -= notches * kNotch;
+  return notches;
+}
+
+std::optional<WheelZoomStep> WheelZoomAt(int zoom, int steps, const ViewMetrics& view,
+                                         PixelSize picture, double pointer_x, double pointer_y) {
+  const int zoomed = WheelZoom(zoom, steps);
+  if (zoomed == zoom) return std::nullopt;
+  // The image control point under the pointer, as the view finds it.
+  const int x = static_cast<int>(std::floor(pointer_x)) + view.scroll_x;
+  const int y = static_cast<int>(std::floor(pointer_y)) + view.scroll_y;
+  const CentreFractions point = PointerFractions(view, x, y);
+  return WheelZoomStep{
+      zoomed, ScrollKeepingPoint(point, ZoomedSize(picture, zoomed), pointer_x, pointer_y)};
+}
+
 void MoveTool::Press(int x, int y) {
   last_x_ = x;
   last_y_ = y;

@@ -123,6 +123,34 @@ int WheelZoom(int zoom, int steps);
 ScrollPosition ScrollKeepingPoint(CentreFractions point, PixelSize size, double pointer_x,
                                   double pointer_y);
 
+// A wheel's turns, in eighths of a degree (120 a notch). Fine-grained
+// wheels send parts of a notch; a zoom step needs a whole one, so the parts
+// add up until one is complete.
+class WheelNotches {
+ public:
+  static constexpr int kNotch = 120;
+  // Adds a turn of `angle_delta`; returns the whole notches completed
+  // (negative towards the user) and keeps the rest.
+  int Add(int angle_delta);
+  // The wheel turned for something else: parts collected so far are dropped.
+  void Reset() { remainder_ = 0; }
+
+ private:
+  int remainder_ = 0;
+};
+
+// The wheel turned `steps` notches with Ctrl held over a view that shows a
+// picture of `picture` pixels (none: the view shows nothing) at `zoom`,
+// the pointer at (`pointer_x`, `pointer_y`) device pixels in its viewport:
+// the new zoom and the scroll position for both views that keeps the
+// picture point under the pointer there. None when the zoom stays.
+struct WheelZoomStep {
+  int zoom = 0;
+  ScrollPosition scroll_to;
+};
+std::optional<WheelZoomStep> WheelZoomAt(int zoom, int steps, const ViewMetrics& view,
+                                         PixelSize picture, double pointer_x, double pointer_y);
+
 // --- Mouse tools ------------------------------------------------------------------
 
 // The move tool: a drag with the left button scrolls the view by two thirds

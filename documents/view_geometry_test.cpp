@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace qvx {
@@ -177,6 +179,66 @@ TEST(WheelZoom, ThePointUnderThePointerStaysUnderIt) {
   EXPECT_EQ(ScrollKeepingPoint({0.25f, 0.5f}, {1600, 1200}, 100, 200), (ScrollPosition{300, 400}));
   EXPECT_EQ(ScrollKeepingPoint({0.01f, 0.0f}, {1600, 1200}, 100, 50), (ScrollPosition{0, 0}));
   EXPECT_EQ(ScrollKeepingPoint({0.5f, 0.5f}, {0, 0}, 10, 10), (ScrollPosition{0, 0}));
+}
+
+// Zooming with the wheel: the picture pixel under the pointer before the
+// zoom is the one under it after, wherever the pointer is and however far
+// the wheel turns (as long as the view need not scroll before the
+// picture's start).
+TEST(WheelZoom, ZoomsTowardsThePointer) {
+  const PixelSize picture{1000, 800};
+  const struct {
+    int zoom, steps;
+    int scroll_x, scroll_y;
+    double pointer_x, pointer_y;
+  } cases[] = {
+      {100, 1, 200, 100, 120, 80},     {100, 2, 600, 500, 399.5, 299},
+      {200, -1, 900, 700, 50, 250},    {50, 1, 0, 0, 250, 200},
+      {100, -1, 300, 300, 300, 10},    {33, 3, 30, 20, 10.75, 60.25},
+  };
+  for (const auto& c : cases) {
+    const PixelSize shown = ZoomedSize(picture, c.zoom);
+    const ViewMetrics view{400, 300, shown.width, shown.height, c.scroll_x, c.scroll_y};
+    const std::optional<WheelZoomStep> step =
+        WheelZoomAt(c.zoom, c.steps, view, picture, c.pointer_x, c.pointer_y);
+    ASSERT_TRUE(step) << c.zoom << " " << c.steps;
+    EXPECT_EQ(step->zoom, WheelZoom(c.zoom, c.steps));
+    auto pixel_under_pointer = [&](int zoom, ScrollPosition at, double x, double y) {
+      return std::pair((at.x + x) * 100 / zoom, (at.y + y) * 100 / zoom);
+    };
+    auto [before_x, before_y] = pixel_under_pointer(c.zoom, {c.scroll_x, c.scroll_y},
+                                                    c.pointer_x, c.pointer_y);
+    auto [after_x, after_y] = pixel_under_pointer(step->zoom, step->scroll_to, c.pointer_x,
+                                                  c.pointer_y);
+    // Within a picture pixel at the coarser of the two zooms.
+    const double slack = 100.0 / std::min(c.zoom, step->zoom) + 0.01;
+    EXPECT_NEAR(after_x, before_x, slack) << c.zoom << " " << c.steps;
+    EXPECT_NEAR(after_y, before_y, slack) << c.zoom << " " << c.steps;
+  }
+  // A quarter across at 100 %, the pointer 100 pixels in: 300 to the left at 200 %.
+  const ViewMetrics at100{400, 300, 1000, 800, 150, 0};
+  EXPECT_EQ(WheelZoomAt(100, 1, at100, picture, 100, 0)->scroll_to, (ScrollPosition{400, 0}));
+}
+
+// Parts of a notch add up to whole zoom steps in either direction; what
+// is left over waits for the next turn unless the wheel scrolls meanwhile.
+TEST(WheelZoom, PartsOfANotchAddUpToWholeSteps) {
+  WheelNotches wheel;
+  const std::pair<int, int> turns[] = {{60, 0}, {60, 1}, {-120, -1}, {200, 1},
+                                       {40, 1}, {-30, 0}, {-90, -1}, {360, 3}};
+  for (auto [delta, notches] : turns) EXPECT_EQ(wheel.Add(delta), notches) << delta;
+  EXPECT_EQ(wheel.Add(100), 0);
+  wheel.Reset();
+  EXPECT_EQ(wheel.Add(20), 0) << "the 100 before the reset are gone";
+}
+
+TEST(WheelZoom, NothingHappensAtTheEndsOrOverAnEmptyView) {
+  const ViewMetrics view{400, 300, 3000, 2400, 100, 100};
+  EXPECT_FALSE(WheelZoomAt(300, 1, view, {1000, 800}, 10, 10));
+  EXPECT_FALSE(WheelZoomAt(100, 0, view, {1000, 800}, 10, 10));
+  // A view without a picture scrolls both views back to the start.
+  const ViewMetrics empty{400, 300, 0, 0, 0, 0};
+  EXPECT_EQ(WheelZoomAt(100, 1, empty, {}, 10, 10)->scroll_to, (ScrollPosition{0, 0}));
 }
 
 TEST(MoveTool, ScrollsTwoThirdsAndSkipsEveryFourthEvent) {

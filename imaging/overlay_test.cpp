@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "imaging/errors.h"
-#include "imaging/overlay_edit.h"
 #include "imaging/overlay_internal.h"
 #include "imaging/rounding.h"
 #include "imaging/text_render.h"
@@ -351,7 +350,7 @@ TEST(OverlayTest, TransparentPixelsShowTheImage) {
 TEST(OverlayTest, OpacityChangeDoesNotRenderAgain) {
   TOverlay o = TransparentOverlay();
   o.Mask.SetRawPixel(15, 5, 0);  // a mark a new rendering would wipe out
-  SetOverlayOpacity(o, 40);
+  o.Opacity = 40;  // read by the blending; nothing marked
   PrepareOverlay(o, 20, 10, {});
   EXPECT_EQ(o.Mask.RawPixel(15, 5), 0u);
 }
@@ -359,13 +358,15 @@ TEST(OverlayTest, OpacityChangeDoesNotRenderAgain) {
 TEST(OverlayTest, MoveRendersAgainButKeepsTheTransparencyMask) {
   TOverlay o = TransparentOverlay();
   o.Picture.SetRawPixel(1, 1, 0);  // no longer white, but nothing says so
-  SetOverlayPosition(o, 100, 100);
+  o.HPos = o.VPos = 100;
+  o.DirtyFlags |= TOverlay::kDirtyPosition;
   PrepareOverlay(o, 20, 10, {});
   ASSERT_EQ(o.X, 16);
   ASSERT_EQ(o.Y, 7);
   EXPECT_EQ(o.Mask.RawPixel(0, 1), 1u);           // the old place is clear
   EXPECT_EQ(o.Mask.RawPixel(16 + 1, 7 + 1), 1u);  // old transparency, new place
-  SetOverlayTransparentColor(o, 0xFFFFFF);
+  o.TranspColor = 0xFFFFFF;
+  o.DirtyFlags |= TOverlay::kDirtyContent;
   PrepareOverlay(o, 20, 10, {});
   EXPECT_EQ(o.Mask.RawPixel(16 + 1, 7 + 1), 0u);  // rebuilt from the picture
 }
@@ -388,7 +389,8 @@ TOverlayContext Loader(LoaderCalls& calls, bool fail) {
 
 TEST(OverlayPictureTest, FailedLoadPropagatesAndStaysMarkedForAnotherTry) {
   TOverlay o = GraphicOverlay(20, 10, TBitmap());
-  SetOverlayPicture(o, "/pictures/logo.bmp");
+  o.ImageFileName = "/pictures/logo.bmp";
+  o.DirtyFlags |= TOverlay::kDirtyPicture;
   o.PictureDescription = "stale";
   LoaderCalls calls;
   EXPECT_THROW(PrepareOverlay(o, 20, 10, Loader(calls, true)), EFOpenError);
@@ -409,7 +411,9 @@ TEST(OverlayPictureTest, FailedLoadPropagatesAndStaysMarkedForAnotherTry) {
 
 TEST(OverlayPictureTest, BorrowedPictureIsTakenOnceInsteadOfReadingTheFile) {
   TOverlay o = GraphicOverlay(20, 10, TBitmap());
-  SetOverlayPicture(o, "a.png", [] { return TOverlayPicture{Picture(3, 3), "PNG Image"}; });
+  o.ImageFileName = "a.png";
+  o.BorrowedPicture = [] { return TOverlayPicture{Picture(3, 3), "PNG Image"}; };
+  o.DirtyFlags |= TOverlay::kDirtyPicture;
   LoaderCalls calls;
   PrepareOverlay(o, 20, 10, Loader(calls, false));
   EXPECT_EQ(calls.count, 0);

@@ -240,14 +240,11 @@ QWidget* CompressionPanel::MakeEqualizerPanel() {
 // --- Handlers ----------------------------------------------------------------------
 
 void CompressionPanel::OnLevel(TArea area, TChannel channel, int position) {
-  TImageDocument* document = EditedDocument();
+  TImageDocument* document = Document();
   if (document && !Updating()) {
-    const bool tied = document->Tied(area == TArea::kSelected);
     const TLevelEnabling& enabled = area == TArea::kBase ? base_enabled_ : sel_enabled_;
     const bool partner_enabled = channel == TChannel::kLuma ? enabled.chroma : enabled.luma;
-    TLevelEdit edit =
-        EditLevel(document->ResultJPEG.settings, area, channel, position, tied, partner_enabled);
-    Record(edit.differs);
+    const TLevelEdit edit = document->SetLevel(area, channel, position, partner_enabled);
     if (edit.partner_position)
       Show(channel == TChannel::kLuma ? Chroma(area) : Luma(area), *edit.partner_position);
   }
@@ -256,8 +253,8 @@ void CompressionPanel::OnLevel(TArea area, TChannel channel, int position) {
 
 void CompressionPanel::OnThreshold(int position) {
   // Loading shows the nearest position and leaves a threshold of 0 as it is.
-  if (TImageDocument* document = EditedDocument(); document && !Updating())
-    Record(EditThreshold(document->ResultJPEG.settings, position));
+  if (TImageDocument* document = Document(); document && !Updating())
+    document->SetThreshold(position);
   UpdateHighlights();
 }
 
@@ -272,29 +269,26 @@ void CompressionPanel::OnTie(TArea area, bool on) {
 }
 
 void CompressionPanel::OnBand(int band, int position) {
-  if (TImageDocument* document = EditedDocument(); document && !Updating())
-    Record(EditBand(document->ResultJPEG.settings, Area(), band, position));
+  if (TImageDocument* document = Document(); document && !Updating())
+    document->SetBand(Area(), band, position);
   UpdateHighlights();
 }
 
 void CompressionPanel::OnHoldRatio() {
-  TImageDocument* document = EditedDocument();
+  TImageDocument* document = Document();
   if (!document || Updating()) return;
-  std::optional<THoldRatioEdit> edit =
-      EditHoldRatio(document->ResultJPEG, hold_->isChecked(), ratio_box_->text().toStdString());
-  if (!edit) {
+  if (!document->HoldRatio(hold_->isChecked(), ratio_box_->text().toStdString())) {
     // No number in the box: nothing changes, and the button shows so.
     const QSignalBlocker quiet(hold_);
-    hold_->setChecked(document->ResultJPEG.settings.ComprRatio > 0);
+    hold_->setChecked(document->Settings().ComprRatio > 0);
     return;
   }
-  Record(edit->differs);
   Reload();
 }
 
 void CompressionPanel::OnReset(TResetGroup group) {
-  if (TImageDocument* document = EditedDocument()) {
-    ResetAndRecord(*document, group);
+  if (TImageDocument* document = Document(); document && !Updating()) {
+    document->ResetSettings(group);
     Reload();
   }
 }
@@ -302,7 +296,7 @@ void CompressionPanel::OnReset(TResetGroup group) {
 void CompressionPanel::ShowSuggestedRatio() {
   TImageDocument* document = Document();
   if (!document) return;
-  const QString text = QString::fromStdString(RatioBoxText(document->ResultJPEG.SuggestedRatio));
+  const QString text = QString::fromStdString(RatioBoxText(document->Result().SuggestedRatio));
   if (ratio_box_->text() != text) ratio_box_->setText(text);
 }
 
@@ -310,10 +304,10 @@ void CompressionPanel::ShowSuggestedRatio() {
 
 void CompressionPanel::Load() {
   TImageDocument* document = Document();
-  const TWorkingSettings* s = document ? &document->ResultJPEG.settings : nullptr;
+  const TWorkingSettings* s = document ? &document->Settings() : nullptr;
   const TPanelEnabling enabling =
       PanelEnabling(document != nullptr, Area(), s && s->SelectiveCompression,
-                    document && !document->ResultJPEG.WatermarkList.empty());
+                    document && !document->Result().WatermarkList.empty());
   Tabs()->setEnabled(enabling.tabs);
   levels_->setCurrentWidget(Area() == TArea::kBase ? base_panel_ : sel_panel_);
   base_panel_->setEnabled(enabling.base_levels);
@@ -332,8 +326,7 @@ void CompressionPanel::LoadLevels(const TPanelEnabling& enabling) {
     ratio_label_->setEnabled(false);
     return;
   }
-  const TJPEGImage& image = document->ResultJPEG;
-  const TWorkingSettings& s = image.settings;
+  const TWorkingSettings& s = document->Settings();
   base_enabled_ = LevelEnabling(enabling.base_levels, s.EqualizerFullControl, s.Grayscale);
   sel_enabled_ = LevelEnabling(enabling.selected_levels, s.EqualizerFullControl, s.Grayscale);
   struct AreaLevels {
@@ -370,15 +363,15 @@ void CompressionPanel::LoadEqualizer() {
   TImageDocument* document = Document();
   if (!document) return;
   const std::array<int8_t, kEqualizerBands>& stored =
-      StoredBands(document->ResultJPEG.settings, Area());
+      StoredBands(document->Settings(), Area());
   for (int band = 0; band < kEqualizerBands; ++band)
     Band(band)->setValue(PositionOfBand(stored[static_cast<size_t>(band)]));
 }
 
 void CompressionPanel::UpdateHighlights() {
   TImageDocument* document = Document();
-  const bool holding = document && document->ResultJPEG.settings.ComprRatio > 0;
-  const bool full_control = document && document->ResultJPEG.settings.EqualizerFullControl;
+  const bool holding = document && document->Settings().ComprRatio > 0;
+  const bool full_control = document && document->Settings().EqualizerFullControl;
   auto partner = [](bool enabled, LevelSlider* level) {
     return enabled ? std::optional<int>(level->Value()) : std::nullopt;
   };

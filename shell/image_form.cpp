@@ -542,17 +542,27 @@ void TImageForm::UpdateStatusPanels() {
 
 // --- Mouse tools ----------------------------------------------------------------------------
 
+ViewTool& TImageForm::ActiveTool() {
+  if (!tool_ || tool_kind_ != Tool()) {
+    tool_kind_ = Tool();
+    tool_ = MakeViewTool(tool_kind_, *this);
+  }
+  return *tool_;
+}
+
 void TImageForm::SetTool(TTool tool) {
+  // The tool left behind drops what it had half done; choosing the same
+  // tool again starts it afresh.
+  if (tool_ && tool_kind_ != tool) tool_->Deactivate();
   if (document_) document_->SetTool(tool);
-  zoom_tool_button_ = Qt::NoButton;
+  tool_kind_ = tool;
+  tool_ = MakeViewTool(tool, *this);
   UpdateCursors(false);
-  // A shape half drawn with the selection tool is dropped with it.
-  if (tool != TTool::kSelection && selections_ && selections_->Cancel()) SelectionsChanged();
 }
 
 void TImageForm::UpdateCursors(bool pressed) {
-  const TViewCursor which =
-      ViewCursorFor(Tool(), document_ ? document_->SelShape() : kSelRectangle, pressed);
+  const TViewCursor which = document_ ? ActiveTool().Cursor(pressed)
+                                      : ViewCursorFor(TTool::kMove, kSelRectangle, pressed);
   const QCursor cursor = ViewCursor(which, devicePixelRatioF());
   pane_->source->viewport()->setCursor(cursor);
   pane_->result->viewport()->setCursor(cursor);
@@ -560,68 +570,44 @@ void TImageForm::UpdateCursors(bool pressed) {
 }
 
 void TImageForm::PressView(TEnhScrollBox* view, QMouseEvent* event) {
-  const QPoint at = view->ImagePoint(event->position());
-  if (PressForSelection(view, event)) return;
-  if (event->button() == Qt::RightButton && !ZoomToolActive() && Tool() != TTool::kZoom) {
-    if (context_menu_) context_menu_->popup(event->globalPosition().toPoint());
-    return;
-  }
-  if (Tool() == TTool::kMove && event->button() == Qt::LeftButton) {
-    move_tool_.Press(at.x(), at.y());
-    moving_ = true;
-    UpdateCursors(true);
-  } else if (Tool() == TTool::kZoom && !ZoomToolActive() &&
-             (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
-    zoom_tool_button_ = event->button();
-    zoom_tool_step_ = event->button() == Qt::LeftButton ? kZoomToolStepIn : kZoomToolStepOut;
-    zoom_tool_target_ = PointerFractions(pane_->source->Metrics(), at.x(), at.y());
-    UpdateCursors(true);
-  }
+  if (ActiveTool().Press(view, event)) return;
+  if (event->button() == Qt::RightButton && context_menu_)
+    context_menu_->popup(event->globalPosition().toPoint());
 }
 
 void TImageForm::MoveInView(TEnhScrollBox* view, QMouseEvent* event) {
-  const QPoint at = view->ImagePoint(event->position());
-  MoveForSelection(view, event);
-  if (moving_ && event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
-    if (std::optional<ScrollPosition> by = move_tool_.Drag(at.x(), at.y())) {
-      ScrollPosition now = view->Position();
-      view->ScrollTo({now.x + by->x, now.y + by->y});
-    }
-  } else if (ZoomToolActive()) {
-    zoom_tool_target_ = PointerFractions(pane_->source->Metrics(), at.x(), at.y());
-  }
+  ActiveTool().Move(view, event);
 }
 
 void TImageForm::ReleaseView(TEnhScrollBox* view, QMouseEvent* event) {
-  ReleaseForSelection(view, event);
-  if (moving_ && event->button() == Qt::LeftButton) moving_ = false;
-  if (ZoomToolActive() && event->button() == zoom_tool_button_) zoom_tool_button_ = Qt::NoButton;
+  ActiveTool().Release(view, event);
   UpdateCursors(false);
 }
 
 void TImageForm::ZoomToolTick() {
-  if (!ZoomToolActive()) return;
-  std::optional<qvx::ZoomToolTick> tick = qvx::ZoomToolStep(
-      document_->Zoom(), zoom_tool_step_, CentreOf(pane_->source->Metrics()), zoom_tool_target_);
-  if (!tick) return;
-  SetZoom(tick->zoom);
-  ScrollBothTo(tick->scroll_to);
+  if (tool_) tool_->Tick();
+}
+
+void TImageForm::ToolZoom(int zoom, CentreFractions centre) {
+  SetZoom(zoom);
+  ScrollBothTo(centre);
   emit viewChanged();
 }
 
 void TImageForm::WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_point) {
-  const int zoom = qvx::WheelZoom(document_->Zoom(), steps);
-  if (zoom == document_->Zoom()) return;
-  // The picture point under the pointer stays under it.
-  const QPoint at = view->ImagePoint(viewport_point);
-  const CentreFractions point = PointerFractions(view->Metrics(), at.x(), at.y());
   const double ratio = view->PixelRatio();
-  SetZoom(zoom);
-  const ScrollPosition to = ScrollKeepingPoint(point, view->ImageSize(), viewport_point.x() * ratio,
-                                               viewport_point.y() * ratio);
+  // The view shows the source's size, or nothing.
+  const PixelSize picture = view->ImageSize().width > 0
+                                ? PixelSize{source_->Width(), source_->Height()}
+                                : PixelSize{};
+  const std::optional<WheelZoomStep> step =
+      WheelZoomAt(document_->Zoom(), steps, view->Metrics(), picture, viewport_point.x() * ratio,
+                  viewport_point.y() * ratio);
+  if (!step) return;
+  SetZoom(step->zoom);
   synchronising_ = true;
-  pane_->source->ScrollTo(to);
-  pane_->result->ScrollTo(to);
+  pane_->source->ScrollTo(step->scroll_to);
+  pane_->result->ScrollTo(step->scroll_to);
   synchronising_ = false;
   emit viewChanged();
 }
@@ -629,25 +615,6 @@ void TImageForm::WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_poin
 // --- Selections ------------------------------------------------------------------------
 
 namespace {
-
-TSelButton SelButtonOf(Qt::MouseButton button) {
-  switch (button) {
-    case Qt::NoButton: return kSelNoButton;
-    case Qt::LeftButton: return kSelLeftButton;
-    case Qt::RightButton: return kSelRightButton;
-    default: return kSelOtherButton;
-  }
-}
-
-uint8_t SelButtonsOf(Qt::MouseButtons buttons) {
-  uint8_t held = kSelNoButton;
-  if (buttons & Qt::LeftButton) held |= kSelLeftButton;
-  if (buttons & Qt::RightButton) held |= kSelRightButton;
-  if (buttons & ~(Qt::LeftButton | Qt::RightButton)) held |= kSelOtherButton;
-  return held;
-}
-
-TPoint SelPointOf(QPoint at) { return {at.x(), at.y()}; }
 
 // An outline in view coordinates, each pixel once, so that inverting it
 // twice leaves the picture as it was.
@@ -676,41 +643,6 @@ void DrawOutline(QPainter& painter, const TOutline& outline) {
 
 TSelView TImageForm::SelViewOf(const TEnhScrollBox* view) const {
   return view == pane_->result ? TSelView::kResult : TSelView::kSource;
-}
-
-bool TImageForm::PressForSelection(TEnhScrollBox* view, QMouseEvent* event) {
-  if (Tool() != TTool::kSelection || !selections_) return false;
-  const bool drawing = selections_->Drawing();
-  // With nothing being drawn a right click is the context menu's.
-  if (event->button() == Qt::RightButton && !drawing) return false;
-  const QPoint at = view->ImagePoint(event->position());
-  const PixelSize image = view->ImageSize();
-  const bool over_picture =
-      at.x() >= 0 && at.y() >= 0 && at.x() < image.width && at.y() < image.height;
-  // A shape starts and takes its corners on the picture; the right button
-  // ends a polygon wherever it is pressed over its view.
-  if (over_picture || (drawing && event->button() == Qt::RightButton)) {
-    if (selections_->Press(SelViewOf(view), SelButtonOf(event->button()), SelPointOf(at),
-                           document_->Zoom()))
-      SelectionsChanged();
-  }
-  return true;
-}
-
-void TImageForm::MoveForSelection(TEnhScrollBox* view, QMouseEvent* event) {
-  if (Tool() != TTool::kSelection || !selections_) return;
-  const QPoint at = view->ImagePoint(event->position());
-  if (selections_->Move(SelViewOf(view), SelButtonsOf(event->buttons()), SelPointOf(at),
-                        document_->Zoom()))
-    view->viewport()->update();
-}
-
-void TImageForm::ReleaseForSelection(TEnhScrollBox* view, QMouseEvent* event) {
-  if (Tool() != TTool::kSelection || !selections_) return;
-  const QPoint at = view->ImagePoint(event->position());
-  if (selections_->Release(SelViewOf(view), SelButtonOf(event->button()), SelPointOf(at),
-                           document_->Zoom()))
-    SelectionsChanged();
 }
 
 void TImageForm::SelectionsChanged() {

@@ -24,13 +24,14 @@
 #include "documents/view_geometry.h"
 #include "imaging/settings_store.h"
 #include "io/picture_loader.h"
+#include "shell/tools/view_tool.h"
 
 namespace qvx {
 
 class TEnhScrollBox;
 class DocumentPane;
 
-class TImageForm : public QMdiSubWindow, private TDocumentHost {
+class TImageForm : public QMdiSubWindow, private TDocumentHost, private ViewToolHost {
   Q_OBJECT
  public:
   // Loads `file` as a new document, which is then due for compression;
@@ -98,7 +99,7 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   TTool Tool() const { return document_ ? document_->Tool() : TTool::kMove; }
   // The cursor the views show now.
   TViewCursor ViewCursorShown() const { return cursor_; }
-  bool ZoomToolActive() const { return zoom_tool_button_ != Qt::NoButton; }
+  bool ZoomToolActive() const { return tool_ && tool_->Running(); }
   // One tick of the zoom tool; the main window's timer drives it.
   void ZoomToolTick();
 
@@ -157,15 +158,21 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   void ReleaseView(TEnhScrollBox* view, QMouseEvent* event);
   void WheelZoom(TEnhScrollBox* view, int steps, QPointF viewport_point);
   void UpdateCursors(bool pressed);
-  // The selection tool's side of the mouse handlers; true when the event
-  // was the selection's.
-  bool PressForSelection(TEnhScrollBox* view, QMouseEvent* event);
-  void MoveForSelection(TEnhScrollBox* view, QMouseEvent* event);
-  void ReleaseForSelection(TEnhScrollBox* view, QMouseEvent* event);
+  // The mouse tool the document has chosen, made when first asked for.
+  ViewTool& ActiveTool();
   TSelView SelViewOf(const TEnhScrollBox* view) const;
   void PaintOutlines(TEnhScrollBox* view, QPainter& painter);
   void SelectionsChanged();
   PixelSize ResultSize() const;
+
+  // ViewToolHost
+  TImageDocument& ToolDocument() override { return *document_; }
+  TEnhScrollBox* ToolSourceView() override { return SourceView(); }
+  TSelectionDrawing* ToolSelections() override { return selections_.get(); }
+  TSelView ToolSelView(const TEnhScrollBox* view) const override { return SelViewOf(view); }
+  void ToolSelectionsChanged() override { SelectionsChanged(); }
+  void ToolZoom(int zoom, CentreFractions centre) override;
+  void ToolShowCursor(bool pressed) override { UpdateCursors(pressed); }
 
   const TDocumentContext& context_;
   SettingsStore* store_ = nullptr;
@@ -181,11 +188,8 @@ class TImageForm : public QMdiSubWindow, private TDocumentHost {
   DocumentPane* pane_ = nullptr;
   bool synchronising_ = false;
   TViewCursor cursor_ = TViewCursor::kHand;
-  MoveTool move_tool_;
-  bool moving_ = false;
-  Qt::MouseButton zoom_tool_button_ = Qt::NoButton;
-  int zoom_tool_step_ = 0;
-  CentreFractions zoom_tool_target_;
+  std::unique_ptr<ViewTool> tool_;
+  TTool tool_kind_ = TTool::kMove;
   QPointer<QMenu> context_menu_;
   SaveNameAsker ask_save_name_;
   // The selections of document_, drawn on the views.

@@ -106,14 +106,6 @@ TImageDocument* ParameterPanel::Document() const {
   return form_ && form_->HasDocument() ? &form_->Document() : nullptr;
 }
 
-TImageDocument* ParameterPanel::EditedDocument() const {
-  TImageDocument* document = Document();
-  // Loading the controls writes nothing; an edit stops a running pass,
-  // without waiting for it.
-  if (document && !updating_) document->BeginEdit();
-  return document;
-}
-
 void ParameterPanel::Reload() {
   const bool was_updating = updating_;
   updating_ = true;
@@ -125,11 +117,6 @@ int ParameterPanel::TabIndex() const { return tabs_->currentIndex(); }
 
 void ParameterPanel::SetTabIndex(int index) {
   if (tabs_->currentIndex() != index) tabs_->setCurrentIndex(index);
-}
-
-void ParameterPanel::Record(bool differs) {
-  if (TImageDocument* document = Document(); document && !updating_)
-    RecordChange(*document, differs);
 }
 
 void ParameterPanel::PlaceInto(QToolBar* bar) {

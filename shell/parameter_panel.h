@@ -1,8 +1,8 @@
 // ParameterPanel: what the three parameter toolbars' panels share: the
 // active document they edit, the flag that is set while the controls are
-// being loaded from it (their handlers then neither write nor record), the
-// area tabs on the left or on top, and a record of changes that follows
-// the equal-value rule.
+// being loaded from it (their handlers then write nothing), and the area
+// tabs on the left or on top. Edits go to the document's named edit
+// functions, which stop a running pass and record the change.
 #pragma once
 
 #include <QPointer>
@@ -31,9 +31,6 @@ class ParameterPanel : public QWidget {
   TImageForm* Form() const;
   // The document, or none once its window is closing.
   TImageDocument* Document() const;
-  // The document about to be changed, told so: a running pass is stopped
-  // and its result will be dropped.
-  TImageDocument* EditedDocument() const;
   // Loads every control from the document with the updating flag set.
   void Reload();
   bool Updating() const { return updating_; }
@@ -55,8 +52,6 @@ class ParameterPanel : public QWidget {
   void AddTab(const QString& text, const QString& icon);
   // Loading and enabling, with the updating flag already set.
   virtual void Load() = 0;
-  // Records a change on the document unless the controls are being loaded.
-  void Record(bool differs);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -107,31 +107,28 @@ QWidget* PrefilterPanel::MakeGroup(std::initializer_list<int> tags, bool with_ra
 // --- Handlers ----------------------------------------------------------------------
 
 void PrefilterPanel::OnButton(int tag, bool down) {
-  TImageDocument* document = EditedDocument();
+  TImageDocument* document = Document();
   if (!document || Updating()) return;
-  Record(PressPrefilter(document->ResultJPEG.settings, Area(), tag, down));
+  document->PressPrefilter(Area(), tag, down);
   Reload();  // the other buttons come up
 }
 
 void PrefilterPanel::OnLevel(int tag, int position) {
-  TImageDocument* document = EditedDocument();
+  TImageDocument* document = Document();
   if (!document || Updating()) return;
-  TPrefilterSliderEdit edit =
-      EditPrefilterLevel(document->ResultJPEG.settings, Area(), tag, position);
-  Record(edit.level_differs);
-  Record(edit.switch_changes);
+  document->SetPrefilterLevel(Area(), tag, position);
   Reload();
 }
 
 void PrefilterPanel::OnRadius(int radius) {
-  TImageDocument* document = EditedDocument();
+  TImageDocument* document = Document();
   if (!document || Updating()) return;
-  Record(EditRadius(document->ResultJPEG.settings, Area(), radius));
+  document->SetRadius(Area(), radius);
 }
 
 void PrefilterPanel::OnReset() {
-  if (TImageDocument* document = EditedDocument()) {
-    ResetAndRecord(*document, PrefilterResetGroup(Area()));
+  if (TImageDocument* document = Document(); document && !Updating()) {
+    document->ResetSettings(PrefilterResetGroup(Area()));
     Reload();
   }
 }
@@ -142,7 +139,7 @@ void PrefilterPanel::Load() {
   TImageDocument* document = Document();
   const TPanelEnabling enabling =
       PanelEnabling(document != nullptr, Area(),
-                    document && document->ResultJPEG.settings.SelectiveCompression, false);
+                    document && document->Settings().SelectiveCompression, false);
   Tabs()->setEnabled(enabling.tabs);
   body_->setEnabled(enabling.prefilters);
   if (!document) {
@@ -150,7 +147,7 @@ void PrefilterPanel::Load() {
     radius_->SetHighlight(kNoHighlight);
     return;
   }
-  TWorkingSettings& s = document->ResultJPEG.settings;
+  const TWorkingSettings& s = document->Settings();
   const int active = StoredActiveFilter(s, Area());
   const std::array<uint8_t, 6>& stored = StoredFilterLevels(s, Area());
   for (int tag = 1; tag <= kPrefilterCount; ++tag) {

@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "documents/image_document.h"
+#include "documents/watermark_edit.h"
 #include "imaging/overlay.h"
 #include "shell/compression_panel.h"
 #include "shell/controls/level_slider.h"
@@ -34,9 +35,6 @@
 namespace qvx {
 namespace {
 
-constexpr const char* kPlaceItems[] = {
-    "Top Left",     "Top Center",  "Top Right",     "Center Left",  "Center ",
-    "Center Right", "Bottom Left", "Bottom Center", "Bottom Right", "Defined"};
 constexpr int kFontSizes[] = {8, 12, 16, 24, 32, 48, 72, 96, 128, 196, 256, 512};
 
 struct SpecialCharacter {
@@ -86,16 +84,8 @@ QToolButton* MakeButton(const char* object_name, const QString& text, const QStr
   return button;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
-  return text;
-}
-
-std::vector<std::string> SplitLines(const QString& text) {
-  std::vector<std::string> lines;
-  for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
-  return lines;
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QPixmap Preview(const TBitmap& picture, QSize box) {
@@ -178,7 +168,7 @@ QWidget* WatermarkPanel::MakeOptionsPage() {
   type_box_->addItems({QStringLiteral("Text"), QStringLiteral("Graphic")});
   place_box_ = new QComboBox(page);
   place_box_->setObjectName(QStringLiteral("OverlayPosCombo"));
-  for (const char* item : kPlaceItems) place_box_->addItem(QString::fromLatin1(item));
+  for (std::string_view item : kPlaceItemNames) place_box_->addItem(Text(item));
   h_pos_ = new LevelSlider(0, 100, 50, page);
   v_pos_ = new LevelSlider(0, 100, 50, page);
   opacity_ = new LevelSlider(0, 100, 100, page);
@@ -206,45 +196,28 @@ QWidget* WatermarkPanel::MakeOptionsPage() {
 
   connect(type_box_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index < 0) return;
-    Edit(TOverlay::kDirtyContent, [index](TOverlay& o) {
-      const bool differs = o.Type != index;
-      o.Type = static_cast<uint8_t>(index);
-      return differs;
-    });
+    Edit(TSetWatermarkType{static_cast<uint8_t>(index)});
     if (!Updating() && Current() && TabIndex() == 0) SetTabIndex(1);
     ShowPage();
   });
   connect(place_box_, &QComboBox::activated, this, [this](int item) {
-    std::optional<std::pair<int, int>> place = PlaceOfItem(item);
-    if (!place) return;
-    Edit(TOverlay::kDirtyPosition, [place](TOverlay& o) {
-      if (o.HPos == place->first && o.VPos == place->second) return false;
-      o.HPos = static_cast<uint8_t>(place->first);
-      o.VPos = static_cast<uint8_t>(place->second);
-      return true;
-    });
+    if (!WatermarkChangeApplies(TSetWatermarkPlace{item})) return;  // "Defined"
+    Edit(TSetWatermarkPlace{item});
     Reload();
   });
-  auto position = [this](bool horizontal, int p) {
-    Edit(TOverlay::kDirtyPosition, [horizontal, p](TOverlay& o) {
-      uint8_t& stored = horizontal ? o.HPos : o.VPos;
-      const bool differs = stored != p;
-      stored = static_cast<uint8_t>(p);
-      return differs;
-    });
-    if (TOverlay* o = Current()) {
+  auto position = [this](TAxis axis, int p) {
+    Edit(TSetWatermarkPosition{axis, p});
+    if (const TOverlay* o = Current()) {
       const QSignalBlocker quiet(place_box_);
       place_box_->setCurrentIndex(PlaceItemOf(o->HPos, o->VPos));
     }
   };
-  connect(h_pos_, &LevelSlider::valueChanged, this, [position](int p) { position(true, p); });
-  connect(v_pos_, &LevelSlider::valueChanged, this, [position](int p) { position(false, p); });
+  connect(h_pos_, &LevelSlider::valueChanged, this,
+          [position](int p) { position(TAxis::kHorizontal, p); });
+  connect(v_pos_, &LevelSlider::valueChanged, this,
+          [position](int p) { position(TAxis::kVertical, p); });
   connect(opacity_, &LevelSlider::valueChanged, this, [this](int p) {
-    Edit(0, [p](TOverlay& o) {
-      const bool differs = o.Opacity != p;
-      o.Opacity = p;
-      return differs;
-    });
+    Edit(TSetWatermarkOpacity{p});
     opacity_->SetHighlight(FromMinimumHighlight(true, 0, p));
   });
   return page;
@@ -265,14 +238,9 @@ QWidget* WatermarkPanel::MakeTextPage() {
                       QStringLiteral("Alignment of the lines"), page);
   align_->setPopupMode(QToolButton::MenuButtonPopup);
   auto* align_menu = new QMenu(align_);
-  for (auto [caption, value] :
-       {std::pair{"Left", 0}, std::pair{"Center", 2}, std::pair{"Right", 1}}) {
-    align_menu->addAction(QString::fromLatin1(caption), this, [this, value = value] {
-      Edit(TOverlay::kDirtyContent, [value](TOverlay& o) {
-        const bool differs = o.Alignment != value;
-        o.Alignment = static_cast<uint8_t>(value);
-        return differs;
-      });
+  for (const TAlignmentItem& item : kAlignmentItems) {
+    align_menu->addAction(Text(item.name), this, [this, alignment = item.alignment] {
+      Edit(TSetWatermarkAlignment{alignment});
       Reload();
     });
   }
@@ -311,14 +279,8 @@ QWidget* WatermarkPanel::MakeTextPage() {
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(2, 1);
 
-  connect(text_box_, &QPlainTextEdit::textChanged, this, [this] {
-    std::vector<std::string> lines = SplitLines(text_box_->toPlainText());
-    Edit(TOverlay::kDirtyContent, [&lines](TOverlay& o) {
-      if (o.Lines == lines) return false;
-      o.Lines = std::move(lines);
-      return true;
-    });
-  });
+  connect(text_box_, &QPlainTextEdit::textChanged, this,
+          [this] { Edit(TSetWatermarkText{text_box_->toPlainText().toStdString()}); });
   connect(text_box_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
     QMenu menu(text_box_);
     menu.addAction(QStringLiteral("Undo"), text_box_, &QPlainTextEdit::undo)
@@ -337,20 +299,12 @@ QWidget* WatermarkPanel::MakeTextPage() {
   connect(font_size_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
     bool ok = false;
     const int size = text.toInt(&ok);
-    if (!ok || size < 1 || size > 4096) return;
-    Edit(TOverlay::kDirtyContent, [size](TOverlay& o) {
-      const bool differs = o.FontSize != size;
-      o.FontSize = size;
-      return differs;
-    });
+    if (ok) Edit(TSetWatermarkFontSize{size});
   });
   connect(font_, &QToolButton::clicked, this, [this] { ChooseFont(); });
   connect(colour_, &QToolButton::clicked, this, [this] { ChooseColour(false); });
   connect(align_, &QToolButton::clicked, this, [this] {
-    Edit(TOverlay::kDirtyContent, [](TOverlay& o) {
-      o.Alignment = static_cast<uint8_t>(NextTextAlignment(o.Alignment));
-      return true;
-    });
+    Edit(TCycleWatermarkAlignment{});
     Reload();
   });
   return page;
@@ -392,20 +346,11 @@ QWidget* WatermarkPanel::MakeGraphicPage() {
   connect(open_picture_, &QToolButton::clicked, this, [this] { OpenPicture(); });
   connect(transp_colour_, &QToolButton::clicked, this, [this] { ChooseColour(true); });
   connect(use_transp_, &QToolButton::clicked, this, [this](bool on) {
-    Edit(TOverlay::kDirtyContent, [on](TOverlay& o) {
-      const bool differs = o.UseTranspColor != on;
-      o.UseTranspColor = on;
-      return differs;
-    });
+    Edit(TSetWatermarkUseTransparency{on});
     Reload();
   });
   connect(tolerance_, &LevelSlider::valueChanged, this, [this](int p) {
-    Edit(TOverlay::kDirtyContent, [p](TOverlay& o) {
-      const int tolerance = ToleranceOfPosition(p);
-      const bool differs = o.Tolerance != tolerance;
-      o.Tolerance = tolerance;
-      return differs;
-    });
+    Edit(TSetWatermarkToleranceSlider{p});
     tolerance_->SetHighlight(FromMinimumHighlight(true, 0, p));
   });
   return page;
@@ -413,22 +358,14 @@ QWidget* WatermarkPanel::MakeGraphicPage() {
 
 // --- Editing -----------------------------------------------------------------------
 
-TOverlay* WatermarkPanel::Current() const {
-  TImageDocument* document = Document();
-  if (!document) return nullptr;
-  auto& list = document->ResultJPEG.WatermarkList;
-  const int index = document->CurrentWatermark();
-  if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
-  return list[static_cast<size_t>(index)].get();
+const TOverlay* WatermarkPanel::Current() const {
+  const TImageDocument* document = Document();
+  return document ? document->EditedWatermark() : nullptr;
 }
 
-void WatermarkPanel::Edit(uint8_t dirty, const std::function<bool(TOverlay&)>& edit) {
-  if (Updating() || !EditedDocument()) return;
-  TOverlay* overlay = Current();
-  if (!overlay) return;
-  const bool differs = edit(*overlay);
-  if (differs) overlay->DirtyFlags |= dirty;
-  Record(differs);
+void WatermarkPanel::Edit(const TWatermarkChange& change) {
+  if (TImageDocument* document = Document(); document && !Updating())
+    document->EditWatermark(change);
 }
 
 void WatermarkPanel::InsertCharacter(char32_t code) {
@@ -436,7 +373,7 @@ void WatermarkPanel::InsertCharacter(char32_t code) {
 }
 
 void WatermarkPanel::ChooseFont() {
-  TOverlay* overlay = Current();
+  const TOverlay* overlay = Current();
   if (!overlay) return;
   QFont initial(QString::fromStdString(overlay->FontName), std::clamp(overlay->FontSize, 1, 512));
   initial.setBold(overlay->FontStyle & 1);
@@ -446,28 +383,24 @@ void WatermarkPanel::ChooseFont() {
   bool ok = false;
   const QFont font = QFontDialog::getFont(&ok, initial, this);
   if (!ok) return;
-  Edit(TOverlay::kDirtyContent, [&font](TOverlay& o) {
-    o.FontName = font.family().toStdString();
-    if (font.pointSize() > 0) o.FontSize = font.pointSize();
-    o.FontStyle = static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) |
-                                       (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0));
-    return true;
-  });
+  Edit(TSetWatermarkFont{
+      font.family().toStdString(),
+      font.pointSize() > 0 ? std::optional(font.pointSize()) : std::nullopt,
+      static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) |
+                           (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0))});
   Reload();
 }
 
 void WatermarkPanel::ChooseColour(bool transparent) {
-  TOverlay* overlay = Current();
+  const TOverlay* overlay = Current();
   if (!overlay) return;
   const QColor colour = QColorDialog::getColor(
       ColourOf(transparent ? overlay->TranspColor : overlay->FontColor), this);
   if (!colour.isValid()) return;
-  Edit(TOverlay::kDirtyContent, [&](TOverlay& o) {
-    TColor& stored = transparent ? o.TranspColor : o.FontColor;
-    const bool differs = stored != ColourOf(colour);
-    stored = ColourOf(colour);
-    return differs;
-  });
+  if (transparent)
+    Edit(TSetWatermarkTransparentColor{ColourOf(colour)});
+  else
+    Edit(TSetWatermarkFontColor{ColourOf(colour)});
   Reload();
 }
 
@@ -479,11 +412,7 @@ void WatermarkPanel::OpenPicture() {
           "Pictures (*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.pcx *.tga);;All files (*)"),
       nullptr, QFileDialog::DontUseNativeDialog);
   if (file.isEmpty()) return;
-  Edit(TOverlay::kDirtyPicture, [&file](TOverlay& o) {
-    o.ImageFileName = file.toStdString();
-    o.Picture = TBitmap();
-    return true;
-  });
+  Edit(TSetWatermarkPicture{file.toStdString()});
   Reload();
 }
 
@@ -501,7 +430,7 @@ void WatermarkPanel::ShowPage() {
 
 void WatermarkPanel::Load() {
   TImageDocument* document = Document();
-  const int count = document ? static_cast<int>(document->ResultJPEG.WatermarkList.size()) : 0;
+  const int count = document ? document->Facts().watermark_count : 0;
   const TPanelEnabling enabling =
       PanelEnabling(document != nullptr, TArea::kBase, false, count > 0);
   Tabs()->setEnabled(enabling.tabs);
@@ -524,14 +453,14 @@ void WatermarkPanel::Load() {
   ShowPage();
 }
 
-void WatermarkPanel::LoadWatermark(TOverlay& o) {
+void WatermarkPanel::LoadWatermark(const TOverlay& o) {
   type_box_->setCurrentIndex(o.Type == kOverlayGraphic ? 1 : 0);
   place_box_->setCurrentIndex(PlaceItemOf(o.HPos, o.VPos));
   h_pos_->SetValue(o.HPos);
   v_pos_->SetValue(o.VPos);
-  opacity_->SetValue(std::min(std::abs(o.Opacity), 100));
+  opacity_->SetValue(OpacityPosition(o.Opacity));
   opacity_->SetHighlight(FromMinimumHighlight(true, 0, opacity_->Value()));
-  const QString text = QString::fromStdString(JoinLines(o.Lines));
+  const QString text = QString::fromStdString(WatermarkTextOfLines(o.Lines));
   if (text_box_->toPlainText() != text) text_box_->setPlainText(text);
   const QString size = QString::number(o.FontSize);
   if (font_size_->findText(size) < 0) {
@@ -542,8 +471,7 @@ void WatermarkPanel::LoadWatermark(TOverlay& o) {
   font_size_->setCurrentIndex(font_size_->findText(size));
   PaintLetter(colour_, QStringLiteral("A"), o.FontColor);
   PaintLetter(transp_colour_, QStringLiteral("n"), o.TranspColor);
-  static constexpr const char* kAlignments[] = {"Left", "Right", "Center"};
-  align_->setText(QString::fromLatin1(kAlignments[std::min<int>(o.Alignment, 2)]));
+  align_->setText(Text(AlignmentName(o.Alignment)));
   preview_->setPixmap(Preview(o.Picture, preview_->size() - QSize(4, 4)));
   preview_->setToolTip(QFileInfo(QString::fromStdString(o.ImageFileName)).fileName());
   use_transp_->setEnabled(o.Picture.Width() > 0);

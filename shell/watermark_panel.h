@@ -5,8 +5,7 @@
 // what the watermark has to render again.
 #pragma once
 
-#include <functional>
-
+#include "documents/watermark_edit.h"
 #include "shell/parameter_panel.h"
 
 class QAction;
@@ -19,7 +18,6 @@ class QToolButton;
 namespace qvx {
 
 class LevelSlider;
-class TOverlay;
 
 class WatermarkPanel : public ParameterPanel {
   Q_OBJECT
@@ -50,12 +48,11 @@ class WatermarkPanel : public ParameterPanel {
   QWidget* MakeTextPage();
   QWidget* MakeGraphicPage();
   // The watermark the controls edit, or none.
-  TOverlay* Current() const;
-  // Applies `edit` to the current watermark unless loading; records the
-  // change and marks `dirty` when `edit` reports one.
-  void Edit(uint8_t dirty, const std::function<bool(TOverlay&)>& edit);
+  const TOverlay* Current() const;
+  // Hands `change` to the document unless the controls are being loaded.
+  void Edit(const TWatermarkChange& change);
   void ShowPage();
-  void LoadWatermark(TOverlay& overlay);
+  void LoadWatermark(const TOverlay& overlay);
   void ChooseFont();
   void ChooseColour(bool transparent);
   void OpenPicture();

@@ -14,7 +14,7 @@ layers=(
   "io io/formats"
   "batch"
   "documents"
-  "cli shell/controls shell"
+  "cli shell/controls shell/tools shell"
 )
 declare -A rank
 r=0

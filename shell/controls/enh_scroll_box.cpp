@@ -14,7 +14,6 @@ namespace qvx {
 namespace {
 
 // One notch of a common mouse wheel.
-constexpr int kWheelStep = 120;
 
 // The views' scroll bars are thinner than the desktop's, leaving more room
 // to the picture: 12 pixels across, buttons as long as the bar is wide.
@@ -221,14 +220,11 @@ void TEnhScrollBox::mouseReleaseEvent(QMouseEvent* event) { emit imageMouseRelea
 
 void TEnhScrollBox::wheelEvent(QWheelEvent* event) {
   if (!(event->modifiers() & Qt::ControlModifier)) {
-    wheel_remainder_ = 0;
+    wheel_notches_.Reset();
     QAbstractScrollArea::wheelEvent(event);
     return;
   }
-  // Fine-grained wheels send parts of a notch; a zoom step needs a whole one.
-  wheel_remainder_ += event->angleDelta().y();
-  int steps = wheel_remainder_ / kWheelStep;
-  wheel_remainder_ -= steps * kWheelStep;
+  const int steps = wheel_notches_.Add(event->angleDelta().y());
   if (steps != 0) emit zoomWheel(steps, event->position());
   event->accept();
 }

@@ -81,7 +81,7 @@ class TEnhScrollBox : public QAbstractScrollArea {
   bool hilight_border_ = true;
   bool hovered_ = false;
   bool laying_out_ = false;
-  int wheel_remainder_ = 0;
+  WheelNotches wheel_notches_;
 };
 
 }  // namespace qvx
