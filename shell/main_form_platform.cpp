@@ -5,16 +5,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QUrl>
-#include <atomic>
-#include <thread>
 
 #include "io/maker.h"
 #include "io/mime_message.h"
@@ -155,44 +150,8 @@ void TMainForm::AcquireImage() {
 // Scans on a worker thread while a progress window offers Cancel; the
 // window is modal, so the main window takes no input meanwhile.
 std::vector<uint8_t> TMainForm::ScanWithProgress(ScanSession& session) {
-  std::atomic<int> percent{0};
-  std::atomic<bool> done{false};
-  std::vector<uint8_t> result;
-  std::exception_ptr failure;
-  QProgressDialog progress(QStringLiteral("Scanning..."), QStringLiteral("Cancel"), 0, 100, this);
-  progress.setObjectName(QStringLiteral("ScanProgress"));
-  progress.setWindowTitle(QStringLiteral("Acquire"));
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  progress.setMinimumDuration(0);
-  connect(&progress, &QProgressDialog::canceled, &progress, [&session] { session.Cancel(); });
-  std::thread worker([&] {
-    try {
-      result = session.Scan([&percent](int p) { percent = p; });
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done = true;
-  });
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(50);
-  connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done) loop.quit();
-    if (progress.wasCanceled()) return;
-    if (percent < 0)
-      progress.setRange(0, 0);  // a picture of unknown length: just busy
-    else
-      progress.setValue(percent);
-  });
-  poll.start();
-  progress.show();
-  loop.exec();
-  worker.join();
-  progress.close();
-  if (failure) std::rethrow_exception(failure);
-  return result;
+  ScanProgressDialog progress(this, session);
+  return progress.Run();
 }
 
 // The scan goes through a BMP file, as a picture from any file does, and
