@@ -85,7 +85,7 @@ class PanelsTest : public QObject {
   TMainForm* form_ = nullptr;
 
   TImageForm* OpenAndCompress(const QString& name, int width = 120, int height = 90) {
-    TImageForm* doc = form_->OpenDocument(WritePatternBmp(folder_, name, width, height));
+    TImageForm* doc = form_->Windows().OpenDocument(WritePatternBmp(folder_, name, width, height));
     if (!doc) return nullptr;
     if (!QTest::qWaitFor([doc] { return doc->Document().HasResult(); }, kWorkTimeoutMs))
       return nullptr;
@@ -370,7 +370,7 @@ class PanelsTest : public QObject {
     QCOMPARE(Compression()->Tabs()->shape(), QTabBar::RoundedNorth);
     const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
     QDir().mkpath(shots);
-    form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("left.bmp"), 60, 40));
+    form_->Windows().OpenDocument(WritePatternBmp(folder_, QStringLiteral("left.bmp"), 60, 40));
     QCoreApplication::processEvents();
     QCOMPARE(Compression()->Tabs()->height() < Compression()->height() / 3, true);
     bar->grab().save(shots + QStringLiteral("/toolbar_compression_left.png"));
