@@ -1,20 +1,13 @@
 #include "shell/document_windows.h"
 
-#include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
-#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMimeData>
-#include <QPointer>
 #include <QStyle>
 #include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include "documents/folder_lists.h"
 #include "shell/command_table.h"
@@ -26,27 +19,6 @@
 
 namespace qvx {
 namespace {
-
-QImage ImageOf(const TBitmap& bitmap) {
-  const TBitmap picture = bitmap.PixelFormat() == TPixelFormat::pf24bit ? bitmap : bitmap.To24Bit();
-  QImage image(picture.Width(), picture.Height(), QImage::Format_BGR888);
-  for (int y = 0; y < picture.Height(); ++y)
-    std::memcpy(image.scanLine(y), picture.ScanLine(y), static_cast<size_t>(picture.Width()) * 3);
-  return image;
-}
-
-TBitmap BitmapOf(const QImage& image) {
-  const QImage rows = image.convertToFormat(QImage::Format_BGR888);
-  TBitmap bitmap(rows.width(), rows.height(), TPixelFormat::pf24bit, RowOrder::kTopDown);
-  for (int y = 0; y < rows.height(); ++y)
-    std::memcpy(bitmap.ScanLine(y), rows.constScanLine(y), static_cast<size_t>(rows.width()) * 3);
-  return bitmap;
-}
-
-bool ClipboardHoldsImage() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  return data && data->hasImage();
-}
 
 // The active window as the timer rule sees it.
 class TimerForm final : public TimerDocument {
@@ -101,7 +73,6 @@ DocumentWindows::DocumentWindows(QMdiArea& area, CommandActions& commands, MainW
                                            QDir::currentPath().toStdString(),
                                            QSysInfo::machineHostName().toStdString());
   BindCommands();
-  BindClipboard();
   connect(&area_, &QMdiArea::subWindowActivated, this, &DocumentWindows::activeDocumentChanged);
 }
 
@@ -124,28 +95,6 @@ void DocumentWindows::BindCommands() {
   c.Bind(C::FileExitAction, [this] { window_.CloseWindow(); });
   c.Bind(C::FileSaveAction, [this] { SaveActive(false); });
   c.Bind(C::FileSaveAsAction, [this] { SaveActive(true); });
-  c.Bind(C::WindowCascadeAction, [this] { area_.cascadeSubWindows(); });
-  c.Bind(C::WindowTileHorizontalAction, [this] { area_.tileSubWindows(); });
-  c.Bind(C::WindowTileVerticalAction, [this] { TileVertically(); });
-  c.Bind(C::WindowMinimizeAllAction, [this] {
-    for (QMdiSubWindow* window : area_.subWindowList()) window->showMinimized();
-  });
-  c.Bind(C::WindowArrangeAllAction, [this] { ArrangeMinimized(); });
-  c.Bind(C::WindowFitAction, [this] {
-    if (TImageForm* form = ActiveDocument()) form->FitWindow(area_.viewport()->size());
-  });
-}
-
-void DocumentWindows::BindClipboard() {
-  clipboard_has_image_ = ClipboardHoldsImage();
-  // Paste follows the clipboard as it changes, not by polling.
-  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
-    clipboard_has_image_ = ClipboardHoldsImage();
-    window_.UpdateCommands();
-  });
-  commands_.Bind(TCommand::EditCopyAction, [this] { CopyToClipboard(); });
-  commands_.Bind(TCommand::EditPasteAction, [this] { PasteAsNewImage(); });
-  commands_.Bind(TCommand::WindowDuplAction, [this] { DuplicateDocument(); });
 }
 
 void DocumentWindows::FileOpen() {
@@ -179,84 +128,6 @@ std::optional<std::string> DocumentWindows::AskSaveName(const std::string& propo
   if (!chosen) return std::nullopt;
   NoteConfirmedFile(settings_, TPictureDialogKind::kSave, chosen->files.front(), chosen->options);
   return chosen->files.front();
-}
-
-// Side by side, full height: the tiling Qt lacks.
-void DocumentWindows::TileVertically() {
-  QList<QMdiSubWindow*> shown;
-  for (QMdiSubWindow* w : area_.subWindowList())
-    if (!w->isMinimized()) shown.append(w);
-  if (shown.isEmpty()) return;
-  const QSize area = area_.viewport()->size();
-  const int width = area.width() / static_cast<int>(shown.size());
-  for (qsizetype i = 0; i < shown.size(); ++i) {
-    shown[i]->showNormal();
-    shown[i]->setGeometry(static_cast<int>(i) * width, 0, width, area.height());
-  }
-}
-
-// Lines the minimised windows up along the bottom edge.
-void DocumentWindows::ArrangeMinimized() {
-  int left = 0;
-  const int bottom = area_.viewport()->height();
-  for (QMdiSubWindow* window : area_.subWindowList()) {
-    if (!window->isMinimized()) continue;
-    window->move(left, bottom - window->height());
-    left += window->width();
-  }
-}
-
-void DocumentWindows::FillWindowList(QMenu* menu) {
-  bool after_start = false;
-  for (QAction* item : menu->actions()) {
-    if (after_start) {
-      menu->removeAction(item);
-      item->deleteLater();
-    }
-    if (item->objectName() == QLatin1String("WindowListStart")) after_start = true;
-  }
-  int number = 1;
-  for (QMdiSubWindow* window : area_.subWindowList()) {
-    // An "&" of a file name is shown, not taken as an access key.
-    QString title = window->windowTitle();
-    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
-                                  : QStringLiteral("%1 %2").arg(number).arg(title);
-    QAction* item = menu->addAction(caption);
-    item->setCheckable(true);
-    item->setChecked(window == area_.currentSubWindow());
-    connect(item, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
-      if (!window) return;
-      if (window->isMinimized()) window->showNormal();
-      area_.setActiveSubWindow(window);
-    });
-    ++number;
-  }
-}
-
-// --- Copy, Paste and Duplicate -------------------------------------------------------------
-
-void DocumentWindows::CopyToClipboard() {
-  TImageForm* form = ActiveDocument();
-  if (!form || !form->HasDocument()) return;
-  const std::optional<TRect> part = form->Selections().CropPixels();
-  QGuiApplication::clipboard()->setImage(ImageOf(form->Document().ClipboardBitmap(part)));
-}
-
-void DocumentWindows::PasteAsNewImage() {
-  const QImage image = QGuiApplication::clipboard()->image();
-  if (image.isNull()) return;  // nothing to paste: nothing happens
-  OpenUnnamed(BitmapOf(image));
-}
-
-void DocumentWindows::DuplicateDocument() {
-  TImageForm* form = ActiveDocument();
-  if (!form || !form->HasDocument()) return;
-  const TImageDocument& original = form->Document();
-  OpenNewDocument([&original](TImageDocument& d) {
-    d.LoadDuplicate(original);
-    return true;
-  });
 }
 
 // --- The documents -------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 // DocumentWindows: the document windows in the main window's area. It
 // opens files (the command line's queue, hand-overs, drops, the Open
 // dialog), makes windows for pictures that come from no file (the
-// clipboard, a copy of another document, a resampled picture), runs the
-// File and Window commands and Copy, Paste and Duplicate, and tells which
-// document is the active one.
+// clipboard, a copy of another document, a resampled picture), runs Open,
+// Close, Save, Save As and Exit, ticks the active document, and tells
+// which document is the active one.
 #pragma once
 
 #include <QObject>
@@ -64,14 +64,8 @@ class DocumentWindows : public QObject {
   // A window for `bitmap`, named as a pasted picture ("NoName").
   TImageForm* OpenUnnamed(const TBitmap& bitmap);
 
-  // Copies the last rectangle of the active document, else its whole
-  // source picture, to the clipboard.
-  void CopyToClipboard();
-  bool ClipboardHasImage() const { return clipboard_has_image_; }
   // The context menu every document window shows.
   void SetContextMenu(QMenu* menu) { context_menu_ = menu; }
-  // The Window menu's list of the windows, after the "WindowListStart" entry.
-  void FillWindowList(QMenu* menu);
 
   // The 100 ms tick for the active document: a due compression starts, the
   // zoom tool steps. True when a compression started.
@@ -99,16 +93,11 @@ class DocumentWindows : public QObject {
 
  private:
   void BindCommands();
-  void BindClipboard();
   TImageForm* ShowNewDocument(TImageForm* form);
   void PlaceNewWindow(QMdiSubWindow* window);
   std::optional<std::string> AskSaveName(const std::string& proposed);
   void FileOpen();
   void SaveActive(bool ask_name);
-  void TileVertically();
-  void ArrangeMinimized();
-  void PasteAsNewImage();
-  void DuplicateDocument();
 
   QMdiArea& area_;
   CommandActions& commands_;
@@ -123,7 +112,6 @@ class DocumentWindows : public QObject {
   MainTimerRule timer_rule_;
   QMenu* context_menu_ = nullptr;
   bool idle_pass_posted_ = false;
-  bool clipboard_has_image_ = false;
   int no_name_number_ = 1;  // the next "NoName" document
 };
 

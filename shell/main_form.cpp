@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -82,7 +81,8 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   settings_controller_->RestorePlacement();
   UpdateCommands();
   UpdateStatusBar();
-  qApp->installEventFilter(this);
+  keys_ = std::make_unique<MainWindowKeys>(*this, *commands_, settings_);
+  qApp->installEventFilter(keys_.get());
 }
 
 TMainForm::~TMainForm() {
@@ -100,10 +100,12 @@ void TMainForm::CreateControllers(const TFileFormatList& formats,
   windows_ = std::make_unique<DocumentWindows>(*mdi_, c, *this, settings_, store_, formats,
                                                *dispatcher_, std::move(command_line));
   DocumentWindows& documents = *windows_;
+  arrangement_ = std::make_unique<WindowArrangement>(*mdi_, c, documents);
+  clipboard_ = std::make_unique<ClipboardCommands>(c, *this, documents);
   panels_ = std::make_unique<ParameterToolbars>(*this, c, documents);
   document_commands_ =
       std::make_unique<DocumentCommands>(*this, c, *this, documents, settings_, store_);
-  selection_commands_ = std::make_unique<SelectionCommands>(c, *this, documents);
+  selection_commands_ = std::make_unique<SelectionCommands>(c, *this, documents, *clipboard_);
   document_dialogs_ = std::make_unique<DocumentDialogs>(*this, c, *this, documents);
   profiles_ = std::make_unique<ProfileController>(*this, c, *this, documents, settings_, store_);
   batches_ =
@@ -147,7 +149,8 @@ void TMainForm::FillMenuSlot(TMenuSlot slot, QMenu* menu) {
   switch (slot) {
     case TMenuSlot::kWindowList:
       menu->addSeparator()->setObjectName(QStringLiteral("WindowListStart"));
-      connect(menu, &QMenu::aboutToShow, this, [this, menu] { windows_->FillWindowList(menu); });
+      connect(menu, &QMenu::aboutToShow, this,
+              [this, menu] { arrangement_->FillWindowList(menu); });
       break;
     case TMenuSlot::kToolbarToggles:
       // Filled once the toolbars exist.
@@ -302,7 +305,7 @@ void TMainForm::UpdateCommands() {
   std::optional<TDocumentFacts> facts;
   if (TImageForm* form = windows_->ActiveDocument()) facts = form->Facts();
   const TProgramOptions options = ProgramOptions(windows_->WorkspaceRules().flags(), settings_);
-  const TCommandStates states = CommandStates(facts, windows_->ClipboardHasImage(), options);
+  const TCommandStates states = CommandStates(facts, clipboard_->ClipboardHasImage(), options);
   for (const TCommandEntry& entry : kCommandTable) {
     const TCommandState& state = states[entry.id];
     commands_->SetAllowed(entry.id, state.enabled);
@@ -332,41 +335,6 @@ void TMainForm::BringToFront() {
 void TMainForm::EndSession() {
   ending_session_ = true;
   close();
-}
-
-// Alt+H and Alt+V are both command shortcuts and the mnemonics of the Help
-// and View menus. Qt finds the two ambiguous and runs neither; the command
-// wins while it is enabled (as keyboard accelerators always won over menu
-// mnemonics for the program's users), the menu opens otherwise.
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && swallowed_key_ != 0 &&
-      static_cast<QKeyEvent*>(event)->keyCombination().toCombined() == swallowed_key_) {
-    swallowed_key_ = 0;
-    return true;
-  }
-  if (event->type() == QEvent::ToolTip && !settings_.ShowTips) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == this) return true;  // "ShowTips" off: no tooltips here
-  }
-  if (event->type() != QEvent::ShortcutOverride) return QMainWindow::eventFilter(watched, event);
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
-  auto* key = static_cast<QKeyEvent*>(event);
-  const QKeySequence pressed(key->keyCombination());
-  bool mnemonic = false;
-  for (const TMenuSpec& menu : MainMenuLayout())
-    mnemonic = mnemonic || QKeySequence::mnemonic(QString::fromUtf8(menu.caption)) == pressed;
-  if (!mnemonic) return QMainWindow::eventFilter(watched, event);
-  for (const TCommandEntry& entry : kCommandTable) {
-    QAction* action = commands_->Action(entry.id);
-    if (action->isEnabled() && action->shortcut() == pressed) {
-      swallowed_key_ = key->keyCombination().toCombined();
-      event->accept();
-      action->trigger();
-      return true;
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,10 @@
 // TMainForm: the main window. It lays out the multiple-document area, the
 // menus and toolbars, the status bar and the zoom slider, runs the 100 ms
 // timer, and hands the commands to controllers with one job each:
-//   DocumentWindows     opening files, new pictures, the File and Window
-//                       commands, the clipboard, the active document
+//   DocumentWindows     opening files, new pictures, Open/Close/Save/Exit,
+//                       the tick, the active document
+//   WindowArrangement   the Window menu: cascade, tiling, the window list
+//   ClipboardCommands   Copy, Paste as New Image, Duplicate
 //   DocumentCommands    view, Compress/Stop, options, Resize, watermarks
 //   SelectionCommands   selections, mouse tools, Plain/Selective, Crop
 //   DocumentDialogs     Image Information, Integrity marks, Comment, Resolution
@@ -12,6 +14,7 @@
 //   SettingsController  Preferences, placement, the toolbar buttons' look
 //   ToolbarMenus        the toolbars' context menus, floating and docking
 //   ParameterToolbars   the compression, prefilter and watermark panels
+//   MainWindowKeys      shortcuts that are also menu mnemonics, ShowTips
 #pragma once
 
 #include <QMainWindow>
@@ -24,10 +27,12 @@
 #include "documents/app_settings.h"
 #include "io/format_registry.h"
 #include "shell/batch_controller.h"
+#include "shell/clipboard_commands.h"
 #include "shell/command_table.h"
 #include "shell/document_commands.h"
 #include "shell/document_dialogs.h"
 #include "shell/document_windows.h"
+#include "shell/main_window_keys.h"
 #include "shell/main_window_link.h"
 #include "shell/menu_layout.h"
 #include "shell/parameter_toolbars.h"
@@ -36,6 +41,7 @@
 #include "shell/selection_commands.h"
 #include "shell/settings_controller.h"
 #include "shell/toolbar_menus.h"
+#include "shell/window_arrangement.h"
 
 class QMdiArea;
 class QTimer;
@@ -64,9 +70,7 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   MainStatusBar* StatusPanels() const { return status_; }
   QToolBar* ToolBarNamed(const QString& object_name) const;
   TXPTrackBar* ZoomSlider() const { return zoom_slider_; }
-  CompressionPanel* Compression() const { return panels_->Compression(); }
-  PrefilterPanel* Prefilters() const { return panels_->Prefilters(); }
-  WatermarkPanel* Watermarks() const { return panels_->Watermarks(); }
+  ParameterToolbars& Panels() { return *panels_; }
 
   // --- The controllers --------------------------------------------------------------------
   DocumentWindows& Windows() { return *windows_; }
@@ -92,7 +96,6 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   void CloseWindow() override { close(); }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -125,9 +128,10 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   bool ending_session_ = false;
   bool help_offered_ = false;  // the help offer comes once per run
   bool updating_slider_ = false;
-  int swallowed_key_ = 0;  // the key press after a command took its key from a menu
 
   std::unique_ptr<DocumentWindows> windows_;
+  std::unique_ptr<WindowArrangement> arrangement_;
+  std::unique_ptr<ClipboardCommands> clipboard_;
   std::unique_ptr<ParameterToolbars> panels_;
   std::unique_ptr<DocumentCommands> document_commands_;
   std::unique_ptr<SelectionCommands> selection_commands_;
@@ -137,6 +141,7 @@ class TMainForm : public QMainWindow, public MainWindowLink {
   std::unique_ptr<PlatformController> platform_;
   std::unique_ptr<SettingsController> settings_controller_;
   std::unique_ptr<ToolbarMenus> toolbar_menus_;
+  std::unique_ptr<MainWindowKeys> keys_;
 };
 
 }  // namespace qvx

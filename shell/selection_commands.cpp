@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "documents/control_rules.h"
+#include "shell/clipboard_commands.h"
 #include "shell/document_windows.h"
 #include "shell/image_form.h"
 #include "shell/main_window_link.h"
@@ -32,8 +33,8 @@ void ChooseSelectionTool(TImageForm& form) {
 }  // namespace
 
 SelectionCommands::SelectionCommands(CommandActions& commands, MainWindowLink& window,
-                                     DocumentWindows& documents)
-    : window_(window), documents_(documents) {
+                                     DocumentWindows& documents, ClipboardCommands& clipboard)
+    : window_(window), documents_(documents), clipboard_(clipboard) {
   using C = TCommand;
   CommandActions& c = commands;
   c.Bind(C::SelRectAction, [this] { ChooseSelectionShape(kSelRectangle); });
@@ -98,7 +99,7 @@ void SelectionCommands::CropToNewDocument() {
   if (!form || !form->HasDocument()) return;
   const std::optional<TRect> part = form->Selections().CropPixels();
   if (!part) return;
-  documents_.CopyToClipboard();
+  clipboard_.CopyToClipboard();
   documents_.OpenUnnamed(form->Document().ClipboardBitmap(part));
 }
 

@@ -12,13 +12,15 @@
 
 namespace qvx {
 
+class ClipboardCommands;
 class DocumentWindows;
 class MainWindowLink;
 class TImageForm;
 
 class SelectionCommands : public QObject {
  public:
-  SelectionCommands(CommandActions& commands, MainWindowLink& window, DocumentWindows& documents);
+  SelectionCommands(CommandActions& commands, MainWindowLink& window, DocumentWindows& documents,
+                    ClipboardCommands& clipboard);
 
  private:
   void ChooseSelectionShape(TSelUnitKind shape);
@@ -29,6 +31,7 @@ class SelectionCommands : public QObject {
 
   MainWindowLink& window_;
   DocumentWindows& documents_;
+  ClipboardCommands& clipboard_;
 };
 
 }  // namespace qvx
