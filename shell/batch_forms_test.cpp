@@ -326,7 +326,8 @@ class BatchFormsTest : public QObject {
 
   void StopAsksAndKeepsTheFilesWritten() {
     const std::vector<std::string> files = WritePictures(10, 700, false);
-    TBatchProgressForm* window = form_->Batches().Runs().Start(files, RunOptions(), {}, kNormalPriority);
+    TBatchProgressForm* window =
+        form_->Batches().Runs().Start(files, RunOptions(), {}, kNormalPriority);
     QVERIFY(window && window->isVisible() && !window->isModal());
     auto* stop = window->findChild<QPushButton*>(QStringLiteral("StopButton"));
     // No leaves the run working; the question comes again next time.

@@ -88,8 +88,8 @@ class MainFormTest : public QObject {
   }
 
   void ANewDocumentOpensCentred() {
-    TImageForm* doc =
-        form_->Windows().OpenDocument(WritePatternBmp(folder_, QStringLiteral("wide.bmp"), 1600, 900));
+    TImageForm* doc = form_->Windows().OpenDocument(
+        WritePatternBmp(folder_, QStringLiteral("wide.bmp"), 1600, 900));
     QVERIFY(doc);
     // Painting both views (the empty result view first) must not move the source view.
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -180,7 +180,8 @@ class MainFormTest : public QObject {
     QApplication::sendEvent(form_.get(), &drop);
     QTRY_COMPARE(form_->Windows().Documents().size(), size_t{3});
     for (int i = 0; i < 3; ++i)
-      QCOMPARE(QString::fromStdString(form_->Windows().Documents()[i]->Path()), urls[i].toLocalFile());
+      QCOMPARE(QString::fromStdString(form_->Windows().Documents()[i]->Path()),
+               urls[i].toLocalFile());
   }
 
   void TheWindowMenuListsTheOpenDocuments() {
@@ -273,8 +274,8 @@ class MainFormTest : public QObject {
   // Logging out: the program ends at once, without asking about unsaved
   // results or offering help, even while a compression runs.
   void EndingTheSessionAsksNothingAndWaitsForNothing() {
-    TImageForm* doc =
-        form_->Windows().OpenDocument(WritePatternBmp(folder_, QStringLiteral("unsaved.bmp"), 800, 600));
+    TImageForm* doc = form_->Windows().OpenDocument(
+        WritePatternBmp(folder_, QStringLiteral("unsaved.bmp"), 800, 600));
     QVERIFY(doc);
     QTRY_VERIFY(doc->Document().HasResult());
     doc->Document().ResultJPEG.settings.LumQuality = 9;

@@ -170,7 +170,8 @@ class OptionCommandsTest : public QObject {
     QCOMPARE(text, QStringLiteral("'sixty' is not a valid integer value"));
     QVERIFY(ProfilesMatch(CaptureProfile(doc->Document().ResultJPEG), before));
     // A file that is not there does nothing at all.
-    QVERIFY(!Form().Profiles().LoadProfileFile(folder_.filePath(QStringLiteral("none.jcp")).toStdString()));
+    QVERIFY(!Form().Profiles().LoadProfileFile(
+        folder_.filePath(QStringLiteral("none.jcp")).toStdString()));
   }
 
   void EditProfileAppliesAndRecordsOnlyARealChange() {

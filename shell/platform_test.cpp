@@ -268,7 +268,8 @@ class PlatformTest : public QObject {
       QTRY_VERIFY(!text.isEmpty());
       QVERIFY2(text.startsWith(QString::fromLatin1(c.starts)), qPrintable(text));
       // A picture the mail program never took is not kept.
-      if (c.method == 0) QVERIFY(!std::filesystem::exists(form_->Platform().HandOverFolder() / "p.jpg"));
+      if (c.method == 0)
+        QVERIFY(!std::filesystem::exists(form_->Platform().HandOverFolder() / "p.jpg"));
     }
   }
 

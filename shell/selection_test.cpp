@@ -96,7 +96,8 @@ class SelectionTest : public QObject {
         QSize(1200, 800));
     QVERIFY(window_->Exposed());
     form_ = &window_->Form();
-    doc_ = form_->Windows().OpenDocument(WritePatternBmp(folder_, QStringLiteral("pattern.bmp"), 300, 200));
+    doc_ = form_->Windows().OpenDocument(
+        WritePatternBmp(folder_, QStringLiteral("pattern.bmp"), 300, 200));
     QVERIFY(doc_);
     QTRY_VERIFY_WITH_TIMEOUT(doc_->Document().HasResult(), kWorkTimeoutMs);
   }
