@@ -282,9 +282,9 @@ class BatchFormsTest : public QObject {
     // The progress window, once, in the middle of the run.
     bool shot = false, status_shown = false;
     QMetaObject::Connection watch =
-        connect(&form_->Batches(), &BatchRuns::progressChanged, this, [&] {
+        connect(&form_->Batches().Runs(), &BatchRuns::progressChanged, this, [&] {
           status_shown = status_shown || form_->StatusPanels()->State().progress.batch_running;
-          std::vector<TBatchProgressForm*> windows = form_->Batches().Forms();
+          std::vector<TBatchProgressForm*> windows = form_->Batches().Runs().Forms();
           if (shot || windows.empty()) return;
           auto* bar =
               windows.front()->findChild<QProgressBar*>(QStringLiteral("OverallProgressBar"));
@@ -304,11 +304,11 @@ class BatchFormsTest : public QObject {
     };
     form_->Commands().Action(TCommand::FileBatchProcAction)->trigger();
     // The run has started; its end brings the log.
-    QCOMPARE(form_->Batches().Running(), 1);
-    QVERIFY(form_->Batches().Forms().front()->isModal());
+    QCOMPARE(form_->Batches().Runs().Running(), 1);
+    QVERIFY(form_->Batches().Runs().Forms().front()->isModal());
     QVERIFY(form_->isMinimized());
     WithModalNamed(QStringLiteral("LogForm"), read_log);
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Batches().Running() == 0 && !summary.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Batches().Runs().Running() == 0 && !summary.isEmpty(), 20000);
     disconnect(watch);
     QVERIFY(shot);
     QVERIFY(status_shown);
@@ -326,7 +326,8 @@ class BatchFormsTest : public QObject {
 
   void StopAsksAndKeepsTheFilesWritten() {
     const std::vector<std::string> files = WritePictures(10, 700, false);
-    TBatchProgressForm* window = form_->Batches().Start(files, RunOptions(), {}, kNormalPriority);
+    TBatchProgressForm* window =
+        form_->Batches().Runs().Start(files, RunOptions(), {}, kNormalPriority);
     QVERIFY(window && window->isVisible() && !window->isModal());
     auto* stop = window->findChild<QPushButton*>(QStringLiteral("StopButton"));
     // No leaves the run working; the question comes again next time.
@@ -335,11 +336,11 @@ class BatchFormsTest : public QObject {
     QTest::mouseClick(stop, Qt::LeftButton);
     QCOMPARE(question, QStringLiteral("Terminate batch processing ?"));
     QVERIFY(!window->StopRequested());
-    QCOMPARE(form_->Batches().Running(), 1);
+    QCOMPARE(form_->Batches().Runs().Running(), 1);
     AnswerNextBox(QStringLiteral("&Yes"));
     QTest::mouseClick(stop, Qt::LeftButton);
     QVERIFY(window->StopRequested());
-    QTRY_COMPARE_WITH_TIMEOUT(form_->Batches().Running(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Batches().Runs().Running(), 0, 20000);
     // The file in work was dropped, those written stay whole.
     const int written = ResultCount();
     QVERIFY2(written < 10, qPrintable(QString::number(written)));
@@ -353,17 +354,17 @@ class BatchFormsTest : public QObject {
     first.SuffixKind = second.SuffixKind = kNamePartText;
     first.SuffixText = "_a";
     second.SuffixText = "_b";
-    TBatchProgressForm* a = form_->Batches().Start(files, first, {}, kNormalPriority);
-    TBatchProgressForm* b = form_->Batches().Start(files, second, {}, kNormalPriority);
+    TBatchProgressForm* a = form_->Batches().Runs().Start(files, first, {}, kNormalPriority);
+    TBatchProgressForm* b = form_->Batches().Runs().Start(files, second, {}, kNormalPriority);
     QVERIFY(a && b && a != b && a->isVisible() && b->isVisible());
-    QCOMPARE(form_->Batches().Running(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(form_->Batches().Running(), 0, 20000);
+    QCOMPARE(form_->Batches().Runs().Running(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Batches().Runs().Running(), 0, 20000);
     QCOMPARE(ResultCount(), 6);
   }
 
   void ClosingTheMainWindowEndsOnceTheRunHasEnded() {
     const std::vector<std::string> files = WritePictures(10, 700, false);
-    QVERIFY(form_->Batches().Start(files, RunOptions(), {}, kNormalPriority));
+    QVERIFY(form_->Batches().Runs().Start(files, RunOptions(), {}, kNormalPriority));
     QString question;
     AnswerNextBox(QStringLiteral("&Yes"), &question);
     // The close returns at once: the stopped run ends on its own, and the
@@ -372,19 +373,19 @@ class BatchFormsTest : public QObject {
     QCOMPARE(question, QStringLiteral("Terminate batch processing ?"));
     QVERIFY(form_->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 20000);
-    QCOMPARE(form_->Batches().Running(), 0);
+    QCOMPARE(form_->Batches().Runs().Running(), 0);
     QVERIFY(ResultCount() < 10);
   }
 
   void ClosingIsRefusedWhileARunMayGoOn() {
     const std::vector<std::string> files = WritePictures(10, 700, false);
-    QVERIFY(form_->Batches().Start(files, RunOptions(), {}, kNormalPriority));
+    QVERIFY(form_->Batches().Runs().Start(files, RunOptions(), {}, kNormalPriority));
     // A picture of the window with two thumbnails landed and the third
     // about to leave.
     bool shot = false;
     QMetaObject::Connection watch =
-        connect(&form_->Batches(), &BatchRuns::progressChanged, this, [&] {
-          const std::vector<TBatchProgressForm*> windows = form_->Batches().Forms();
+        connect(&form_->Batches().Runs(), &BatchRuns::progressChanged, this, [&] {
+          const std::vector<TBatchProgressForm*> windows = form_->Batches().Runs().Forms();
           if (shot || windows.empty()) return;
           auto* stage = windows.front()->findChild<QLabel*>(QStringLiteral("StageLabel"));
           auto* count = windows.front()->findChild<QLabel*>(QStringLiteral("ProcessedLabel"));
@@ -397,7 +398,7 @@ class BatchFormsTest : public QObject {
     AnswerNextBox(QStringLiteral("&No"));
     QVERIFY(!form_->close());
     QVERIFY(form_->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(form_->Batches().Running(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Batches().Runs().Running(), 0, 30000);
     disconnect(watch);
     QVERIFY(shot);
     QCOMPARE(ResultCount(), 10);
@@ -418,8 +419,8 @@ class BatchFormsTest : public QObject {
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form_, &drop);
     QTRY_COMPARE(offered, QStringLiteral("BatchOptionsForm"));
-    QCOMPARE(form_->Batches().Running(), 0);
-    QCOMPARE(form_->Documents().size(), size_t{0});
+    QCOMPARE(form_->Batches().Runs().Running(), 0);
+    QCOMPARE(form_->Windows().Documents().size(), size_t{0});
   }
 };
 

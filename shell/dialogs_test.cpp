@@ -379,10 +379,10 @@ class DialogsTest : public QObject {
     form.show();
     form.OpenFileList(
         {QString::fromStdString(WritePatternBmp(folder, QStringLiteral("doc.bmp"), 48, 32))});
-    QTRY_COMPARE(form.Documents().size(), size_t{1});
-    TImageDocument& doc = form.Documents()[0]->Document();
+    QTRY_COMPARE(form.Windows().Documents().size(), size_t{1});
+    TImageDocument& doc = form.Windows().Documents()[0]->Document();
     // The first result, then no compression starts while the dialogs run.
-    form.Documents()[0]->CompressNow();
+    form.Windows().Documents()[0]->CompressNow();
     QTRY_VERIFY(doc.HasResult());
     settings.ComprDelay = kMaxComprDelay;
     auto trigger = [&form](TCommand id, std::function<void(QWidget*)> act) {

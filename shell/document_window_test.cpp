@@ -94,7 +94,7 @@ class DocumentWindowTest : public QObject {
   static std::string Nuthatch() { return QVX_SAMPLES_DIR "/nuthatch.bmp"; }
 
   TImageForm* OpenAndCompress(const std::string& file) {
-    TImageForm* doc = form_->OpenDocument(file);
+    TImageForm* doc = form_->Windows().OpenDocument(file);
     if (!doc) return nullptr;
     if (!QTest::qWaitFor([doc] { return doc->Document().HasResult(); }, kWorkTimeoutMs))
       return nullptr;
@@ -113,7 +113,7 @@ class DocumentWindowTest : public QObject {
   }
 
   void AResultAppearsBesideTheSourceAndCtrlSSavesAJpeg() {
-    TImageForm* doc = form_->OpenDocument(Nuthatch());
+    TImageForm* doc = form_->Windows().OpenDocument(Nuthatch());
     QVERIFY(doc);
     // Compressing started with the window, not on a later tick.
     QVERIFY(doc->Document().Busy());
@@ -177,7 +177,7 @@ class DocumentWindowTest : public QObject {
     QCOMPARE(decoded.Height(), 450);
     // Saved: closing asks nothing.
     form_->Commands().Action(TCommand::FileCloseAction)->trigger();
-    QTRY_VERIFY(form_->Documents().empty());
+    QTRY_VERIFY(form_->Windows().Documents().empty());
   }
 
   void ClosingWhileCompressingNeitherHangsNorCrashes_data() {
@@ -190,7 +190,7 @@ class DocumentWindowTest : public QObject {
   void ClosingWhileCompressingNeitherHangsNorCrashes() {
     QFETCH(int, command);
     QFETCH(bool, stop_first);
-    TImageForm* doc = form_->OpenDocument(Nuthatch());
+    TImageForm* doc = form_->Windows().OpenDocument(Nuthatch());
     QVERIFY(doc);
     QVERIFY(doc->Document().Busy());
     if (stop_first) form_->Commands().Action(TCommand::EditStopAction)->trigger();
@@ -198,7 +198,7 @@ class DocumentWindowTest : public QObject {
     // with no result shown yet there is nothing to ask about.
     ModalWatch asked;
     form_->Commands().Action(static_cast<TCommand>(command))->trigger();
-    QTRY_VERIFY(form_->Documents().empty());
+    QTRY_VERIFY(form_->Windows().Documents().empty());
     QCOMPARE(asked.Seen(), QStringList());
     if (static_cast<TCommand>(command) == TCommand::FileExitAction)
       QTRY_VERIFY(!form_->isVisible());
@@ -249,7 +249,7 @@ class DocumentWindowTest : public QObject {
   }
 
   void DestroyingTheProgramWhileCompressingEndsTheWorker() {
-    TImageForm* doc = form_->OpenDocument(Nuthatch());
+    TImageForm* doc = form_->Windows().OpenDocument(Nuthatch());
     QVERIFY(doc);
     QVERIFY(doc->Document().Busy());
     form_ = nullptr;
@@ -281,7 +281,7 @@ class DocumentWindowTest : public QObject {
              QStringLiteral("Cannot save file ") + QString::fromStdString(target.string()));
     QVERIFY(question.startsWith(QStringLiteral("Current compression settings have been applied")));
     // Cancel keeps the window and its unsaved result.
-    QCOMPARE(form_->Documents().size(), size_t{1});
+    QCOMPARE(form_->Windows().Documents().size(), size_t{1});
     QVERIFY(!doc->Document().Saved());
     QCOMPARE(ReadWholeFile(target / "kept"), kept);
   }
@@ -303,7 +303,7 @@ class DocumentWindowTest : public QObject {
     ResetPeakResident();
     const double resident_before = ResidentBytes();
     const double before = AllocatedBytes();
-    TImageForm* doc = form_->OpenDocument(at_limit);
+    TImageForm* doc = form_->Windows().OpenDocument(at_limit);
     QVERIFY(doc);
     QTRY_VERIFY_WITH_TIMEOUT(doc->Document().HasResult(), 300000);
     QTRY_VERIFY(!form_->StatusPanels()->State().progress.busy);
@@ -317,7 +317,7 @@ class DocumentWindowTest : public QObject {
     QString question;
     AnswerNextQuestion(question, QMessageBox::No);  // not saved: asked first
     doc->close();
-    QTRY_VERIFY(form_->Documents().empty());
+    QTRY_VERIFY(form_->Windows().Documents().empty());
     fs::remove(at_limit);
 
     // The header of a picture one row taller is all the file holds.
@@ -336,11 +336,11 @@ class DocumentWindowTest : public QObject {
       box->close();
     });
     const double before_refusal = AllocatedBytes();
-    QVERIFY(!form_->OpenDocument(over));
+    QVERIFY(!form_->Windows().OpenDocument(over));
     QVERIFY(AllocatedBytes() - before_refusal < 16e6);
     QCOMPARE(text, QStringLiteral("Cannot load an image from  ") + QString::fromStdString(over) +
                        QStringLiteral("\nPicture too large: 10000 x 10001 pixels"));
-    QVERIFY(form_->Documents().empty());
+    QVERIFY(form_->Windows().Documents().empty());
 #endif
   }
 };

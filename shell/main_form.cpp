@@ -1,27 +1,19 @@
 #include "shell/main_form.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
-#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
-#include <QStyle>
-#include <QSysInfo>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <chrono>
 
-#include "shell/batch_runs.h"
+#include "shell/about_box.h"
 #include "shell/controls/xp_track_bar.h"
 #include "shell/help.h"
 #include "shell/image_form.h"
@@ -31,9 +23,6 @@
 
 namespace qvx {
 namespace {
-
-constexpr const char* kToolbarsGroup = "Toolbars";
-constexpr const char* kToolbarsStateKey = "State";
 
 Qt::ToolBarArea AreaOf(TDock dock) {
   switch (dock) {
@@ -49,30 +38,12 @@ Qt::ToolBarArea AreaOf(TDock dock) {
 
 TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFormatList& formats,
                      std::vector<std::string> command_line, UiDispatcher* dispatcher)
-    : settings_(settings), store_(store), formats_(formats), dispatcher_(dispatcher) {
+    : settings_(settings), store_(store), dispatcher_(dispatcher) {
   help_viewer_ = [this](int topic) { ShowHelp(this, topic); };
   if (!dispatcher_) {
     own_dispatcher_ = std::make_unique<UiDispatcher>();
     dispatcher_ = own_dispatcher_.get();
   }
-  jobs_ = std::make_unique<TJobs>(*dispatcher_);
-  document_context_ = std::make_unique<TDocumentContext>(TDocumentContext{
-      .formats = formats_, .overlays = nullptr, .settings = settings_, .jobs = *jobs_, .ticks = [] {
-        using namespace std::chrono;
-        return static_cast<uint32_t>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-      }});
-  // Web addresses wait for the network fetcher; until it answers with a
-  // file, the workspace's warning is shown.
-  auto fetch = [this](const std::string&) {
-    QTimer::singleShot(0, this, [this] {
-      if (std::optional<std::string> warning = workspace_->FetchFinished(std::nullopt))
-        ShowWarning(this, QString::fromStdString(*warning));
-    });
-  };
-  workspace_ = std::make_unique<Workspace>(files_, fetch, std::move(command_line),
-                                           QDir::currentPath().toStdString(),
-                                           QSysInfo::machineHostName().toStdString());
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QString::fromUtf8(kMainCaption));
   setWindowIcon(QIcon(QStringLiteral(":/icons/quorvex.svg")));
@@ -85,42 +56,65 @@ TMainForm::TMainForm(TAppSettings& settings, SettingsStore& store, const TFileFo
   setCentralWidget(mdi_);
   status_ = new MainStatusBar(this);
   setStatusBar(status_);
-
   commands_ = new CommandActions(this);
+  CreateControllers(formats, std::move(command_line));
+
   image_menu_ = new QMenu(this);
   BuildMenu(image_menu_, ImageContextMenuLayout(), *commands_,
             [this](TMenuSlot slot, QMenu* menu) { FillMenuSlot(slot, menu); });
+  windows_->SetContextMenu(image_menu_);
   CreateMenus();
   CreateToolBars();
-  SetUpToolbarMenus();
-  BindCommands();
-  BindClipboardCommands();
-  BindOptionCommands();
-  BindSelectionCommands();
-  BindPlatformCommands();
-  SetUpBatches();
+  toolbar_menus_->AttachTo(toolbars_);
+  if (CompressionPanel* panel = panels_->Compression()) profiles_->WatchCompressionPanel(panel);
+  BindWindowCommands();
+  platform_->BindMakerMenuItems(menuBar());
+  profiles_->RebuildProfileMenus();
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("TickTimer"));
   timer_->setInterval(kTimerIntervalMs);
   connect(timer_, &QTimer::timeout, this, &TMainForm::Tick);
   timer_->start();
-  connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::ActiveDocumentChanged);
+  FollowDocuments();
 
-  RestorePlacement();
+  settings_controller_->RestorePlacement();
   UpdateCommands();
   UpdateStatusBar();
-  qApp->installEventFilter(this);
+  keys_ = std::make_unique<MainWindowKeys>(*this, *commands_, settings_);
+  qApp->installEventFilter(keys_.get());
 }
 
 TMainForm::~TMainForm() {
-  SaveSettings();
+  settings_controller_->SaveSettings();
   // The documents go before the jobs, and the jobs (stopped, then joined)
   // before the dispatcher they report to.
-  for (QMdiSubWindow* window : mdi_->subWindowList()) delete window;
-  jobs_.reset();
+  windows_->DeleteAll();
   // Batch runs report to the dispatcher too.
-  batch_runs_.reset();
+  batches_.reset();
+}
+
+void TMainForm::CreateControllers(const TFileFormatList& formats,
+                                  std::vector<std::string> command_line) {
+  CommandActions& c = *commands_;
+  windows_ = std::make_unique<DocumentWindows>(*mdi_, c, *this, settings_, store_, formats,
+                                               *dispatcher_, std::move(command_line));
+  DocumentWindows& documents = *windows_;
+  arrangement_ = std::make_unique<WindowArrangement>(*mdi_, c, documents);
+  clipboard_ = std::make_unique<ClipboardCommands>(c, *this, documents);
+  panels_ = std::make_unique<ParameterToolbars>(*this, c, documents);
+  document_commands_ =
+      std::make_unique<DocumentCommands>(*this, c, *this, documents, settings_, store_);
+  selection_commands_ = std::make_unique<SelectionCommands>(c, *this, documents, *clipboard_);
+  document_dialogs_ = std::make_unique<DocumentDialogs>(*this, c, *this, documents);
+  profiles_ = std::make_unique<ProfileController>(*this, c, *this, documents, settings_, store_);
+  batches_ =
+      std::make_unique<BatchController>(*this, c, *this, *dispatcher_, settings_, store_, formats);
+  platform_ = std::make_unique<PlatformController>(*this, c, *this, documents, settings_);
+  settings_controller_ =
+      std::make_unique<SettingsController>(*this, c, documents, settings_, store_);
+  toolbar_menus_ =
+      std::make_unique<ToolbarMenus>(*this, *mdi_, c, *this, *settings_controller_, settings_);
 }
 
 // --- Menus and toolbars ----------------------------------------------------------------
@@ -155,7 +149,8 @@ void TMainForm::FillMenuSlot(TMenuSlot slot, QMenu* menu) {
   switch (slot) {
     case TMenuSlot::kWindowList:
       menu->addSeparator()->setObjectName(QStringLiteral("WindowListStart"));
-      connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+      connect(menu, &QMenu::aboutToShow, this,
+              [this, menu] { arrangement_->FillWindowList(menu); });
       break;
     case TMenuSlot::kToolbarToggles:
       // Filled once the toolbars exist.
@@ -169,37 +164,14 @@ void TMainForm::FillMenuSlot(TMenuSlot slot, QMenu* menu) {
           item->setCheckable(true);
           item->setChecked(bar->isVisible());
           connect(item, &QAction::toggled, this,
-                  [this, bar](bool on) { ShowToolBarFromMenu(bar, on); });
+                  [this, bar](bool on) { toolbar_menus_->ShowToolBarFromMenu(bar, on); });
         }
       });
       break;
-    case TMenuSlot::kFileSizeUnits: {
-      struct Unit {
-        const char* caption;
-        TFileSizeUnitsItem item;
-      };
-      static constexpr Unit kUnits[] = {
-          {"&Bytes", TFileSizeUnitsItem::kBytes},
-          {"&KBytes", TFileSizeUnitsItem::kKBytes},
-          {"Download Time at &28.8 Kbit", TFileSizeUnitsItem::kDownload28k8},
-          {"Download Time at &56 KBit", TFileSizeUnitsItem::kDownload56k}};
-      for (const Unit& unit : kUnits) {
-        QAction* item = menu->addAction(QString::fromUtf8(unit.caption));
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, unit] {
-          settings_.ImageInfoOptions = ChooseFileSizeUnits(settings_.ImageInfoOptions, unit.item);
-          for (TImageForm* form : Documents())
-            form->SetImageInfoOptions(settings_.ImageInfoOptions);
-        });
-        connect(menu, &QMenu::aboutToShow, item, [this, item, unit] {
-          item->setChecked(IsChecked(settings_.ImageInfoOptions, unit.item));
-        });
-      }
-      break;
-    }
+    case TMenuSlot::kFileSizeUnits: settings_controller_->FillFileSizeUnitsMenu(menu); break;
     case TMenuSlot::kProfileItems:
-      // Filled by RebuildProfileMenus, at start-up and after a save.
-      profile_menus_.emplace_back(menu);
+      // Filled by the profile controller, at start-up and after a save.
+      profiles_->AddProfileMenu(menu);
       break;
     case TMenuSlot::kZoomSlider:
     case TMenuSlot::kProfileButton:
@@ -210,196 +182,93 @@ void TMainForm::FillMenuSlot(TMenuSlot slot, QMenu* menu) {
 }
 
 void TMainForm::FillToolBarSlot(TMenuSlot slot, QToolBar* bar) {
-  if (PlaceParameterPanel(slot, bar)) return;
-  if (slot == TMenuSlot::kZoomSlider) {
-    zoom_slider_ = new TXPTrackBar(Qt::Vertical, bar);
-    zoom_slider_->setObjectName(QStringLiteral("ZoomSlider"));
-    zoom_slider_->setRange(0, 100);
-    // Position 0 (300 %) at the top or the left.
-    zoom_slider_->setInvertedAppearance(true);
-    zoom_slider_->setValue(ZoomToSlider(kActualSizeZoom));
-    zoom_slider_->setMinimumHeight(120);
-    zoom_slider_->setToolTip(QStringLiteral("Zoom"));
-    zoom_slider_->setEnabled(false);
-    bar->addWidget(zoom_slider_);
-    connect(bar, &QToolBar::orientationChanged, zoom_slider_, [this](Qt::Orientation o) {
-      zoom_slider_->setOrientation(o);
-      zoom_slider_->setInvertedAppearance(o == Qt::Vertical);
-      zoom_slider_->setMinimumSize(o == Qt::Vertical ? QSize(0, 120) : QSize(120, 0));
-    });
-    connect(zoom_slider_, &QSlider::valueChanged, this, [this](int position) {
-      if (updating_slider_) return;
-      if (TImageForm* form = ActiveDocument()) form->SetZoomKeepCentre(SliderToZoom(position));
-    });
-  } else if (slot == TMenuSlot::kProfileButton) {
-    auto* button = new QToolButton(bar);
-    button->setObjectName(QStringLiteral("LoadProfileButton"));
-    button->setDefaultAction(commands_->Action(TCommand::FileLoadProfileAction));
-    button->setPopupMode(QToolButton::MenuButtonPopup);
-    // The drop-down: the profile items above Load From, as in the File menu.
-    auto* menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("ProfileButtonMenu"));
-    FillMenuSlot(TMenuSlot::kProfileItems, menu);
-    // Profiles saved by another window or copied in meanwhile show up.
-    connect(menu, &QMenu::aboutToShow, this, &TMainForm::RebuildProfileMenus);
-    menu->addSeparator();
-    menu->addAction(commands_->Action(TCommand::FileLoadProfileAction));
-    button->setMenu(menu);
-    bar->addWidget(button);
-  }
+  if (panels_->Place(slot, bar)) return;
+  if (slot == TMenuSlot::kZoomSlider)
+    AddZoomSlider(bar);
+  else if (slot == TMenuSlot::kProfileButton)
+    profiles_->AddProfileButton(bar, commands_->Action(TCommand::FileLoadProfileAction));
 }
 
-void TMainForm::FillWindowList(QMenu* menu) {
-  bool after_start = false;
-  for (QAction* item : menu->actions()) {
-    if (after_start) {
-      menu->removeAction(item);
-      item->deleteLater();
-    }
-    if (item->objectName() == QLatin1String("WindowListStart")) after_start = true;
-  }
-  const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
-  int number = 1;
-  for (QMdiSubWindow* window : windows) {
-    // An "&" of a file name is shown, not taken as an access key.
-    QString title = window->windowTitle();
-    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QString caption = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
-                                  : QStringLiteral("%1 %2").arg(number).arg(title);
-    QAction* item = menu->addAction(caption);
-    item->setCheckable(true);
-    item->setChecked(window == mdi_->currentSubWindow());
-    connect(item, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
-      if (!window) return;
-      if (window->isMinimized()) window->showNormal();
-      mdi_->setActiveSubWindow(window);
-    });
-    ++number;
-  }
-}
-
-// --- Documents ------------------------------------------------------------------------------
-
-TImageForm* TMainForm::ActiveDocument() const {
-  auto* form = qobject_cast<TImageForm*>(mdi_->currentSubWindow());
-  return form && form->HasDocument() ? form : nullptr;
-}
-
-std::vector<TImageForm*> TMainForm::Documents() const {
-  std::vector<TImageForm*> documents;
-  for (QMdiSubWindow* window : mdi_->subWindowList())
-    if (auto* form = qobject_cast<TImageForm*>(window); form && form->HasDocument())
-      documents.push_back(form);
-  return documents;
-}
-
-void TMainForm::OpenFileList(const QStringList& entries) {
-  std::vector<std::string> names;
-  for (const QString& entry : entries) names.push_back(entry.toStdString());
-  workspace_->OpenFileList(names);
-  if (!workspace_->open_queue().empty() && !idle_pass_posted_) {
-    idle_pass_posted_ = true;
-    QTimer::singleShot(0, this, &TMainForm::RunIdlePass);
-  }
-}
-
-void TMainForm::RunIdlePass() {
-  idle_pass_posted_ = false;
-  // Files queued while these open (a warning runs its own event loop) wait
-  // for the next pass.
-  IdleWork work = workspace_->IdlePass();
-  for (const std::string& file : work.open_now) OpenDocument(file);
-  if (!workspace_->open_queue().empty() && !idle_pass_posted_) {
-    idle_pass_posted_ = true;
-    QTimer::singleShot(0, this, &TMainForm::RunIdlePass);
-  }
-}
-
-TImageForm* TMainForm::OpenDocument(const std::string& file) {
-  std::string error;
-  TImageForm* form = TImageForm::Open(file, *document_context_, &store_, error);
-  if (!form) {
-    ShowWarning(this, QString::fromStdString(error));
-    return nullptr;
-  }
-  return ShowNewDocument(form);
-}
-
-TImageForm* TMainForm::OpenNewDocument(const std::function<bool(TImageDocument&)>& load) {
-  std::string error;
-  TImageForm* form = TImageForm::Create(load, *document_context_, &store_, error);
-  if (!form) {
-    if (!error.empty()) ShowWarning(this, QString::fromStdString(error));
-    return nullptr;
-  }
-  return ShowNewDocument(form);
-}
-
-TImageForm* TMainForm::ShowNewDocument(TImageForm* form) {
-  form->SetContextMenu(image_menu_);
-  form->SetImageInfoOptions(settings_.ImageInfoOptions);
-  mdi_->addSubWindow(form);
-  form->show();
-  PlaceNewWindow(form);
-  mdi_->setActiveSubWindow(form);
-  if (form->Document().TakesInitialZoom())
-    form->ApplyInitialZoom();
-  else
-    form->CentreViews();
-  connect(form, &TImageForm::viewChanged, this, [this, form] {
-    if (form == ActiveDocument()) {
-      SyncZoomSlider();
-      UpdateCommands();
-    }
+void TMainForm::AddZoomSlider(QToolBar* bar) {
+  zoom_slider_ = new TXPTrackBar(Qt::Vertical, bar);
+  zoom_slider_->setObjectName(QStringLiteral("ZoomSlider"));
+  zoom_slider_->setRange(0, 100);
+  // Position 0 (300 %) at the top or the left.
+  zoom_slider_->setInvertedAppearance(true);
+  zoom_slider_->setValue(ZoomToSlider(kActualSizeZoom));
+  zoom_slider_->setMinimumHeight(120);
+  zoom_slider_->setToolTip(QStringLiteral("Zoom"));
+  zoom_slider_->setEnabled(false);
+  bar->addWidget(zoom_slider_);
+  connect(bar, &QToolBar::orientationChanged, zoom_slider_, [this](Qt::Orientation o) {
+    zoom_slider_->setOrientation(o);
+    zoom_slider_->setInvertedAppearance(o == Qt::Vertical);
+    zoom_slider_->setMinimumSize(o == Qt::Vertical ? QSize(0, 120) : QSize(120, 0));
   });
-  connect(form, &TImageForm::stateChanged, this, [this, form] {
-    if (form == ActiveDocument()) {
-      UpdateCommands();
-      UpdateStatusBar();
-    }
+  connect(zoom_slider_, &QSlider::valueChanged, this, [this](int position) {
+    if (updating_slider_) return;
+    if (TImageForm* form = windows_->ActiveDocument())
+      form->SetZoomKeepCentre(SliderToZoom(position));
   });
-  connect(form, &TImageForm::closing, this, [this, form] { ParameterPanelsSeeClosing(form); });
-  connect(form, &QObject::destroyed, this, [this] {
+}
+
+// The Help menu's own commands, and Quick Compare, which acts while its
+// button is held rather than on a click.
+void TMainForm::BindWindowCommands() {
+  CommandActions& c = *commands_;
+  c.Bind(TCommand::HelpAboutAction, [this] {
+    TAboutBox about(TAboutBox::Mode::kAbout, this);
+    about.exec();
+  });
+  c.Bind(TCommand::HelpContentsAction, [this] { help_viewer_(kHelpContentsTopic); });
+  AttachHelpTopicsEntry(menuBar(), this, [this](int topic) { help_viewer_(topic); });
+  QToolBar* bar = ToolBarNamed(QStringLiteral("View"));
+  if (!bar) return;
+  QAction* compare = c.Action(TCommand::ViewQuickCompareAction);
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(compare))) {
+    connect(button, &QToolButton::pressed, this,
+            [this] { document_commands_->QuickCompare(true); });
+    connect(button, &QToolButton::released, this,
+            [this] { document_commands_->QuickCompare(false); });
+  }
+}
+
+// --- The documents ---------------------------------------------------------------------------
+
+void TMainForm::FollowDocuments() {
+  DocumentWindows* documents = windows_.get();
+  connect(documents, &DocumentWindows::activeDocumentChanged, this,
+          &TMainForm::ActiveDocumentChanged);
+  connect(documents, &DocumentWindows::activeViewChanged, this, [this] {
+    SyncZoomSlider();
+    UpdateCommands();
+  });
+  connect(documents, &DocumentWindows::activeStateChanged, this, [this] {
+    UpdateCommands();
+    UpdateStatusBar();
+  });
+  connect(documents, &DocumentWindows::documentClosing, this,
+          [this](TImageForm* form) { profiles_->SeeClosing(form); });
+  connect(documents, &DocumentWindows::documentGone, this, [this] {
     QTimer::singleShot(0, this, [this] {
       UpdateCommands();
       UpdateStatusBar();
     });
   });
-  ActiveDocumentChanged();
-  emit documentOpened(form);
-  // A new picture is compressed at once, not on the next tick.
-  if (form->Document().IsDue()) {
-    form->Document().StartCompression();
-    UpdateCommands();
-    UpdateStatusBar();
-  }
-  return form;
-}
-
-void TMainForm::PlaceNewWindow(QMdiSubWindow* window) {
-  // Nine tenths of the free area, stepped down and right from the window
-  // before, and never reaching beyond the area.
-  const QSize area = mdi_->viewport()->size();
-  const QSize size(std::max(320, area.width() * 9 / 10), std::max(240, area.height() * 9 / 10));
-  const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
-  const int index = static_cast<int>(mdi_->subWindowList().size()) - 1;
-  const int room_x = std::max(0, area.width() - size.width());
-  const int room_y = std::max(0, area.height() - size.height());
-  const int offset = step * index;
-  window->setGeometry(room_x > 0 ? offset % (room_x + 1) : 0,
-                      room_y > 0 ? offset % (room_y + 1) : 0, std::min(size.width(), area.width()),
-                      std::min(size.height(), area.height()));
 }
 
 void TMainForm::ActiveDocumentChanged() {
-  ActivateParameterPanels();
+  profiles_->FollowActiveDocument();
+  panels_->Reload();
   SyncZoomSlider();
   UpdateCommands();
   UpdateStatusBar();
 }
 
+void TMainForm::ReloadParameterPanels() { panels_->Reload(); }
+
 void TMainForm::SyncZoomSlider() {
-  TImageForm* form = ActiveDocument();
+  TImageForm* form = windows_->ActiveDocument();
   if (!form || !zoom_slider_) return;
   updating_slider_ = true;
   zoom_slider_->setValue(ZoomToSlider(form->Zoom()));
@@ -408,7 +277,7 @@ void TMainForm::SyncZoomSlider() {
 
 void TMainForm::UpdateStatusBar() {
   MainStatusState state;
-  TImageForm* form = ActiveDocument();
+  TImageForm* form = windows_->ActiveDocument();
   state.has_document = form != nullptr;
   if (form) {
     const TImageFileInfo& info = form->Info();
@@ -427,15 +296,16 @@ void TMainForm::UpdateStatusBar() {
     state.progress.search_progress = document.SearchProgress();
     state.progress.changed = document.ChangeCount() > 0;
   }
-  FillBatchStatus(state, busy);
+  state.icons = MainStateIcons(busy, false, false);
+  if (batches_) batches_->FillStatus(state, busy);  // none while the window is destroyed
   status_->SetState(state);
 }
 
 void TMainForm::UpdateCommands() {
   std::optional<TDocumentFacts> facts;
-  if (TImageForm* form = ActiveDocument()) facts = form->Facts();
-  const TProgramOptions options = ProgramOptions(workspace_->flags(), settings_);
-  const TCommandStates states = CommandStates(facts, clipboard_has_image_, options);
+  if (TImageForm* form = windows_->ActiveDocument()) facts = form->Facts();
+  const TProgramOptions options = ProgramOptions(windows_->WorkspaceRules().flags(), settings_);
+  const TCommandStates states = CommandStates(facts, clipboard_->ClipboardHasImage(), options);
   for (const TCommandEntry& entry : kCommandTable) {
     const TCommandState& state = states[entry.id];
     commands_->SetAllowed(entry.id, state.enabled);
@@ -444,34 +314,13 @@ void TMainForm::UpdateCommands() {
       action->setChecked(state.checked);
   }
   if (zoom_slider_) zoom_slider_->setEnabled(states.zoom_slider);
-  ParameterPanelsSeeState();  // a command may have changed what the panels' enabling follows
+  panels_->SeeState();  // a command may have changed what the panels' enabling follows
 }
 
 // --- Lifecycle -------------------------------------------------------------------------------
 
-namespace {
-
-// The active window as the timer rule sees it.
-class TimerForm final : public TimerDocument {
- public:
-  explicit TimerForm(TImageForm& form) : form_(form) {}
-  bool IsDue() override { return form_.Document().IsDue(); }
-  void StartCompression() override { form_.Document().StartCompression(); }
-  bool ZoomToolActive() const override { return form_.ZoomToolActive(); }
-  void ZoomToolStep() override { form_.ZoomToolTick(); }
-
- private:
-  TImageForm& form_;
-};
-
-}  // namespace
-
 void TMainForm::Tick() {
-  for (TImageForm* open : Documents()) open->Document().FreeSpareResultWhenIdle();
-  TImageForm* form = ActiveDocument();
-  if (!form) return;
-  TimerForm active(*form);
-  if (timer_rule_.Tick(&active, workspace_->flags().automatic_mode).compression_started) {
+  if (windows_->Tick()) {
     UpdateCommands();
     UpdateStatusBar();
   }
@@ -488,53 +337,15 @@ void TMainForm::EndSession() {
   close();
 }
 
-// Alt+H and Alt+V are both command shortcuts and the mnemonics of the Help
-// and View menus. Qt finds the two ambiguous and runs neither; the command
-// wins while it is enabled (as keyboard accelerators always won over menu
-// mnemonics for the program's users), the menu opens otherwise.
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && swallowed_key_ != 0 &&
-      static_cast<QKeyEvent*>(event)->keyCombination().toCombined() == swallowed_key_) {
-    swallowed_key_ = 0;
-    return true;
-  }
-  if (event->type() == QEvent::ToolTip && !settings_.ShowTips) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == this) return true;  // "ShowTips" off: no tooltips here
-  }
-  if (event->type() != QEvent::ShortcutOverride) return QMainWindow::eventFilter(watched, event);
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
-  auto* key = static_cast<QKeyEvent*>(event);
-  const QKeySequence pressed(key->keyCombination());
-  bool mnemonic = false;
-  for (const TMenuSpec& menu : MainMenuLayout())
-    mnemonic = mnemonic || QKeySequence::mnemonic(QString::fromUtf8(menu.caption)) == pressed;
-  if (!mnemonic) return QMainWindow::eventFilter(watched, event);
-  for (const TCommandEntry& entry : kCommandTable) {
-    QAction* action = commands_->Action(entry.id);
-    if (action->isEnabled() && action->shortcut() == pressed) {
-      swallowed_key_ = key->keyCombination().toCombined();
-      event->accept();
-      action->trigger();
-      return true;
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
 void TMainForm::closeEvent(QCloseEvent* event) {
   // At the end of the desktop session nobody is there to answer: the
   // documents go without questions when the window is destroyed, and their
   // jobs are stopped here so that they are ended by then.
   if (ending_session_) {
-    jobs_->StopAll();
-  } else {
-    mdi_->closeAllSubWindows();
-    if (!mdi_->subWindowList().isEmpty()) {
-      event->ignore();
-      return;
-    }
+    windows_->StopAllJobs();
+  } else if (!windows_->CloseAll()) {
+    event->ignore();
+    return;
   }
   if (!ending_session_ && !help_offered_) {
     help_offered_ = true;
@@ -544,50 +355,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
       return;
     }
   }
-  if (!CloseBatches()) {
+  if (!batches_->CloseRuns(ending_session_)) {
     event->ignore();
     return;
   }
   timer_->stop();
   // No document is left to serve: workers that might still call are refused.
   dispatcher_->Close();
-  SaveSettings();
-  workspace_->DeleteTemporaryFiles();
+  settings_controller_->SaveSettings();
+  windows_->WorkspaceRules().DeleteTemporaryFiles();
   event->accept();
-}
-
-void TMainForm::RestorePlacement() {
-  const QRect screen = QGuiApplication::primaryScreen()
-                           ? QGuiApplication::primaryScreen()->availableGeometry()
-                           : QRect(0, 0, kMainFormDesignWidth, kMainFormDesignHeight);
-  TMainWindowPlacement designed{false, screen.x() + (screen.width() - kMainFormDesignWidth) / 2,
-                                screen.y() + (screen.height() - kMainFormDesignHeight) / 2,
-                                kMainFormDesignWidth, kMainFormDesignHeight};
-  TMainWindowPlacement at = StartPlacement(settings_, designed);
-  at = OnSomeScreen(at, designed, ScreenAreas());  // main_form_dialogs.cpp
-  setGeometry(at.left, at.top, std::max(at.width, kMainFormMinimumWidth), at.height);
-  if (at.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-  if (settings_.SaveToolbarsPos) {
-    if (std::optional<std::string> state = store_.Value(kToolbarsGroup, kToolbarsStateKey))
-      restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)), kToolbarStateVersion);
-  }
-  ApplyToolbarButtonLook();  // main_form_dialogs.cpp
-}
-
-void TMainForm::SaveSettings() {
-  if (settings_saved_) return;
-  settings_saved_ = true;
-  settings_.MainFormMaximized = isMaximized();
-  if (windowState() == Qt::WindowNoState) {
-    QRect frame = geometry();
-    settings_.MainFormLeft = frame.x();
-    settings_.MainFormTop = frame.y();
-    settings_.MainFormWidth = frame.width();
-    settings_.MainFormHeight = frame.height();
-  }
-  settings_.WriteAtExit(store_);
-  store_.SetValue(kToolbarsGroup, kToolbarsStateKey,
-                  saveState(kToolbarStateVersion).toBase64().toStdString());
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -600,10 +377,10 @@ void TMainForm::dropEvent(QDropEvent* event) {
     if (url.isLocalFile())
       (QFileInfo(url.toLocalFile()).isDir() ? folders : files).append(url.toLocalFile());
   event->acceptProposedAction();
-  OpenFileList(files);
+  windows_->OpenFileList(files);
   // A dropped folder is offered as a batch run, once the drop has ended.
   if (!folders.isEmpty())
-    QTimer::singleShot(0, this, [this, folders] { OfferBatchForFolders(folders); });
+    QTimer::singleShot(0, this, [this, folders] { batches_->OfferBatchForFolders(folders); });
 }
 
 }  // namespace qvx

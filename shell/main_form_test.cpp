@@ -63,12 +63,12 @@ class MainFormTest : public QObject {
     QUrl b_url = QUrl::fromLocalFile(QString::fromStdString(b));
     form_->OpenFileList({QString::fromStdString(a), b_url.toString(QUrl::FullyEncoded),
                          folder_.filePath(QStringLiteral("missing.bmp"))});
-    QTRY_COMPARE(form_->Documents().size(), size_t{2});
-    QCOMPARE(form_->Documents()[0]->Path(), a);
-    QCOMPARE(form_->Documents()[1]->Path(), b);
-    QCOMPARE(form_->ActiveDocument(), form_->Documents()[1]);
+    QTRY_COMPARE(form_->Windows().Documents().size(), size_t{2});
+    QCOMPARE(form_->Windows().Documents()[0]->Path(), a);
+    QCOMPARE(form_->Windows().Documents()[1]->Path(), b);
+    QCOMPARE(form_->Windows().ActiveDocument(), form_->Windows().Documents()[1]);
     // New windows stay inside the free area.
-    for (TImageForm* doc : form_->Documents())
+    for (TImageForm* doc : form_->Windows().Documents())
       QVERIFY(form_->MdiArea()->viewport()->rect().contains(doc->geometry()));
     QCOMPARE(form_->StatusPanels()->State().source_description,
              std::string("Source: [30x20]x24 BMP"));
@@ -84,12 +84,12 @@ class MainFormTest : public QObject {
     QTRY_VERIFY(!text.isEmpty());
     QVERIFY(
         text.startsWith(QStringLiteral("Cannot open an image: it is not cached or fully loaded.")));
-    QVERIFY(form_->Documents().empty());
+    QVERIFY(form_->Windows().Documents().empty());
   }
 
   void ANewDocumentOpensCentred() {
-    TImageForm* doc =
-        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("wide.bmp"), 1600, 900));
+    TImageForm* doc = form_->Windows().OpenDocument(
+        WritePatternBmp(folder_, QStringLiteral("wide.bmp"), 1600, 900));
     QVERIFY(doc);
     // Painting both views (the empty result view first) must not move the source view.
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -113,14 +113,14 @@ class MainFormTest : public QObject {
       text = static_cast<QMessageBox*>(box)->text();
       box->close();
     });
-    QVERIFY(!form_->OpenDocument(bad.toStdString()));
+    QVERIFY(!form_->Windows().OpenDocument(bad.toStdString()));
     QCOMPARE(text, QStringLiteral("Cannot load an image from  ") + bad);
-    QVERIFY(form_->Documents().empty());
+    QVERIFY(form_->Windows().Documents().empty());
   }
 
   void ZoomCommandsFollowTheKeysAndTheirLimits() {
     const std::string a = WritePatternBmp(folder_, QStringLiteral("zoom.bmp"), 40, 30);
-    TImageForm* doc = form_->OpenDocument(a);
+    TImageForm* doc = form_->Windows().OpenDocument(a);
     QVERIFY(doc);
     QCOMPARE(doc->Zoom(), 100);
     QAction* zoom_in = form_->Commands().Action(TCommand::ViewZoomInAction);
@@ -146,7 +146,7 @@ class MainFormTest : public QObject {
         question->button(QMessageBox::No)->click();
     });
     form_->Commands().Action(TCommand::FileCloseAction)->trigger();
-    QTRY_VERIFY(form_->Documents().empty());
+    QTRY_VERIFY(form_->Windows().Documents().empty());
     QTRY_VERIFY(!zoom_in->isEnabled());
     QVERIFY(!form_->Commands().Action(TCommand::FileCloseAction)->isEnabled());
   }
@@ -155,7 +155,7 @@ class MainFormTest : public QObject {
     // Alt+H and Alt+V are also the mnemonics of the Help and View menus; with a
     // document the commands win, as the keyboard shortcuts of the commands do.
     TImageForm* doc =
-        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("keys.bmp"), 40, 30));
+        form_->Windows().OpenDocument(WritePatternBmp(folder_, QStringLiteral("keys.bmp"), 40, 30));
     QVERIFY(doc);
     QTest::keyClick(form_.get(), Qt::Key_V, Qt::AltModifier);
     QCOMPARE(doc->Arrangement(), kStacked);
@@ -178,16 +178,17 @@ class MainFormTest : public QObject {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form_.get(), &drop);
-    QTRY_COMPARE(form_->Documents().size(), size_t{3});
+    QTRY_COMPARE(form_->Windows().Documents().size(), size_t{3});
     for (int i = 0; i < 3; ++i)
-      QCOMPARE(QString::fromStdString(form_->Documents()[i]->Path()), urls[i].toLocalFile());
+      QCOMPARE(QString::fromStdString(form_->Windows().Documents()[i]->Path()),
+               urls[i].toLocalFile());
   }
 
   void TheWindowMenuListsTheOpenDocuments() {
     TImageForm* first =
-        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("one.bmp"), 20, 10));
+        form_->Windows().OpenDocument(WritePatternBmp(folder_, QStringLiteral("one.bmp"), 20, 10));
     TImageForm* second =
-        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("two.bmp"), 20, 10));
+        form_->Windows().OpenDocument(WritePatternBmp(folder_, QStringLiteral("two.bmp"), 20, 10));
     QVERIFY(first && second);
     QMenu* window_menu = nullptr;
     for (QAction* item : form_->menuBar()->actions())
@@ -210,7 +211,7 @@ class MainFormTest : public QObject {
     QVERIFY(checked && checked->text().endsWith(second->windowTitle()));
     // Choosing the first item makes its document the active one.
     window_menu->actions()[window_menu->actions().indexOf(checked) - 1]->trigger();
-    QCOMPARE(form_->ActiveDocument(), first);
+    QCOMPARE(form_->Windows().ActiveDocument(), first);
   }
 
   // Copy puts the source on the clipboard, Paste makes a "NoName" document of
@@ -221,13 +222,13 @@ class MainFormTest : public QObject {
     QTRY_VERIFY(!form_->Commands().Action(TCommand::EditPasteAction)->isEnabled());
     const std::string file = WritePatternBmp(folder_, QStringLiteral("copied.bmp"), 36, 24);
     form_->OpenFileList({QString::fromStdString(file)});
-    QTRY_COMPARE(form_->Documents().size(), size_t{1});
-    TImageForm* original = form_->Documents()[0];
+    QTRY_COMPARE(form_->Windows().Documents().size(), size_t{1});
+    TImageForm* original = form_->Windows().Documents()[0];
     form_->Commands().Action(TCommand::EditCopyAction)->trigger();
     QTRY_VERIFY(form_->Commands().Action(TCommand::EditPasteAction)->isEnabled());
     form_->Commands().Action(TCommand::EditPasteAction)->trigger();
-    QCOMPARE(form_->Documents().size(), size_t{2});
-    TImageForm* pasted = form_->ActiveDocument();
+    QCOMPARE(form_->Windows().Documents().size(), size_t{2});
+    TImageForm* pasted = form_->Windows().ActiveDocument();
     QCOMPARE(pasted->Path(), std::string("NoName1"));
     const TBitmap& a = original->SourceBitmap();
     const TBitmap& b = pasted->SourceBitmap();
@@ -236,7 +237,7 @@ class MainFormTest : public QObject {
     for (int y = 0; y < a.Height(); ++y)
       QVERIFY(std::memcmp(a.ScanLine(y), b.ScanLine(y), 36 * 3) == 0);
     form_->Commands().Action(TCommand::EditPasteAction)->trigger();
-    QCOMPARE(form_->ActiveDocument()->Path(), std::string("NoName2"));
+    QCOMPARE(form_->Windows().ActiveDocument()->Path(), std::string("NoName2"));
     ActivateWindow(original);
     original->Document().ResultJPEG.settings.LumQuality = 77;
     // The duplicate is shown as its original is, not at a zoom of its own.
@@ -244,8 +245,8 @@ class MainFormTest : public QObject {
     form_->Commands().Action(TCommand::ViewArrVertAction)->trigger();
     QCOMPARE(original->Zoom(), 200);
     form_->Commands().Action(TCommand::WindowDuplAction)->trigger();
-    QCOMPARE(form_->Documents().size(), size_t{4});
-    TImageForm* copy = form_->ActiveDocument();
+    QCOMPARE(form_->Windows().Documents().size(), size_t{4});
+    TImageForm* copy = form_->Windows().ActiveDocument();
     QCOMPARE(copy->Path(), file);
     QCOMPARE(int(copy->Document().ResultJPEG.settings.LumQuality), 77);
     QCOMPARE(copy->Zoom(), 200);
@@ -273,8 +274,8 @@ class MainFormTest : public QObject {
   // Logging out: the program ends at once, without asking about unsaved
   // results or offering help, even while a compression runs.
   void EndingTheSessionAsksNothingAndWaitsForNothing() {
-    TImageForm* doc =
-        form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("unsaved.bmp"), 800, 600));
+    TImageForm* doc = form_->Windows().OpenDocument(
+        WritePatternBmp(folder_, QStringLiteral("unsaved.bmp"), 800, 600));
     QVERIFY(doc);
     QTRY_VERIFY(doc->Document().HasResult());
     doc->Document().ResultJPEG.settings.LumQuality = 9;

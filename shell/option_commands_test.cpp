@@ -50,7 +50,7 @@ class OptionCommandsTest : public QObject {
   TMainForm& Form() { return window_->Form(); }
   QAction* Command(TCommand id) { return Form().Commands().Action(id); }
   TImageForm* OpenAndCompress(const QString& name, int width = 120, int height = 90) {
-    TImageForm* doc = Form().OpenDocument(WritePatternBmp(folder_, name, width, height));
+    TImageForm* doc = Form().Windows().OpenDocument(WritePatternBmp(folder_, name, width, height));
     if (!doc || !QTest::qWaitFor([doc] { return doc->Document().HasResult(); }, kWorkTimeoutMs))
       return nullptr;
     return doc;
@@ -119,13 +119,13 @@ class OptionCommandsTest : public QObject {
 
     // Save Profile: the editor's name proposes the file; the menus gain it.
     std::string asked_folder, asked_name;
-    Form().SetProfileEditor([](const TJPEGProfile& profile, int) {
+    Form().Profiles().SetProfileEditor([](const TJPEGProfile& profile, int) {
       TJPEGProfile edited = profile;
       edited.ProfileName = "Zoo";
       edited.LumQuality = 33;
       return std::optional<TJPEGProfile>(edited);
     });
-    Form().SetProfileFileAsker([&](const TProfileFileQuestion& question) {
+    Form().Profiles().SetProfileFileAsker([&](const TProfileFileQuestion& question) {
       asked_folder = question.folder;
       asked_name = question.name;
       return std::optional<std::string>(question.folder + "/" + question.name);
@@ -166,21 +166,22 @@ class OptionCommandsTest : public QObject {
       text = static_cast<QMessageBox*>(box)->text();
       box->close();
     });
-    QVERIFY(!Form().LoadProfileFile(bad.toStdString()));
+    QVERIFY(!Form().Profiles().LoadProfileFile(bad.toStdString()));
     QCOMPARE(text, QStringLiteral("'sixty' is not a valid integer value"));
     QVERIFY(ProfilesMatch(CaptureProfile(doc->Document().ResultJPEG), before));
     // A file that is not there does nothing at all.
-    QVERIFY(!Form().LoadProfileFile(folder_.filePath(QStringLiteral("none.jcp")).toStdString()));
+    QVERIFY(!Form().Profiles().LoadProfileFile(
+        folder_.filePath(QStringLiteral("none.jcp")).toStdString()));
   }
 
   void EditProfileAppliesAndRecordsOnlyARealChange() {
     TImageForm* doc = OpenAndCompress(QStringLiteral("edit.bmp"));
     QVERIFY(doc);
-    Form().SetProfileEditor(
+    Form().Profiles().SetProfileEditor(
         [](const TJPEGProfile& profile, int) { return std::optional(profile); });
     Command(TCommand::EditProfileAction)->trigger();
     QCOMPARE(doc->Document().ChangeCount(), 0);
-    Form().SetProfileEditor([](const TJPEGProfile& profile, int) {
+    Form().Profiles().SetProfileEditor([](const TJPEGProfile& profile, int) {
       TJPEGProfile edited = profile;
       edited.ChromQuality = 12;
       return std::optional(edited);
@@ -200,8 +201,8 @@ class OptionCommandsTest : public QObject {
       static_cast<QDialog*>(dialog)->accept();
     });
     Command(TCommand::EditResizeAction)->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(Form().Documents().size(), size_t{2}, kWorkTimeoutMs);
-    TImageForm* resized = Form().Documents().back();
+    QTRY_COMPARE_WITH_TIMEOUT(Form().Windows().Documents().size(), size_t{2}, kWorkTimeoutMs);
+    TImageForm* resized = Form().Windows().Documents().back();
     QCOMPARE(resized->Document().Source().Width(), 60);
     QCOMPARE(resized->Document().Source().Height(), 45);
     QCOMPARE(doc->Document().Source().Width(), 120);  // the original stays
@@ -210,7 +211,7 @@ class OptionCommandsTest : public QObject {
   void TheToolbarMenuHidesDocksAndUndocksItsToolbar() {
     QToolBar* bar = Form().ToolBarNamed(QStringLiteral("Window"));
     QVERIFY(bar && bar->isVisible());
-    std::unique_ptr<QMenu> menu(Form().MakeToolbarMenu(bar));
+    std::unique_ptr<QMenu> menu(Form().Toolbars().MakeToolbarMenu(bar));
     QStringList captions;
     for (QAction* item : menu->actions()) captions << item->text();
     QCOMPARE(captions,
@@ -222,7 +223,7 @@ class OptionCommandsTest : public QObject {
     menu->hide();
     menu->actions()[3]->trigger();  // Docked off: floats
     QVERIFY(bar->isFloating());
-    menu.reset(Form().MakeToolbarMenu(bar));
+    menu.reset(Form().Toolbars().MakeToolbarMenu(bar));
     QVERIFY(!menu->actions()[3]->isChecked());
     menu->actions()[3]->trigger();  // and back
     QVERIFY(!bar->isFloating());
@@ -237,9 +238,9 @@ class OptionCommandsTest : public QObject {
 
   void AToolbarShownFromTheMenuComesBackWhenItWasLeftOutside() {
     QToolBar* bar = Form().ToolBarNamed(QStringLiteral("Tools"));
-    QVERIFY(bar && Form().FloatToolBar(bar, QPoint(20000, 20000)));
+    QVERIFY(bar && Form().Toolbars().FloatToolBar(bar, QPoint(20000, 20000)));
     bar->hide();
-    Form().ShowToolBarFromMenu(bar, true);
+    Form().Toolbars().ShowToolBarFromMenu(bar, true);
     QVERIFY(bar->isVisible() && bar->isFloating());
     const QRect window = Form().frameGeometry();
     const QRect placed = bar->frameGeometry();

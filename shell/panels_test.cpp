@@ -85,14 +85,14 @@ class PanelsTest : public QObject {
   TMainForm* form_ = nullptr;
 
   TImageForm* OpenAndCompress(const QString& name, int width = 120, int height = 90) {
-    TImageForm* doc = form_->OpenDocument(WritePatternBmp(folder_, name, width, height));
+    TImageForm* doc = form_->Windows().OpenDocument(WritePatternBmp(folder_, name, width, height));
     if (!doc) return nullptr;
     if (!QTest::qWaitFor([doc] { return doc->Document().HasResult(); }, kWorkTimeoutMs))
       return nullptr;
     return doc;
   }
-  CompressionPanel* Compression() const { return form_->Compression(); }
-  PrefilterPanel* Prefilters() const { return form_->Prefilters(); }
+  CompressionPanel* Compression() const { return form_->Panels().Compression(); }
+  PrefilterPanel* Prefilters() const { return form_->Panels().Prefilters(); }
   TWorkingSettings& SettingsOf(TImageForm* doc) { return doc->Document().ResultJPEG.settings; }
 
  private slots:
@@ -108,13 +108,13 @@ class PanelsTest : public QObject {
   }
 
   void WithoutADocumentEveryPanelIsDisabled() {
-    QVERIFY(Compression() && Prefilters() && form_->Watermarks());
+    QVERIFY(Compression() && Prefilters() && form_->Panels().Watermarks());
     QVERIFY(!Compression()->Tabs()->isEnabled());
     QVERIFY(!Compression()->Luma(TArea::kBase)->isEnabledTo(form_) ||
             !Compression()->Luma(TArea::kBase)->parentWidget()->isEnabled());
     QVERIFY(!Prefilters()->Button(5)->isEnabledTo(form_) ||
             !Prefilters()->Button(5)->parentWidget()->parentWidget()->isEnabled());
-    QVERIFY(!form_->Watermarks()->NumberBox()->isEnabled());
+    QVERIFY(!form_->Panels().Watermarks()->NumberBox()->isEnabled());
   }
 
   void DraggingALevelSliderWritesTheLevelAndCompressesAgain() {
@@ -295,7 +295,7 @@ class PanelsTest : public QObject {
   void WatermarkControlsEditTheCurrentWatermark() {
     TImageForm* doc = OpenAndCompress(QStringLiteral("mark.bmp"));
     QVERIFY(doc);
-    WatermarkPanel* panel = form_->Watermarks();
+    WatermarkPanel* panel = form_->Panels().Watermarks();
     QVERIFY(!panel->NumberBox()->isEnabled());
     doc->Document().ResultJPEG.AddWatermark();
     doc->Document().ResultJPEG.AddWatermark();
@@ -346,7 +346,7 @@ class PanelsTest : public QObject {
     const auto& list = doc->Document().ResultJPEG.WatermarkList;
     QCOMPARE(list.size(), size_t{2});
     QCOMPARE(doc->Document().CurrentWatermark(), 1);
-    QCOMPARE(form_->Watermarks()->NumberBox()->count(), 2);
+    QCOMPARE(form_->Panels().Watermarks()->NumberBox()->count(), 2);
     QVERIFY(doc->Document().ChangeCount() > 0);
     QVERIFY(remove->isEnabled());
     remove->trigger();
@@ -370,7 +370,7 @@ class PanelsTest : public QObject {
     QCOMPARE(Compression()->Tabs()->shape(), QTabBar::RoundedNorth);
     const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
     QDir().mkpath(shots);
-    form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("left.bmp"), 60, 40));
+    form_->Windows().OpenDocument(WritePatternBmp(folder_, QStringLiteral("left.bmp"), 60, 40));
     QCoreApplication::processEvents();
     QCOMPARE(Compression()->Tabs()->height() < Compression()->height() / 3, true);
     bar->grab().save(shots + QStringLiteral("/toolbar_compression_left.png"));
@@ -422,7 +422,7 @@ class PanelsTest : public QObject {
     form_->ToolBarNamed(QStringLiteral("Compression"))
         ->grab()
         .save(shots + QStringLiteral("/toolbar_compression_selected.png"));
-    form_->Watermarks()->SetTabIndex(1);
+    form_->Panels().Watermarks()->SetTabIndex(1);
     form_->ToolBarNamed(QStringLiteral("Watermark"))
         ->grab()
         .save(shots + QStringLiteral("/toolbar_watermark_content.png"));

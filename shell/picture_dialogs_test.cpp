@@ -250,8 +250,8 @@ class PictureDialogsTest : public QObject {
     TMainForm form(settings, store, formats_);
     form.show();
     form.OpenFileList({picture_});
-    QTRY_COMPARE(form.Documents().size(), size_t{1});
-    TImageForm* doc = form.Documents()[0];
+    QTRY_COMPARE(form.Windows().Documents().size(), size_t{1});
+    TImageForm* doc = form.Windows().Documents()[0];
     doc->CompressNow();
     QTRY_VERIFY(doc->Document().HasResult());
     const QString target = out.filePath(QStringLiteral("result.jpg"));
@@ -290,8 +290,8 @@ class PictureDialogsTest : public QObject {
         static_cast<QDialog*>(dialog)->accept();
       });
       form.Commands().Action(TCommand::FileOpenAction)->trigger();
-      QTRY_COMPARE(form.Documents().size(), size_t{1});
-      QCOMPARE(QString::fromStdString(form.Documents()[0]->Path()), picture_);
+      QTRY_COMPARE(form.Windows().Documents().size(), size_t{1});
+      QCOMPARE(QString::fromStdString(form.Windows().Documents()[0]->Path()), picture_);
     }
     const std::string folder = QDir(folder_.path()).absolutePath().toStdString();
     QCOMPARE(settings.OpenDir, folder);

@@ -110,7 +110,7 @@ class PlatformTest : public QObject {
 
   // A document with a compressed result.
   TImageForm* OpenWithResult(const QString& name) {
-    TImageForm* doc = form_->OpenDocument(WritePatternBmp(*folder_, name, 48, 32));
+    TImageForm* doc = form_->Windows().OpenDocument(WritePatternBmp(*folder_, name, 48, 32));
     if (!doc || !QTest::qWaitFor([doc] { return doc->Document().HasResult(); }, kWorkTimeoutMs))
       return nullptr;
     return doc;
@@ -185,17 +185,17 @@ class PlatformTest : public QObject {
     QTRY_COMPARE(ReadLines(args).size(), 6);
     const QStringList got = ReadLines(args);
     const QString attached =
-        QString::fromStdString((form_->HandOverFolder() / "holiday photo.jpg").string());
+        QString::fromStdString((form_->Platform().HandOverFolder() / "holiday photo.jpg").string());
     QCOMPARE(got, (QStringList{QStringLiteral("--subject"), QStringLiteral("holiday photo.jpg"),
                                QStringLiteral("--body"), QString::fromStdString(MailNoteText()),
                                QStringLiteral("--attach"), attached}));
     // The mail program reads the file after the hand-over: it stays until the end.
     QVERIFY(QFileInfo(attached).isFile());
-    const auto& kept = form_->WorkspaceRules().temporary_files();
+    const auto& kept = form_->Windows().WorkspaceRules().temporary_files();
     QVERIFY(std::find(kept.begin(), kept.end(), attached.toStdString()) != kept.end());
     QCOMPARE(ReadWholeFile(attached.toStdString()), doc->Document().ResultJPEG.JPEGBytes());
     // The files go with the window.
-    const std::filesystem::path hand_over = form_->HandOverFolder();
+    const std::filesystem::path hand_over = form_->Platform().HandOverFolder();
     form_ = nullptr;
     window_.reset();
     QVERIFY(!std::filesystem::exists(hand_over));
@@ -216,7 +216,7 @@ class PlatformTest : public QObject {
       const std::vector<uint8_t> bytes = ReadWholeFile(message.toStdString());
       QCOMPARE(std::string(bytes.begin(), bytes.end()),
                MimeMessageText(doc->Document().ResultJPEG.JPEGBytes(), "scan.tif.jpg"));
-      const auto& kept = form_->WorkspaceRules().temporary_files();
+      const auto& kept = form_->Windows().WorkspaceRules().temporary_files();
       QVERIFY(std::find(kept.begin(), kept.end(), message.toStdString()) != kept.end());
     }
   }
@@ -230,7 +230,7 @@ class PlatformTest : public QObject {
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     QCOMPARE(recorder.urls.size(), 1);
     const QUrlQuery query(recorder.urls.front());
-    const std::filesystem::path file = form_->HandOverFolder() / "a&b #1.jpg";
+    const std::filesystem::path file = form_->Platform().HandOverFolder() / "a&b #1.jpg";
     QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
              QStringLiteral("a&b #1.jpg"));
     QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
@@ -268,7 +268,8 @@ class PlatformTest : public QObject {
       QTRY_VERIFY(!text.isEmpty());
       QVERIFY2(text.startsWith(QString::fromLatin1(c.starts)), qPrintable(text));
       // A picture the mail program never took is not kept.
-      if (c.method == 0) QVERIFY(!std::filesystem::exists(form_->HandOverFolder() / "p.jpg"));
+      if (c.method == 0)
+        QVERIFY(!std::filesystem::exists(form_->Platform().HandOverFolder() / "p.jpg"));
     }
   }
 
@@ -352,12 +353,12 @@ class PlatformTest : public QObject {
     Trigger(TCommand::FileSysMenuAction);
     QCOMPARE(captions, QStringList{QStringLiteral("Open with Picture Viewer")});
     QTRY_COMPARE(ReadLines(args).size(), 3);
-    const std::filesystem::path file = form_->HandOverFolder() / "bird.jpg";
+    const std::filesystem::path file = form_->Platform().HandOverFolder() / "bird.jpg";
     QCOMPARE(ReadLines(args),
              (QStringList{QStringLiteral("--caption"), QStringLiteral("Picture Viewer"),
                           QStringLiteral("file://") + QString::fromStdString(file.string())}));
     QCOMPARE(ReadWholeFile(file), doc->Document().ResultJPEG.JPEGBytes());
-    const auto& kept = form_->WorkspaceRules().temporary_files();
+    const auto& kept = form_->Windows().WorkspaceRules().temporary_files();
     QVERIFY(std::find(kept.begin(), kept.end(), file.string()) != kept.end());
 
     // An application whose program is not installed.
@@ -471,8 +472,8 @@ class PlatformTest : public QObject {
     });
     Trigger(TCommand::FileAcquireAction);
     QVERIFY(listed.endsWith(QStringLiteral("\ntest:0")));
-    QCOMPARE(form_->ScanSource(), std::string("test:0"));
-    QVERIFY(form_->Documents().empty());
+    QCOMPARE(form_->Platform().ScanSource(), std::string("test:0"));
+    QVERIFY(form_->Windows().Documents().empty());
 
     QStringList modes;
     WithNextModal([&modes](QWidget* dialog) {
@@ -487,12 +488,12 @@ class PlatformTest : public QObject {
     });
     Trigger(TCommand::FileAcquireAction);
     QVERIFY(modes.contains(QStringLiteral("Color")));
-    QCOMPARE(form_->Documents().size(), size_t{1});
-    const TBitmap& scanned = form_->Documents().front()->SourceBitmap();
+    QCOMPARE(form_->Windows().Documents().size(), size_t{1});
+    const TBitmap& scanned = form_->Windows().Documents().front()->SourceBitmap();
     // The driver's 80 × 100 mm at 50 dpi.
     QCOMPARE(scanned.Width(), 157);
     QCOMPARE(scanned.Height(), 196);
-    QCOMPARE(form_->Documents().front()->Info().bits_per_pixel, 24);
+    QCOMPARE(form_->Windows().Documents().front()->Info().bits_per_pixel, 24);
     QVERIFY(TemporaryBitmaps().isEmpty());
   }
 
@@ -502,7 +503,7 @@ class PlatformTest : public QObject {
       QSKIP("SANE's test driver is not installed (Debian package libsane1)");
     WithNextModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
     Trigger(TCommand::FileSelSourceAction);
-    QCOMPARE(form_->ScanSource(), std::string("test:0"));
+    QCOMPARE(form_->Platform().ScanSource(), std::string("test:0"));
     bool cancelled = false;
     WithNextModal([&cancelled](QWidget* dialog) {
       dialog->findChild<QComboBox*>(QStringLiteral("ResolutionCombo"))
@@ -518,7 +519,7 @@ class PlatformTest : public QObject {
     });
     Trigger(TCommand::FileAcquireAction);
     QVERIFY(cancelled);
-    QVERIFY(form_->Documents().empty());
+    QVERIFY(form_->Windows().Documents().empty());
     QVERIFY(TemporaryBitmaps().isEmpty());
   }
 

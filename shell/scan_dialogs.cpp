@@ -4,8 +4,12 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <exception>
+#include <thread>
 
 #include "shell/dialog_support.h"
 
@@ -110,6 +114,70 @@ std::optional<ScanRequest> RunScanDialog(QWidget* parent, const QString& device_
   ScanDialog dialog(parent, device_caption, choices);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Request();
+}
+
+// --- The scan's progress ---------------------------------------------------------------------
+
+ScanProgressDialog::ScanProgressDialog(QWidget* parent, ScanSession& session)
+    : QProgressDialog(QStringLiteral("Scanning..."), QStringLiteral("Cancel"), 0, 100, parent),
+      session_(session) {
+  setObjectName(QStringLiteral("ScanProgress"));
+  setWindowTitle(QStringLiteral("Acquire"));
+  setWindowModality(Qt::ApplicationModal);
+  setAutoClose(false);
+  setAutoReset(false);
+  setMinimumDuration(0);
+  // The bar is set directly: the dialog's own setValue runs the event loop of a modal window.
+  bar_ = new QProgressBar(this);
+  bar_->setRange(0, 100);
+  setBar(bar_);
+  // Cancel only asks: the window closes once the scan has ended, not before.
+  disconnect(this, &QProgressDialog::canceled, this, nullptr);
+  connect(this, &QProgressDialog::canceled, this, &ScanProgressDialog::RequestStop);
+  poll_ = new QTimer(this);
+  poll_->setInterval(50);
+  connect(poll_, &QTimer::timeout, this, &ScanProgressDialog::ShowProgress);
+}
+
+std::vector<uint8_t> ScanProgressDialog::Run() {
+  std::vector<uint8_t> result;
+  std::exception_ptr failure;
+  std::thread worker([this, &result, &failure] {
+    try {
+      result = session_.Scan([this](int p) { percent_ = p; });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done_ = true;
+  });
+  poll_->start();
+  exec();
+  // The window closed because the worker set its last flag: this join does not wait.
+  worker.join();
+  poll_->stop();
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
+void ScanProgressDialog::reject() { RequestStop(); }
+
+void ScanProgressDialog::RequestStop() {
+  if (stopping_) return;
+  stopping_ = true;
+  session_.Cancel();
+}
+
+void ScanProgressDialog::ShowProgress() {
+  if (done_) {
+    QDialog::done(QDialog::Accepted);
+    return;
+  }
+  if (stopping_) return;
+  const int p = percent_;
+  if (p < 0)
+    bar_->setRange(0, 0);  // a picture of unknown length: just busy
+  else
+    bar_->setValue(p);
 }
 
 }  // namespace qvx

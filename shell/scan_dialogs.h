@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QProgressDialog>
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@
 
 class QComboBox;
 class QListWidget;
+class QProgressBar;
+class QTimer;
 
 namespace qvx {
 
@@ -49,6 +54,31 @@ class ScanDialog : public QDialog {
 
 std::optional<ScanRequest> RunScanDialog(QWidget* parent, const QString& device_caption,
                                          const ScanChoices& choices);
+
+// The progress of one scan, which runs on a worker thread while this modal window shows.
+// Cancel (the button, Escape or closing the window) asks the scan to stop; the window stays
+// until the scan has ended and then closes itself, so nothing ever waits for the worker.
+class ScanProgressDialog : public QProgressDialog {
+  Q_OBJECT
+ public:
+  ScanProgressDialog(QWidget* parent, ScanSession& session);
+  // Shows the window for the length of the scan; returns the scanned picture, or throws
+  // what the scan threw (EAbort after Cancel).
+  std::vector<uint8_t> Run();
+
+  void reject() override;
+
+ private:
+  void RequestStop();
+  void ShowProgress();
+
+  ScanSession& session_;
+  QProgressBar* bar_ = nullptr;
+  QTimer* poll_ = nullptr;
+  std::atomic<int> percent_{0};
+  std::atomic<bool> done_{false};
+  bool stopping_ = false;
+};
 
 }  // namespace qvx
 

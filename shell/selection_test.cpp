@@ -96,7 +96,8 @@ class SelectionTest : public QObject {
         QSize(1200, 800));
     QVERIFY(window_->Exposed());
     form_ = &window_->Form();
-    doc_ = form_->OpenDocument(WritePatternBmp(folder_, QStringLiteral("pattern.bmp"), 300, 200));
+    doc_ = form_->Windows().OpenDocument(
+        WritePatternBmp(folder_, QStringLiteral("pattern.bmp"), 300, 200));
     QVERIFY(doc_);
     QTRY_VERIFY_WITH_TIMEOUT(doc_->Document().HasResult(), kWorkTimeoutMs);
   }
@@ -327,10 +328,10 @@ class SelectionTest : public QObject {
     const TColor corner = source.PixelColor(part->left, part->top);
     QCOMPARE(copied.pixel(0, 0), qRgb(RedOf(corner), GreenOf(corner), BlueOf(corner)));
 
-    const size_t before = form_->Documents().size();
+    const size_t before = form_->Windows().Documents().size();
     Act(TCommand::EditCropAction)->trigger();
-    QCOMPARE(form_->Documents().size(), before + 1);
-    TImageForm* cropped = form_->ActiveDocument();
+    QCOMPARE(form_->Windows().Documents().size(), before + 1);
+    TImageForm* cropped = form_->Windows().ActiveDocument();
     QVERIFY(cropped != doc_);
     QCOMPARE(cropped->SourceBitmap().Width(), 30 * scale);
     QCOMPARE(cropped->SourceBitmap().Height(), 25 * scale);
@@ -339,7 +340,7 @@ class SelectionTest : public QObject {
 
     // An ellipse last: no Crop, and Copy takes the whole picture.
     form_->MdiArea()->setActiveSubWindow(doc_);
-    QCOMPARE(form_->ActiveDocument(), doc_);
+    QCOMPARE(form_->Windows().ActiveDocument(), doc_);
     Act(TCommand::SelElliptAction)->trigger();
     doc_->SetZoomKeepCentre(100);
     Drag(view, QPoint(10, 10), QPoint(60, 60));

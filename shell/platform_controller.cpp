@@ -1,20 +1,15 @@
-// Scanning (Select Source, Acquire), the BMP export, Mail Image, the System
-// Menu, and the help menu's messages to the maker and its web site.
+#include "shell/platform_controller.h"
+
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QUrl>
-#include <atomic>
-#include <thread>
 
 #include "io/maker.h"
 #include "io/mime_message.h"
@@ -26,25 +21,11 @@
 #include "shell/image_form.h"
 #include "shell/info_cbox_form.h"
 #include "shell/mail.h"
-#include "shell/main_form.h"
+#include "shell/main_window_link.h"
+#include "shell/document_windows.h"
 #include "shell/scan_dialogs.h"
 
 namespace qvx {
-
-struct TMainForm::PlatformState {
-  std::unique_ptr<Scanner> scanner;  // loaded when a scanning command first runs
-  std::string source;                // the device Select Source chose
-  QString source_caption;            // and how the person knows it
-  ProgramLauncher* launcher = nullptr;
-  std::filesystem::path hand_over_folder;
-
-  ~PlatformState() {
-    std::error_code ignored;
-    if (!hand_over_folder.empty()) std::filesystem::remove_all(hand_over_folder, ignored);
-  }
-};
-
-void TMainForm::PlatformStateDeleter::operator()(PlatformState* state) const { delete state; }
 
 namespace {
 
@@ -69,143 +50,103 @@ QAction* MenuItemCaptioned(QMenuBar* bar, const QString& caption) {
 
 }  // namespace
 
-void TMainForm::BindPlatformCommands() {
-  platform_.reset(new PlatformState);
-  platform_->launcher = new ProgramLauncher(this);
-  commands_->Bind(TCommand::FileSelSourceAction, [this] { SelectScanSource(); });
-  commands_->Bind(TCommand::FileAcquireAction, [this] { AcquireImage(); });
-  commands_->Bind(TCommand::FileExportBMPAction, [this] { ExportBitmap(); });
-  commands_->Bind(TCommand::FileMailAction, [this] { MailActiveImage(); });
-  commands_->Bind(TCommand::FileSysMenuAction, [this] { ShowSystemMenu(); });
-  BindMakerMenuItems();
+PlatformController::PlatformController(QWidget& owner, CommandActions& commands,
+                                       MainWindowLink& window, DocumentWindows& documents,
+                                       TAppSettings& settings)
+    : owner_(owner), window_(window), documents_(documents), settings_(settings) {
+  launcher_ = new ProgramLauncher(this);
+  commands.Bind(TCommand::FileSelSourceAction, [this] { SelectScanSource(); });
+  commands.Bind(TCommand::FileAcquireAction, [this] { AcquireImage(); });
+  commands.Bind(TCommand::FileExportBMPAction, [this] { ExportBitmap(); });
+  commands.Bind(TCommand::FileMailAction, [this] { MailActiveImage(); });
+  commands.Bind(TCommand::FileSysMenuAction, [this] { ShowSystemMenu(); });
 }
 
-ProgramLauncher& TMainForm::Launcher() { return *platform_->launcher; }
+PlatformController::~PlatformController() {
+  std::error_code ignored;
+  if (!hand_over_folder_.empty()) std::filesystem::remove_all(hand_over_folder_, ignored);
+}
 
-std::string TMainForm::ScanSource() const { return platform_->source; }
-
-std::filesystem::path TMainForm::HandOverFolder() {
-  if (platform_->hand_over_folder.empty()) {
+std::filesystem::path PlatformController::HandOverFolder() {
+  if (hand_over_folder_.empty()) {
     // A folder of our own: the files keep their plain names (the mail
     // program shows them) without anyone else being able to claim them.
     std::string pattern = (SystemTemporaryFolder() / "quorvex-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) platform_->hand_over_folder = pattern;
+    if (::mkdtemp(pattern.data())) hand_over_folder_ = pattern;
   }
-  return platform_->hand_over_folder.empty() ? SystemTemporaryFolder()
-                                             : platform_->hand_over_folder;
+  return hand_over_folder_.empty() ? SystemTemporaryFolder() : hand_over_folder_;
 }
 
 // --- Scanning ------------------------------------------------------------------------------
 
-void TMainForm::SelectScanSource() {
-  if (!platform_->scanner) platform_->scanner = std::make_unique<Scanner>();
+void PlatformController::SelectScanSource() {
+  if (!scanner_) scanner_ = std::make_unique<Scanner>();
   std::vector<ScanDevice> devices;
   try {
-    if (platform_->scanner->Available()) {
+    if (scanner_->Available()) {
       QApplication::setOverrideCursor(Qt::WaitCursor);  // drivers probe their ports
-      devices = platform_->scanner->Devices();
+      devices = scanner_->Devices();
       QApplication::restoreOverrideCursor();
     }
   } catch (const EScanError& error) {
     QApplication::restoreOverrideCursor();
-    ShowWarning(this, QString::fromUtf8(error.what()));
+    ShowWarning(&owner_, QString::fromUtf8(error.what()));
     return;
   }
   if (devices.empty()) {
-    ShowWarning(this, QString::fromUtf8(kNoScannerInterface));
+    ShowWarning(&owner_, QString::fromUtf8(kNoScannerInterface));
     return;
   }
-  if (std::optional<std::string> chosen = RunSelectSourceDialog(this, devices, platform_->source)) {
-    platform_->source = *chosen;
+  if (std::optional<std::string> chosen = RunSelectSourceDialog(&owner_, devices, source_)) {
+    source_ = *chosen;
     for (const ScanDevice& device : devices)
-      if (device.name == *chosen) platform_->source_caption = DeviceCaption(device);
-    workspace_->flags().twain_source_chosen = true;
+      if (device.name == *chosen) source_caption_ = DeviceCaption(device);
+    documents_.WorkspaceRules().flags().twain_source_chosen = true;
   }
 }
 
-void TMainForm::AcquireImage() {
-  if (!platform_->scanner) platform_->scanner = std::make_unique<Scanner>();
-  if (!platform_->scanner->Available()) {
-    ShowWarning(this, QString::fromUtf8(kNoScannerInterface));
+void PlatformController::AcquireImage() {
+  if (!scanner_) scanner_ = std::make_unique<Scanner>();
+  if (!scanner_->Available()) {
+    ShowWarning(&owner_, QString::fromUtf8(kNoScannerInterface));
     return;
   }
-  if (!workspace_->flags().twain_source_chosen) {
+  if (!documents_.WorkspaceRules().flags().twain_source_chosen) {
     SelectScanSource();
     return;
   }
   std::vector<uint8_t> packed;
   try {
-    std::unique_ptr<ScanSession> session = platform_->scanner->Open(platform_->source);
+    std::unique_ptr<ScanSession> session = scanner_->Open(source_);
     const std::optional<ScanRequest> request =
-        RunScanDialog(this, platform_->source_caption, session->Choices());
+        RunScanDialog(&owner_, source_caption_, session->Choices());
     if (!request) return;
     session->Apply(*request);
-    packed = ScanWithProgress(*session);
+    // The progress window is modal: the main window takes no input meanwhile.
+    ScanProgressDialog progress(&owner_, *session);
+    packed = progress.Run();
   } catch (const EAbort&) {
     return;  // the person cancelled: nothing to say
   } catch (const std::exception& error) {
-    ShowWarning(this, QString::fromUtf8(kUnableToAcquire) + QLatin1Char('\n') +
-                          QString::fromUtf8(error.what()));
+    ShowWarning(&owner_, QString::fromUtf8(kUnableToAcquire) + QLatin1Char('\n') +
+                             QString::fromUtf8(error.what()));
     return;
   }
-  BringToFront();
+  window_.BringToFront();
   OpenAcquiredImage(packed);
-}
-
-// Scans on a worker thread while a progress window offers Cancel; the
-// window is modal, so the main window takes no input meanwhile.
-std::vector<uint8_t> TMainForm::ScanWithProgress(ScanSession& session) {
-  std::atomic<int> percent{0};
-  std::atomic<bool> done{false};
-  std::vector<uint8_t> result;
-  std::exception_ptr failure;
-  QProgressDialog progress(QStringLiteral("Scanning..."), QStringLiteral("Cancel"), 0, 100, this);
-  progress.setObjectName(QStringLiteral("ScanProgress"));
-  progress.setWindowTitle(QStringLiteral("Acquire"));
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  progress.setMinimumDuration(0);
-  connect(&progress, &QProgressDialog::canceled, &progress, [&session] { session.Cancel(); });
-  std::thread worker([&] {
-    try {
-      result = session.Scan([&percent](int p) { percent = p; });
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done = true;
-  });
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(50);
-  connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done) loop.quit();
-    if (progress.wasCanceled()) return;
-    if (percent < 0)
-      progress.setRange(0, 0);  // a picture of unknown length: just busy
-    else
-      progress.setValue(percent);
-  });
-  poll.start();
-  progress.show();
-  loop.exec();
-  worker.join();
-  progress.close();
-  if (failure) std::rethrow_exception(failure);
-  return result;
 }
 
 // The scan goes through a BMP file, as a picture from any file does, and
 // the file is gone again once the document holds the picture.
-void TMainForm::OpenAcquiredImage(std::vector<uint8_t>& packed_bitmap) {
+void PlatformController::OpenAcquiredImage(std::vector<uint8_t>& packed_bitmap) {
   std::filesystem::path file;
   try {
     file = CreateUniqueFile(SystemTemporaryFolder(), "TLW", ".BMP");
     WriteNativeImageToFile(packed_bitmap, file);
     std::vector<uint8_t>().swap(packed_bitmap);
-    OpenDocument(file.string());
+    documents_.OpenDocument(file.string());
   } catch (const std::exception&) {
-    ShowWarning(this,
+    ShowWarning(&owner_,
                 QString::fromUtf8(kCannotStoreAcquired) + QStringLiteral("\r\n") + FromPath(file));
   }
   std::error_code ignored;
@@ -214,10 +155,10 @@ void TMainForm::OpenAcquiredImage(std::vector<uint8_t>& packed_bitmap) {
 
 // --- Export, mail, the System Menu ----------------------------------------------------------
 
-void TMainForm::ExportBitmap() {
-  TImageForm* form = ActiveDocument();
+void PlatformController::ExportBitmap() {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form) return;
-  QFileDialog dialog(this, QStringLiteral("Export To..."),
+  QFileDialog dialog(&owner_, QStringLiteral("Export To..."),
                      QString::fromStdString(settings_.ExportDir),
                      QStringLiteral("Windows Bitmap (*.bmp)"));
   dialog.setObjectName(QStringLiteral("ExportDialog"));
@@ -231,24 +172,24 @@ void TMainForm::ExportBitmap() {
   form->Document().ExportBitmap(file.toStdString());
 }
 
-void TMainForm::MailActiveImage() {
-  TImageForm* form = ActiveDocument();
+void PlatformController::MailActiveImage() {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form || form->Document().Busy()) return;
-  const MailContext context{this, Launcher(), HandOverFolder(), [this](const std::string& path) {
-                              workspace_->AddTemporaryFile(path);
+  const MailContext context{&owner_, Launcher(), HandOverFolder(), [this](const std::string& path) {
+                              documents_.WorkspaceRules().AddTemporaryFile(path);
                             }};
   MailImage(context, form->Document(), settings_.EmailMethod);
 }
 
-void TMainForm::ShowSystemMenu() {
-  TImageForm* form = ActiveDocument();
+void PlatformController::ShowSystemMenu() {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form || form->Document().Busy()) return;
   const std::filesystem::path file = HandOverFolder() / AttachmentName(form->Path());
   if (!form->Document().Save(file.string(), true)) return;  // the document said why
-  workspace_->AddTemporaryFile(file.string());
+  documents_.WorkspaceRules().AddTemporaryFile(file.string());
   const std::vector<DesktopApplication> apps =
       ApplicationsForMimeType("image/jpeg", XdgFoldersFromEnvironment());
-  QMenu menu(this);
+  QMenu menu(&owner_);
   menu.setObjectName(QStringLiteral("SystemMenu"));
   for (size_t i = 0; i < apps.size(); ++i)
     menu.addAction(ApplicationIcon(apps[i]),
@@ -266,18 +207,18 @@ void TMainForm::ShowSystemMenu() {
   switch (arguments.isEmpty() ? LaunchResult::kMissing : Launcher().Start(arguments)) {
     case LaunchResult::kStarted: return;
     case LaunchResult::kMissing:
-      ShowWarning(this, QStringLiteral("Cannot start %1: its program \"%2\" is not installed.")
-                            .arg(name, arguments.value(0)));
+      ShowWarning(&owner_, QStringLiteral("Cannot start %1: its program \"%2\" is not installed.")
+                               .arg(name, arguments.value(0)));
       return;
     case LaunchResult::kNotStarted:
-      ShowWarning(this, QStringLiteral("Cannot start %1.").arg(name));
+      ShowWarning(&owner_, QStringLiteral("Cannot start %1.").arg(name));
       return;
   }
 }
 
 // --- The maker's addresses ------------------------------------------------------------------
 
-void TMainForm::BindMakerMenuItems() {
+void PlatformController::BindMakerMenuItems(QMenuBar* bar) {
   struct Item {
     const char* caption;
     QString address;
@@ -289,12 +230,12 @@ void TMainForm::BindMakerMenuItems() {
       {"&Web Site...", QString::fromUtf8(maker::kWebSite)},
   };
   for (const Item& item : items) {
-    QAction* action = MenuItemCaptioned(menuBar(), QString::fromUtf8(item.caption));
+    QAction* action = MenuItemCaptioned(bar, QString::fromUtf8(item.caption));
     if (!action) continue;
     action->setEnabled(true);
     connect(action, &QAction::triggered, this, [this, address = item.address] {
       if (!QDesktopServices::openUrl(QUrl(address)))
-        ShowWarning(this, QStringLiteral("No program to open %1 was found.").arg(address));
+        ShowWarning(&owner_, QStringLiteral("No program to open %1 was found.").arg(address));
     });
   }
 }

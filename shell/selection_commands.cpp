@@ -1,13 +1,12 @@
-// The commands of selections: the shapes, Delete, Delete All and Hide All,
-// the three mouse tools, Plain and Selective compression, and Crop. The
-// selection tool and selective compression go together: choosing either
-// also chooses the other, by setting its state, not by running its
-// command again.
+#include "shell/selection_commands.h"
+
 #include <QPointer>
 
 #include "documents/control_rules.h"
+#include "shell/clipboard_commands.h"
+#include "shell/document_windows.h"
 #include "shell/image_form.h"
-#include "shell/main_form.h"
+#include "shell/main_window_link.h"
 
 namespace qvx {
 namespace {
@@ -33,9 +32,11 @@ void ChooseSelectionTool(TImageForm& form) {
 
 }  // namespace
 
-void TMainForm::BindSelectionCommands() {
+SelectionCommands::SelectionCommands(CommandActions& commands, MainWindowLink& window,
+                                     DocumentWindows& documents, ClipboardCommands& clipboard)
+    : window_(window), documents_(documents), clipboard_(clipboard) {
   using C = TCommand;
-  CommandActions& c = *commands_;
+  CommandActions& c = commands;
   c.Bind(C::SelRectAction, [this] { ChooseSelectionShape(kSelRectangle); });
   c.Bind(C::SelElliptAction, [this] { ChooseSelectionShape(kSelEllipse); });
   c.Bind(C::SelPolyAction, [this] { ChooseSelectionShape(kSelPolygon); });
@@ -52,15 +53,15 @@ void TMainForm::BindSelectionCommands() {
 
 // The tool and the shape are no settings of the picture: choosing one
 // leaves the compression state alone (a stopped pass stays stopped).
-void TMainForm::ChooseSelectionShape(TSelUnitKind shape) {
-  TImageForm* form = ActiveDocument();
+void SelectionCommands::ChooseSelectionShape(TSelUnitKind shape) {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form || !form->HasDocument()) return;
   form->SetSelShape(shape);
-  UpdateCommands();
+  window_.UpdateCommands();
 }
 
-void TMainForm::ChooseTool(TTool tool) {
-  TImageForm* form = ActiveDocument();
+void SelectionCommands::ChooseTool(TTool tool) {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form || !form->HasDocument()) return;
   if (tool == TTool::kSelection) {
     ChooseSelectionTool(*form);
@@ -69,11 +70,11 @@ void TMainForm::ChooseTool(TTool tool) {
     form->SetTool(tool);
   }
   // The panels of the selected area follow the mode.
-  UpdateCommands();
+  window_.UpdateCommands();
 }
 
-void TMainForm::ChooseCompressionMode(bool selective) {
-  TImageForm* form = ActiveDocument();
+void SelectionCommands::ChooseCompressionMode(bool selective) {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form || !form->HasDocument()) return;
   const QPointer<TImageForm> guard(form);
   // The command chosen again is a control touched without a change.
@@ -81,28 +82,25 @@ void TMainForm::ChooseCompressionMode(bool selective) {
     RecordChange(form->Document(), false);
   if (!guard || !guard->HasDocument()) return;
   if (selective && form->Tool() != TTool::kSelection) ChooseSelectionTool(*form);
-  UpdateCommands();
+  window_.UpdateCommands();
 }
 
-void TMainForm::EditSelections(void (TImageForm::*edit)()) {
-  TImageForm* form = ActiveDocument();
+void SelectionCommands::EditSelections(void (TImageForm::*edit)()) {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form || !form->HasDocument()) return;
   (form->*edit)();
-  UpdateCommands();
+  window_.UpdateCommands();
 }
 
 // Copies the last rectangle, then opens that part as a new picture, named
 // as a pasted one.
-void TMainForm::CropToNewDocument() {
-  TImageForm* form = ActiveDocument();
+void SelectionCommands::CropToNewDocument() {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form || !form->HasDocument()) return;
   const std::optional<TRect> part = form->Selections().CropPixels();
   if (!part) return;
-  CopyToClipboard();
-  const TBitmap bitmap = form->Document().ClipboardBitmap(part);
-  const int number = no_name_number_;
-  if (OpenNewDocument([&](TImageDocument& d) { return d.LoadBitmap(bitmap, number); }))
-    ++no_name_number_;
+  clipboard_.CopyToClipboard();
+  documents_.OpenUnnamed(form->Document().ClipboardBitmap(part));
 }
 
 }  // namespace qvx

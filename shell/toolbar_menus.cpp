@@ -1,9 +1,9 @@
-// The toolbars' own menus: the context menu every toolbar opens, and the
-// View menu's "Toolbars" submenu, which brings a shown toolbar back where
-// the person can see it.
+#include "shell/toolbar_menus.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,7 +13,8 @@
 
 #include "documents/toolbar_rules.h"
 #include "shell/help.h"
-#include "shell/main_form.h"
+#include "shell/main_window_link.h"
+#include "shell/settings_controller.h"
 
 namespace qvx {
 namespace {
@@ -43,8 +44,17 @@ void SendMouse(QToolBar* bar, QEvent::Type type, QPoint global, Qt::MouseButtons
 
 }  // namespace
 
-void TMainForm::SetUpToolbarMenus() {
-  for (QToolBar* bar : toolbars_) {
+ToolbarMenus::ToolbarMenus(QMainWindow& window, QMdiArea& area, CommandActions& commands,
+                           MainWindowLink& link, SettingsController& look, TAppSettings& settings)
+    : window_(window),
+      area_(area),
+      commands_(commands),
+      link_(link),
+      look_(look),
+      settings_(settings) {}
+
+void ToolbarMenus::AttachTo(const std::vector<QToolBar*>& bars) {
+  for (QToolBar* bar : bars) {
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(bar, &QWidget::customContextMenuRequested, this, [this, bar](const QPoint& at) {
       QMenu* menu = MakeToolbarMenu(bar);
@@ -54,8 +64,8 @@ void TMainForm::SetUpToolbarMenus() {
   }
 }
 
-QMenu* TMainForm::MakeToolbarMenu(QToolBar* bar) {
-  auto* menu = new QMenu(this);
+QMenu* ToolbarMenus::MakeToolbarMenu(QToolBar* bar) {
+  auto* menu = new QMenu(&window_);
   menu->setObjectName(QStringLiteral("ToolbarMenu"));
   auto add_setting = [this, menu](const char* caption, bool& setting) {
     QAction* item = menu->addAction(QString::fromUtf8(caption));
@@ -63,7 +73,7 @@ QMenu* TMainForm::MakeToolbarMenu(QToolBar* bar) {
     item->setChecked(setting);
     connect(item, &QAction::toggled, this, [this, &setting](bool on) {
       setting = on;
-      ApplyToolbarButtonLook();
+      look_.ApplyToolbarButtonLook();
     });
   };
   add_setting("Show &Tips", settings_.ShowTips);
@@ -82,24 +92,24 @@ QMenu* TMainForm::MakeToolbarMenu(QToolBar* bar) {
   QAction* hide = menu->addAction(QStringLiteral("Hid&e"));
   connect(hide, &QAction::triggered, bar, &QToolBar::hide);
   menu->addSeparator();
-  menu->addAction(commands_->Action(TCommand::OptPrefsAction));
+  menu->addAction(commands_.Action(TCommand::OptPrefsAction));
   menu->addSeparator();
   QAction* help = menu->addAction(QStringLiteral("&Help..."));
-  connect(help, &QAction::triggered, this, [this] { help_viewer_(kToolbarHelpTopic); });
+  connect(help, &QAction::triggered, this, [this] { link_.ShowHelpTopic(kToolbarHelpTopic); });
   return menu;
 }
 
-bool TMainForm::FloatToolBar(QToolBar* bar, QPoint global_top_left) {
+bool ToolbarMenus::FloatToolBar(QToolBar* bar, QPoint global_top_left) {
   if (bar->isFloating()) {
     bar->move(global_top_left);
     return true;
   }
-  bar->setProperty(kLastDockProperty, static_cast<int>(toolBarArea(bar)));
+  bar->setProperty(kLastDockProperty, static_cast<int>(window_.toolBarArea(bar)));
   // Qt floats a toolbar only by the person's drag of its handle: the same
   // drag, away from every dock, unplugs it. It then lands where it is moved.
   const QPoint grip = HandleCentre(bar);
   const QPoint pressed = bar->mapToGlobal(grip);
-  const QRect window = frameGeometry();
+  const QRect window = window_.frameGeometry();
   const QPoint away(window.right() + 400, window.bottom() + 400);
   SendMouse(bar, QEvent::MouseButtonPress, pressed, Qt::LeftButton);
   SendMouse(bar, QEvent::MouseMove, away, Qt::LeftButton);
@@ -109,23 +119,24 @@ bool TMainForm::FloatToolBar(QToolBar* bar, QPoint global_top_left) {
   return true;
 }
 
-void TMainForm::DockToolBar(QToolBar* bar) {
+void ToolbarMenus::DockToolBar(QToolBar* bar) {
   const QVariant last = bar->property(kLastDockProperty);
-  const auto area = last.isValid() ? static_cast<Qt::ToolBarArea>(last.toInt()) : toolBarArea(bar);
-  addToolBar(area == Qt::NoToolBarArea ? Qt::TopToolBarArea : area, bar);
+  const auto area =
+      last.isValid() ? static_cast<Qt::ToolBarArea>(last.toInt()) : window_.toolBarArea(bar);
+  window_.addToolBar(area == Qt::NoToolBarArea ? Qt::TopToolBarArea : area, bar);
   bar->show();
 }
 
-void TMainForm::ShowToolBarFromMenu(QToolBar* bar, bool visible) {
+void ToolbarMenus::ShowToolBarFromMenu(QToolBar* bar, bool visible) {
   bar->setVisible(visible);
   if (!visible) return;
   std::vector<TRect> screens;
   for (const QScreen* screen : QGuiApplication::screens())
     screens.push_back(ToRect(screen->geometry()));
-  const TRect main_window = GlobalRect(this);
+  const TRect main_window = GlobalRect(&window_);
   if (!ToolbarMostlyOutside(bar->isFloating(), GlobalRect(bar), main_window, screens)) return;
   // The bottom dock begins where the document area ends.
-  const int bottom_dock_top = GlobalRect(mdi_).bottom;
+  const int bottom_dock_top = GlobalRect(&area_).bottom;
   const TRect place = FloatingToolbarPlace(GlobalRect(bar), main_window, bottom_dock_top);
   FloatToolBar(bar, QPoint(place.left, place.top));
 }

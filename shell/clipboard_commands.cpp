@@ -1,13 +1,14 @@
-// Copy, Paste as New Image and Duplicate: pictures between documents and
-// the desktop's clipboard.
+#include "shell/clipboard_commands.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <cstring>
 
+#include "shell/document_windows.h"
 #include "shell/image_form.h"
-#include "shell/main_form.h"
+#include "shell/main_window_link.h"
 
 namespace qvx {
 namespace {
@@ -35,40 +36,37 @@ bool ClipboardHoldsImage() {
 
 }  // namespace
 
-void TMainForm::BindClipboardCommands() {
-  clipboard_has_image_ = ClipboardHoldsImage();
-  // Paste follows the clipboard as it changes, not by polling.
-  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
-    clipboard_has_image_ = ClipboardHoldsImage();
-    UpdateCommands();
+ClipboardCommands::ClipboardCommands(CommandActions& commands, MainWindowLink& window,
+                                     DocumentWindows& documents)
+    : documents_(documents) {
+  has_image_ = ClipboardHoldsImage();
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this, &window] {
+    has_image_ = ClipboardHoldsImage();
+    window.UpdateCommands();
   });
-  commands_->Bind(TCommand::EditCopyAction, [this] { CopyToClipboard(); });
-  commands_->Bind(TCommand::EditPasteAction, [this] { PasteAsNewImage(); });
-  commands_->Bind(TCommand::WindowDuplAction, [this] { DuplicateDocument(); });
+  commands.Bind(TCommand::EditCopyAction, [this] { CopyToClipboard(); });
+  commands.Bind(TCommand::EditPasteAction, [this] { PasteAsNewImage(); });
+  commands.Bind(TCommand::WindowDuplAction, [this] { DuplicateDocument(); });
 }
 
-// The last selection when it is a rectangle, else the whole source picture.
-void TMainForm::CopyToClipboard() {
-  TImageForm* form = ActiveDocument();
+void ClipboardCommands::CopyToClipboard() {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form || !form->HasDocument()) return;
   const std::optional<TRect> part = form->Selections().CropPixels();
   QGuiApplication::clipboard()->setImage(ImageOf(form->Document().ClipboardBitmap(part)));
 }
 
-void TMainForm::PasteAsNewImage() {
+void ClipboardCommands::PasteAsNewImage() {
   const QImage image = QGuiApplication::clipboard()->image();
   if (image.isNull()) return;  // nothing to paste: nothing happens
-  const TBitmap bitmap = BitmapOf(image);
-  const int number = no_name_number_;
-  if (OpenNewDocument([&](TImageDocument& d) { return d.LoadBitmap(bitmap, number); }))
-    ++no_name_number_;
+  documents_.OpenUnnamed(BitmapOf(image));
 }
 
-void TMainForm::DuplicateDocument() {
-  TImageForm* form = ActiveDocument();
+void ClipboardCommands::DuplicateDocument() {
+  TImageForm* form = documents_.ActiveDocument();
   if (!form || !form->HasDocument()) return;
   const TImageDocument& original = form->Document();
-  OpenNewDocument([&original](TImageDocument& d) {
+  documents_.OpenNewDocument([&original](TImageDocument& d) {
     d.LoadDuplicate(original);
     return true;
   });
