@@ -421,14 +421,21 @@ void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {
     std::error_code error;
     // Saved over itself, the source stays as it is, time included.
     if (fs::equivalent(source_path_, file, error) && !error) return;
-    WriteFileAtomically(file, ReadWholeFile(source_path_));
+  }
+  std::function<void()> give_source_time;
+  if (options.KeepSourceTime && source_time_)
+    give_source_time = [file, time = *source_time_] {
+      std::error_code ignored;  // the result is written; its time is a courtesy
+      fs::last_write_time(file, time, ignored);
+    };
+  if (kept_source_) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(source_path_);
+    options.Group ? options.Group->Write(file, bytes, give_source_time)
+                  : WriteFileAtomically(file, bytes);
   } else {
-    image_.SaveToFile(file.string());
+    image_.SaveToFile(file.string(), options.Group, give_source_time);
   }
-  if (options.KeepSourceTime && source_time_) {
-    std::error_code ignored;  // the result is written; its time is a courtesy
-    fs::last_write_time(file, *source_time_, ignored);
-  }
+  if (give_source_time && !options.Group) give_source_time();
 }
 
 void TPictureWorkflow::ReleaseSource() { source_ = TBitmap(); }
