@@ -194,14 +194,20 @@ struct TBatchProcess::SavedResults {
     std::unique_ptr<TPictureWorkflow> flow;  // what the file-done report reads
   };
   // A group is committed at these sizes: the sync's cost is spread over enough files,
-  // and the workflows held for the reports stay few.
+  // and the workflows held for the reports stay few. All workers together hold no more
+  // temporary files than a stop signal can find and remove (one per job beyond 128 jobs).
   static constexpr size_t kMaxFiles = 16;
   static constexpr uint64_t kMaxBytes = uint64_t{8} << 20;
+  static constexpr int kMaxFilesOfAllWorkers = 128;
 
+  explicit SavedResults(int workers)
+      : max_files(std::clamp<size_t>(kMaxFilesOfAllWorkers / std::max(workers, 1), 1, kMaxFiles)) {}
+
+  size_t max_files;
   TGroupedWrites group;
   std::vector<Saved> files;
 
-  bool Full() const { return files.size() >= kMaxFiles || group.Bytes() >= kMaxBytes; }
+  bool Full() const { return files.size() >= max_files || group.Bytes() >= kMaxBytes; }
 };
 
 TBatchProcess::TBatchProcess(std::vector<std::string> files, TOwnerThread& owner)
@@ -260,7 +266,7 @@ void TBatchProcess::Execute() {
 
 void TBatchProcess::RunWorker(ResultOrder& order) {
   TFileFormatList formats = MakeStandardFormatList();
-  SavedResults saved;
+  SavedResults saved(std::clamp(Settings.Jobs, 1, std::max(1, FileCount())));
   while (!Terminated()) {
     int index = next_file_.fetch_add(1);
     if (index >= FileCount()) break;
@@ -345,7 +351,7 @@ void TBatchProcess::AddWarnings(const FileWork& work, const TPictureWorkflow& fl
 }
 
 void TBatchProcess::RunSteps(FileWork& work, TPictureWorkflow& flow, ResultOrder& order,
-                            SavedResults& saved) {
+                             SavedResults& saved) {
   PrepareEngine(flow.Image());
   StartFile(work, order);
   LoadSource(work, flow, order);

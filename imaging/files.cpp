@@ -346,8 +346,8 @@ void FillTemporary(const std::filesystem::path& requested,
   struct stat old_file {};
   const bool replacing = ::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  pending.fd = CreateTemporaryBeside(folder, path.filename().string(), pending.temp,
-                                     pending.in_flight);
+  pending.fd =
+      CreateTemporaryBeside(folder, path.filename().string(), pending.temp, pending.in_flight);
   if (pending.fd < 0) {
     pending.temp.clear();
     pending.Discard();
@@ -401,7 +401,8 @@ void WriteFileAtomically(const std::filesystem::path& requested,
     pending.Discard();
     throw EWriteError("Cannot write file " + Describe(pending.target));
   }
-  if (!pending.RenameIntoPlace()) throw EWriteError("Cannot write file " + Describe(pending.target));
+  if (!pending.RenameIntoPlace())
+    throw EWriteError("Cannot write file " + Describe(pending.target));
 }
 
 TGroupedWrites::TGroupedWrites() = default;

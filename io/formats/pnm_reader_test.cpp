@@ -152,7 +152,8 @@ TEST(PnmReaderTest, FilesReadInPlaceEqualTheirWholeBytes) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path path = folder / "picture.ppm";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
+        .write(reinterpret_cast<const char*>(c.file.data()),
+               static_cast<std::streamsize>(c.file.size()));
     GraphicLoadOptions options;
     if (c.max_pixels > 0) options.limits.max_pixels = c.max_pixels;
     std::string bytes_failure, file_failure;
