@@ -8,9 +8,11 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <system_error>
 
 #include "imaging/errors.h"
+#include "imaging/files.h"
 #include "imaging/rounding.h"
 #include "io/formats/standard_formats.h"
 
@@ -136,10 +138,13 @@ class TBatchProcess::ResultOrder {
   // Waits until no earlier file still has a claim on `path`.
   void WaitForEarlierWriters(int index, const std::string& path) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-      auto [first, last] = pending_.equal_range(path);
-      return std::none_of(first, last, [&](const auto& claim) { return claim.second < index; });
-    });
+    changed_.wait(lock, [&] { return !EarlierClaimOn(index, path); });
+  }
+
+  // Whether WaitForEarlierWriters would wait now.
+  bool HasEarlierWriters(int index, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return EarlierClaimOn(index, path);
   }
 
   void Release(int index, const std::string& path) {
@@ -162,6 +167,11 @@ class TBatchProcess::ResultOrder {
   std::multimap<std::string, int> pending_;
   std::map<std::string, int> first_claims_;  // result path → the first file claiming it
   std::map<int, int> earlier_claims_;        // file → the earlier file with its result
+
+  bool EarlierClaimOn(int index, const std::string& path) const {
+    auto [first, last] = pending_.equal_range(path);
+    return std::any_of(first, last, [&](const auto& claim) { return claim.second < index; });
+  }
 };
 
 // One file in work.
@@ -174,6 +184,30 @@ struct TBatchProcess::FileWork {
   bool claimed = false;                    // holds a claim on `result`
   TBatchStep step = TBatchStep::kLoading;  // where a failure would be logged
   size_t decode_warnings = 0;              // the workflow's warnings from the decode
+};
+
+// A worker's results written whole but not yet under their names: one sync for a
+// group of small files costs about what one fsync per file did for each of them.
+struct TBatchProcess::SavedResults {
+  struct Saved {
+    FileWork work;
+    std::unique_ptr<TPictureWorkflow> flow;  // what the file-done report reads
+  };
+  // A group is committed at these sizes: the sync's cost is spread over enough files,
+  // and the workflows held for the reports stay few. All workers together hold no more
+  // temporary files than a stop signal can find and remove (one per job beyond 128 jobs).
+  static constexpr size_t kMaxFiles = 16;
+  static constexpr uint64_t kMaxBytes = uint64_t{8} << 20;
+  static constexpr int kMaxFilesOfAllWorkers = 128;
+
+  explicit SavedResults(int workers)
+      : max_files(std::clamp<size_t>(kMaxFilesOfAllWorkers / std::max(workers, 1), 1, kMaxFiles)) {}
+
+  size_t max_files;
+  TGroupedWrites group;
+  std::vector<Saved> files;
+
+  bool Full() const { return files.size() >= max_files || group.Bytes() >= kMaxBytes; }
 };
 
 TBatchProcess::TBatchProcess(std::vector<std::string> files, TOwnerThread& owner)
@@ -232,35 +266,58 @@ void TBatchProcess::Execute() {
 
 void TBatchProcess::RunWorker(ResultOrder& order) {
   TFileFormatList formats = MakeStandardFormatList();
+  SavedResults saved(std::clamp(Settings.Jobs, 1, std::max(1, FileCount())));
   while (!Terminated()) {
     int index = next_file_.fetch_add(1);
-    if (index >= FileCount()) return;
+    if (index >= FileCount()) break;
     FileWork work;
     work.index = index;
     work.source = files_[static_cast<size_t>(index)];
     work.options = Options;
     // A fresh engine for every file: its result does not depend on the files
     // before it.
-    TPictureWorkflow flow(formats);
-    flow.Image().KeepCoefficients = false;  // each file is compressed once
+    auto flow = std::make_unique<TPictureWorkflow>(formats);
+    flow->Image().KeepCoefficients = false;  // each file is compressed once
     std::vector<TBatchLogRecord>& entries = entries_[static_cast<size_t>(index)];
     try {
-      RunSteps(work, flow, order);
-      AddWarnings(work, flow, entries);
-      if (OnFileDone) OnFileDone(index, flow, work.result, {});
+      RunSteps(work, *flow, order, saved);
+      AddWarnings(work, *flow, entries);
+      // Done once its result has its name; the claim on that name lasts till then.
+      saved.files.push_back({std::move(work), std::move(flow)});
+      if (saved.Full()) CommitResults(saved, order);
+      continue;
     } catch (const EAbort&) {
       // A stop drops the file in work without a word.
     } catch (const std::exception& e) {
       if (!work.passed) NameUnloadedFile(work, order);
-      AddWarnings(work, flow, entries);
+      AddWarnings(work, *flow, entries);
       entries.push_back(RecordOf(work, TBatchLogKind::kFailure, work.step, e.what()));
       ++error_count_;
-      if (OnFileDone) OnFileDone(index, flow, work.result, e.what());
+      if (OnFileDone) OnFileDone(index, *flow, work.result, e.what());
     }
     // Every file passes exactly once, so later files never wait for ever.
     if (!work.passed) order.Pass(index, false, {});
     if (work.claimed) order.Release(index, work.result);
   }
+  // A stop drops the file in work, not the results already written whole.
+  CommitResults(saved, order);
+}
+
+void TBatchProcess::CommitResults(SavedResults& saved, ResultOrder& order) {
+  const std::vector<std::string> failures = saved.group.Commit();
+  for (size_t i = 0; i < saved.files.size(); ++i) {
+    FileWork& work = saved.files[i].work;
+    const TPictureWorkflow& flow = *saved.files[i].flow;
+    const std::string failure = i < failures.size() ? failures[i] : std::string();
+    if (!failure.empty()) {
+      entries_[static_cast<size_t>(work.index)].push_back(
+          RecordOf(work, TBatchLogKind::kFailure, TBatchStep::kSaving, failure));
+      ++error_count_;
+    }
+    if (OnFileDone) OnFileDone(work.index, flow, work.result, failure);
+    order.Release(work.index, work.result);
+  }
+  saved.files.clear();
 }
 
 void TBatchProcess::NameUnloadedFile(FileWork& work, ResultOrder& order) {
@@ -293,7 +350,8 @@ void TBatchProcess::AddWarnings(const FileWork& work, const TPictureWorkflow& fl
   }
 }
 
-void TBatchProcess::RunSteps(FileWork& work, TPictureWorkflow& flow, ResultOrder& order) {
+void TBatchProcess::RunSteps(FileWork& work, TPictureWorkflow& flow, ResultOrder& order,
+                             SavedResults& saved) {
   PrepareEngine(flow.Image());
   StartFile(work, order);
   LoadSource(work, flow, order);
@@ -301,7 +359,7 @@ void TBatchProcess::RunSteps(FileWork& work, TPictureWorkflow& flow, ResultOrder
   ApplyRunProfile(work, flow);
   ResizeSource(work, flow);
   CompressSource(work, flow);
-  SaveResult(work, flow, order);
+  SaveResult(work, flow, order, saved);
 }
 
 void TBatchProcess::PrepareEngine(TJPEGImage& image) const {
@@ -412,15 +470,19 @@ void TBatchProcess::CompressSource(FileWork& work, TPictureWorkflow& flow) {
   AddTiming(false, MillisecondsSince(started));
 }
 
-void TBatchProcess::SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrder& order) {
+void TBatchProcess::SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrder& order,
+                               SavedResults& saved) {
   work.step = TBatchStep::kSaving;
   Notify(work, TWorkStage::kSaving, 0);
   CheckStop();
+  // An earlier file may be waiting for this worker's own uncommitted results.
+  if (order.HasEarlierWriters(work.index, work.result)) CommitResults(saved, order);
   order.WaitForEarlierWriters(work.index, work.result);
   flow.Save(work.result, {.CreateFolders = true,
                           .KeepSourceTime = Settings.KeepOrigDatetime,
                           .Overwrite = Settings.Overwrite,
-                          .SkipIfLarger = Settings.SkipIfLarger});
+                          .SkipIfLarger = Settings.SkipIfLarger,
+                          .Group = &saved.group});
   Notify(work, TWorkStage::kSaving, 100);
 }
 

@@ -140,6 +140,7 @@ class TBatchProcess {
  private:
   struct FileWork;
   class ResultOrder;
+  struct SavedResults;
 
   void Execute();
   void RunWorker(ResultOrder& order);
@@ -154,7 +155,7 @@ class TBatchProcess {
 
   // One file's way, step by step. Each step throws to fail the file (EAbort
   // to drop it quietly on a stop) and sets the step the log names.
-  void RunSteps(FileWork& work, TPictureWorkflow& flow, ResultOrder& order);
+  void RunSteps(FileWork& work, TPictureWorkflow& flow, ResultOrder& order, SavedResults& saved);
   // The run's settings on the file's fresh engine.
   void PrepareEngine(TJPEGImage& image) const;
   // A first guess of the result name, the cleared thumbnail, "loading 0 %".
@@ -172,8 +173,13 @@ class TBatchProcess {
   // Holds the size ceiling, if any; compresses (an empty result fails the
   // file) and frees the source.
   void CompressSource(FileWork& work, TPictureWorkflow& flow);
-  // Writes the result whole, after any earlier file with the same result.
-  void SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrder& order);
+  // Writes the result whole into the worker's group of saved results, after any
+  // earlier file with the same result has its own.
+  void SaveResult(FileWork& work, TPictureWorkflow& flow, ResultOrder& order,
+                  SavedResults& saved);
+  // Gives the group's results their names (one sync for all of them), then reports
+  // each file as done, or failed when its result could not be written.
+  void CommitResults(SavedResults& saved, ResultOrder& order);
 
   void Notify(FileWork& work, TWorkStage stage, int percent);
   void UpdateProgress(const FileWork& work, TWorkStage stage, int percent);

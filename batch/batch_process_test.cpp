@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "imaging/call_queue_for_test.h"
 #include "imaging/files.h"
@@ -110,6 +111,30 @@ TEST_P(BatchRunTest, ExtensionsAndSubFolders) {
   EXPECT_EQ(FactsOf(Dest() + "a.jpeg").width, 16);
   EXPECT_EQ(FactsOf(Dest() + "sub/deeper/b.jpg").width, 16);
   EXPECT_TRUE(fs::exists(Dest() + "noext.jpg"));
+}
+
+// Results are written in groups that share one sync; a file is reported done only once
+// its result has its name, whole, and every file exactly once, groups cut mid-run or not.
+TEST_P(BatchRunTest, ManySmallFilesAreReportedOnceTheirResultsHaveTheirNames) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 37; ++i) files.push_back(Bmp(Named("f", i, ".bmp"), 8 + i, 8));
+  TBatchProcess run(files, owner_);
+  run.Options = Options();
+  run.Settings.Jobs = GetParam();
+  std::mutex lock;
+  std::vector<int> reports(files.size(), 0);
+  run.OnFileDone = [&](int index, const TPictureWorkflow&, const std::string& result,
+                       const std::string& failure) {
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(FactsOf(result).width, 8 + index);
+    std::lock_guard hold(lock);
+    ++reports[static_cast<size_t>(index)];
+  };
+  RunToEnd(run, owner_);
+  EXPECT_EQ(run.ErrorCount(), 0) << BatchLogText(run.Log());
+  EXPECT_EQ(reports, std::vector<int>(files.size(), 1));
+  // The results and nothing else: no temporary file left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dest()), fs::directory_iterator()), 37);
 }
 
 TEST_P(BatchRunTest, TheLaterOfTwoSourcesWithOneResultFails) {

@@ -429,14 +429,22 @@ void TPictureWorkflow::Save(const fs::path& file, const TSaveOptions& options) {
     std::error_code error;
     // Saved over itself, the source stays as it is, time included.
     if (fs::equivalent(source_path_, file, error) && !error) return;
-    WriteFileAtomically(file, ReadWholeFile(source_path_));
-  } else {
-    image_.SaveToFile(file.string());
   }
+  std::function<void()> give_source_time;
   // The result is written; its times are a courtesy, and a failure to set
   // them fails nothing.
   if (options.KeepSourceTime && source_times_)
-    (void)::utimensat(AT_FDCWD, file.c_str(), source_times_->data(), 0);
+    give_source_time = [file, times = *source_times_] {
+      (void)::utimensat(AT_FDCWD, file.c_str(), times.data(), 0);
+    };
+  if (kept_source_) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(source_path_);
+    options.Group ? options.Group->Write(file, bytes, give_source_time)
+                  : WriteFileAtomically(file, bytes);
+  } else {
+    image_.SaveToFile(file.string(), options.Group, give_source_time);
+  }
+  if (give_source_time && !options.Group) give_source_time();
 }
 
 void TPictureWorkflow::ReleaseSource() { source_ = TBitmap(); }

@@ -47,6 +47,9 @@ struct TSaveOptions {
   // a source saved over itself is left alone, any other target gets a copy
   // of the source file. Other sources are always compressed.
   bool SkipIfLarger = false;
+  // When set, the result is written whole into this group and gets its name (and the
+  // source's time) only at the group's Commit.
+  TGroupedWrites* Group = nullptr;
 };
 
 // What a result file holds, so that only a file of the same kind is

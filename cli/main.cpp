@@ -68,6 +68,16 @@ std::string CommandProblem(CLI::App& app, const std::string& prefix,
          "; the commands are " + Joined(names);
 }
 
+// The command the words name (the first word that is no option), or "" when
+// they name none: only that command's long option lists are built, since
+// building every command's options costs each start more than the work of
+// `qvx --version` itself.
+std::string NamedCommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '-') return argv[i];
+  return {};
+}
+
 // The profile option's value as ChooseProfile reads it: the file to use.
 bool ChooseProfileOption(std::string& profile, bool given) {
   if (!given) return true;
@@ -139,6 +149,7 @@ int main(int argc, char** argv) {
   CLI::App app{"qvx: compress pictures into small JPEG files with the Quorvex engine", "qvx"};
   app.set_version_flag("--version", std::string("qvx ") + qvx::kProgramVersion);
   app.require_subcommand(1);
+  const std::string named = NamedCommand(argc, argv);
 
   qvx::cli::CommonOptions common;
   // decode, resize and prefilter: a result may replace its source, a
@@ -180,10 +191,12 @@ int main(int argc, char** argv) {
       ->check(FileName("a file name (- for standard output)"));
   add_quiet(*compress);
   add_strict(*compress);
-  qvx::cli::AddCompressOptions(*compress, compress_options);
-  qvx::cli::AddRunOptions(*compress, compress_run);
-  qvx::cli::AddCompressOnlyOptions(*compress, compress_run);
-  qvx::cli::AddManyFilesOptions(*compress, compress_many, compress_run);
+  if (named == "compress") {
+    qvx::cli::AddCompressOptions(*compress, compress_options);
+    qvx::cli::AddRunOptions(*compress, compress_run);
+    qvx::cli::AddCompressOnlyOptions(*compress, compress_run);
+    qvx::cli::AddManyFilesOptions(*compress, compress_many, compress_run);
+  }
 
   std::string profile_out;
   qvx::cli::CompressOptions profile_options;
@@ -196,11 +209,14 @@ int main(int argc, char** argv) {
       ->required()
       ->check(FileName("a file name"));
   add_quiet(*profile_save);
-  qvx::cli::AddCompressOptions(*profile_save, profile_options);
-  // What a profile has no field for: the ratio search's limits and the
-  // Huffman tables are the program's settings, selections need a picture.
-  for (const char* option : {"--tolerance", "--max-attempts", "--no-max-optimization", "--select"})
-    HideFromProfileSave(*profile_save, option);
+  if (named == "profile") {
+    qvx::cli::AddCompressOptions(*profile_save, profile_options);
+    // What a profile has no field for: the ratio search's limits and the
+    // Huffman tables are the program's settings, selections need a picture.
+    for (const char* option :
+         {"--tolerance", "--max-attempts", "--no-max-optimization", "--select"})
+      HideFromProfileSave(*profile_save, option);
+  }
   CLI::App* profile_list = profile->add_subcommand(
       "list", "List the bundled profiles (--profile takes their names): name and description");
 
@@ -268,8 +284,10 @@ int main(int argc, char** argv) {
   qvx::cli::BatchCommandOptions batch_options;
   CLI::App* batch =
       app.add_subcommand("batch", "Compress lists and folders of pictures with a profile");
-  qvx::cli::AddBatchOptions(*batch, batch_options);
-  qvx::cli::AddRunOptions(*batch, batch_options.run);
+  if (named == "batch") {
+    qvx::cli::AddBatchOptions(*batch, batch_options);
+    qvx::cli::AddRunOptions(*batch, batch_options.run);
+  }
   add_quiet(*batch);
   add_strict(*batch);
 

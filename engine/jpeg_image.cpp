@@ -110,11 +110,15 @@ int64_t TJPEGImage::CompressedSize() const { return static_cast<int64_t>(data_->
 
 const std::vector<uint8_t>& TJPEGImage::JPEGBytes() const { return data_->bytes; }
 
-void TJPEGImage::SaveToFile(const std::string& path) {
+void TJPEGImage::SaveToFile(const std::string& path, TGroupedWrites* group,
+                            std::function<void()> after_rename) {
   if (!HasJPEGData()) CompressHeld();
   // An empty result is a failure, never an empty file over a good one.
   if (!HasJPEGData()) throw EGraphicCompression(std::string(messages::kNotEnoughResources));
-  WriteFileAtomically(path, data_->bytes);
+  if (group)
+    group->Write(path, data_->bytes, std::move(after_rename));
+  else
+    WriteFileAtomically(path, data_->bytes);
 }
 
 bool IsExifBlock(std::string_view app1) {

@@ -17,6 +17,7 @@
 #include "engine/selection.h"
 #include "engine/selective.h"
 #include "imaging/bitmap.h"
+#include "imaging/files.h"
 #include "imaging/geometry.h"
 #include "imaging/overlay.h"
 #include "imaging/progress.h"
@@ -203,8 +204,11 @@ class TJPEGImage {
   // Grayscale setting on or gray compressed data.
   bool IsGray() const { return settings.Grayscale || data_->grayscale; }
   // Writes the JPEG bytes to `path` (compressing first when there are none).
-  // Throws EGraphicCompression when there is nothing to save.
-  void SaveToFile(const std::string& path);
+  // Throws EGraphicCompression when there is nothing to save. With a `group`, the
+  // file is written into it and gets its name, then runs `after_rename`, at the
+  // group's Commit.
+  void SaveToFile(const std::string& path, TGroupedWrites* group = nullptr,
+                  std::function<void()> after_rename = {});
 
   // --- Compression ----------------------------------------------------------
   // The one entry point: one pass with the working settings (the held-ratio

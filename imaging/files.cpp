@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -287,26 +288,75 @@ std::vector<uint8_t> ReadFileStart(const std::filesystem::path& path, uint64_t m
   return bytes;
 }
 
-void WriteFileAtomically(const std::filesystem::path& requested, std::span<const uint8_t> bytes) {
-  WriteFileAtomically(requested, [bytes](const TChunkWriter& write) { write(bytes); });
-}
+// A whole file in its temporary file beside its target, its descriptor still open:
+// neither synced nor renamed yet.
+struct TPendingFile {
+  std::filesystem::path target;
+  std::string temp;
+  InFlightTemporary in_flight;
+  int fd = -1;
+  dev_t device = 0;
+  uint64_t bytes = 0;
+  std::function<void()> after_rename;
 
-void WriteFileAtomically(const std::filesystem::path& requested,
-                         const std::function<void(const TChunkWriter& write)>& produce) {
-  const std::filesystem::path path = FollowSymbolicLinks(requested);
+  TPendingFile() = default;
+  TPendingFile(const TPendingFile&) = delete;
+  TPendingFile& operator=(const TPendingFile&) = delete;
+  ~TPendingFile() { Discard(); }
+
+  void CloseDescriptor() {
+    if (fd >= 0) ::close(std::exchange(fd, -1));
+  }
+  // Removes the temporary file (errno kept for the message that follows).
+  void Discard() {
+    const int saved = errno;
+    CloseDescriptor();
+    if (!temp.empty()) ::unlink(std::exchange(temp, {}).c_str());
+    in_flight.Let();
+    errno = saved;
+  }
+  // Gives the synced file its target's name; false (errno set, the temporary file
+  // removed) when it cannot.
+  bool RenameIntoPlace() {
+    CloseDescriptor();
+    const bool renamed = ::rename(temp.c_str(), target.c_str()) == 0;
+    const int saved = errno;
+    // Once renamed the name is the target's: no signal may remove it now.
+    in_flight.Let();
+    if (renamed) temp.clear();
+    errno = saved;
+    if (!renamed) Discard();
+    return renamed;
+  }
+};
+
+namespace {
+
+// Fills a temporary file beside the target of `requested` (a symbolic link is
+// followed) with what `produce` writes, and gives it the replaced file's owner and
+// mode. Throws EFCreateError or EWriteError, or what `produce` throws, and then leaves
+// no file behind.
+void FillTemporary(const std::filesystem::path& requested,
+                   const std::function<void(const TChunkWriter& write)>& produce,
+                   TPendingFile& pending) {
+  pending.target = FollowSymbolicLinks(requested);
+  const std::filesystem::path& path = pending.target;
   // A file being replaced keeps its permission bits; a new one gets the
   // usual 0666 less the umask.
   struct stat old_file {};
   const bool replacing = ::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  std::string pattern;
-  InFlightTemporary in_flight;
-  int fd = CreateTemporaryBeside(folder, path.filename().string(), pattern, in_flight);
-  if (fd < 0) throw EFCreateError("Cannot create file " + Describe(path));
+  pending.fd =
+      CreateTemporaryBeside(folder, path.filename().string(), pending.temp, pending.in_flight);
+  if (pending.fd < 0) {
+    pending.temp.clear();
+    pending.Discard();
+    throw EFCreateError("Cannot create file " + Describe(path));
+  }
+  const int fd = pending.fd;
   bool ok = true;
   try {
-    FdCloser closer{fd};
-    auto write = [fd, &ok](std::span<const uint8_t> piece) {
+    auto write = [fd, &ok, &pending](std::span<const uint8_t> piece) {
       size_t done = 0;
       while (ok && done < piece.size()) {
         ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
@@ -316,29 +366,90 @@ void WriteFileAtomically(const std::filesystem::path& requested,
         else
           done += static_cast<size_t>(n);
       }
+      pending.bytes += done;
     };
     if (ok) produce(write);
     if (ok && replacing) ok = TakeOverOwnerAndMode(fd, old_file);
-    if (ok) ok = ::fsync(fd) == 0;
+    struct stat written {};
+    if (ok) ok = ::fstat(fd, &written) == 0;
+    pending.device = written.st_dev;
   } catch (...) {
-    ::unlink(pattern.c_str());
+    pending.Discard();
     throw;
   }
   if (!ok) {
-    int saved = errno;
-    ::unlink(pattern.c_str());
-    errno = saved;
+    pending.Discard();
     throw EWriteError("Cannot write file " + Describe(path));
   }
-  const bool renamed = ::rename(pattern.c_str(), path.c_str()) == 0;
-  const int saved = errno;
-  // Once renamed the name is the target's: no signal may remove it now.
-  in_flight.Let();
-  if (!renamed) {
-    ::unlink(pattern.c_str());
-    errno = saved;
-    throw EWriteError("Cannot write file " + Describe(path));
+}
+
+std::function<void(const TChunkWriter& write)> ProduceBytes(std::span<const uint8_t> bytes) {
+  return [bytes](const TChunkWriter& write) { write(bytes); };
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& requested, std::span<const uint8_t> bytes) {
+  WriteFileAtomically(requested, ProduceBytes(bytes));
+}
+
+void WriteFileAtomically(const std::filesystem::path& requested,
+                         const std::function<void(const TChunkWriter& write)>& produce) {
+  TPendingFile pending;
+  FillTemporary(requested, produce, pending);
+  if (::fsync(pending.fd) != 0) {
+    pending.Discard();
+    throw EWriteError("Cannot write file " + Describe(pending.target));
   }
+  if (!pending.RenameIntoPlace())
+    throw EWriteError("Cannot write file " + Describe(pending.target));
+}
+
+TGroupedWrites::TGroupedWrites() = default;
+TGroupedWrites::~TGroupedWrites() = default;
+
+void TGroupedWrites::Write(const std::filesystem::path& path,
+                           const std::function<void(const TChunkWriter& write)>& produce,
+                           std::function<void()> after_rename) {
+  auto pending = std::make_unique<TPendingFile>();
+  FillTemporary(path, produce, *pending);
+  pending->after_rename = std::move(after_rename);
+  bytes_ += pending->bytes;
+  files_.push_back(std::move(pending));
+}
+
+void TGroupedWrites::Write(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                           std::function<void()> after_rename) {
+  Write(path, ProduceBytes(bytes), std::move(after_rename));
+}
+
+std::vector<std::string> TGroupedWrites::Commit() {
+  // One syncfs per file system writes out every file of the group on it; where it
+  // fails, each file is synced on its own, so that a failure names only its files.
+  std::vector<dev_t> synced, refused;
+  auto seen = [](const std::vector<dev_t>& devices, dev_t device) {
+    return std::find(devices.begin(), devices.end(), device) != devices.end();
+  };
+  for (const auto& file : files_)
+    if (!seen(synced, file->device) && !seen(refused, file->device))
+      (::syncfs(file->fd) == 0 ? synced : refused).push_back(file->device);
+  std::vector<std::string> failures(files_.size());
+  for (size_t i = 0; i < files_.size(); ++i) {
+    TPendingFile& file = *files_[i];
+    if (!seen(synced, file.device) && ::fsync(file.fd) != 0) {
+      failures[i] = "Cannot write file " + Describe(file.target);
+      file.Discard();
+      continue;
+    }
+    if (!file.RenameIntoPlace()) {
+      failures[i] = "Cannot write file " + Describe(file.target);
+      continue;
+    }
+    if (file.after_rename) file.after_rename();
+  }
+  files_.clear();
+  bytes_ = 0;
+  return failures;
 }
 
 void RemoveTemporaryFilesOnStopSignals() {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace qvx {
@@ -58,6 +60,45 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint
 // and reaches the caller.
 void WriteFileAtomically(const std::filesystem::path& path,
                          const std::function<void(const TChunkWriter& write)>& produce);
+
+struct TPendingFile;
+
+// Files written as a group, for runs that write many: Write puts each whole file in
+// its temporary file beside its target (nothing appears under the target's name), and
+// Commit makes all their data durable with one sync per file system (syncfs) before it
+// renames each over its target, in the order written. One fsync per file costs a small
+// file far more than writing it. A crash at any moment leaves each target as it was or
+// whole, never half-written. Destroying a group removes the files it still holds. Not
+// for use by several threads at once.
+class TGroupedWrites {
+ public:
+  TGroupedWrites();
+  ~TGroupedWrites();
+  TGroupedWrites(const TGroupedWrites&) = delete;
+  TGroupedWrites& operator=(const TGroupedWrites&) = delete;
+
+  // As WriteFileAtomically (the same failures, the same owner and mode), except that
+  // the file gets its name only at Commit, which then runs `after_rename` (may be
+  // empty).
+  void Write(const std::filesystem::path& path,
+             const std::function<void(const TChunkWriter& write)>& produce,
+             std::function<void()> after_rename = {});
+  void Write(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+             std::function<void()> after_rename = {});
+
+  // Files and bytes written since the last Commit.
+  size_t Count() const { return files_.size(); }
+  uint64_t Bytes() const { return bytes_; }
+
+  // Syncs and renames every file held and empties the group. Per file, in the order
+  // written: empty when it has its name now, else the failure message ("Cannot write
+  // file NAME: reason"; the target is then untouched).
+  std::vector<std::string> Commit();
+
+ private:
+  std::vector<std::unique_ptr<TPendingFile>> files_;
+  uint64_t bytes_ = 0;
+};
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files being
 // written at that moment before the process ends as the signal says (a

@@ -65,6 +65,77 @@ TEST(FilesTest, PiecesWriteTheWholeFileOrNothing) {
   fs::remove_all(dir);
 }
 
+// A group's files appear under their names only at Commit, whole, with the mode of
+// the files they replace; before that only temporary files exist beside them, and a
+// group dropped without Commit leaves the targets as they were and nothing beside them.
+TEST(FilesTest, GroupedWritesAppearOnlyAtCommit) {
+  fs::path dir = fs::temp_directory_path() / ("qvx_files_group_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sub");
+  const auto count = [](const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  WriteFileAtomically(dir / "old.bin", std::vector<uint8_t>{1});
+  ASSERT_EQ(::chmod((dir / "old.bin").c_str(), 0640), 0);
+  {
+    TGroupedWrites dropped;
+    dropped.Write(dir / "old.bin", std::vector<uint8_t>{5, 5});
+    dropped.Write(dir / "new.bin", std::vector<uint8_t>{5});
+    EXPECT_EQ(count(dir), 4);  // old.bin, sub and two temporary files
+  }
+  EXPECT_EQ(ReadWholeFile(dir / "old.bin"), std::vector<uint8_t>{1});
+  EXPECT_EQ(count(dir), 2);
+
+  TGroupedWrites group;
+  int renamed = 0;
+  group.Write(dir / "old.bin", std::vector<uint8_t>{2, 3}, [&] {
+    ++renamed;
+    EXPECT_EQ(ReadWholeFile(dir / "old.bin"), (std::vector<uint8_t>{2, 3}));
+  });
+  group.Write(dir / "sub" / "new.bin", [](const TChunkWriter& write) {
+    write(std::vector<uint8_t>{4});
+    write(std::vector<uint8_t>{5, 6});
+  });
+  EXPECT_THROW(group.Write(dir / "no" / "such" / "x", std::vector<uint8_t>{1}), EFCreateError);
+  EXPECT_THROW(group.Write(dir / "stopped.bin",
+                           [](const TChunkWriter& write) {
+                             write(std::vector<uint8_t>{7});
+                             throw EInvalidGraphicOperation("stopped half-way");
+                           }),
+               EInvalidGraphicOperation);
+  EXPECT_EQ(group.Count(), 2u);
+  EXPECT_EQ(group.Bytes(), 5u);
+  EXPECT_EQ(ReadWholeFile(dir / "old.bin"), std::vector<uint8_t>{1});
+  EXPECT_FALSE(fs::exists(dir / "sub" / "new.bin"));
+
+  EXPECT_EQ(group.Commit(), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(renamed, 1);
+  EXPECT_EQ(ReadWholeFile(dir / "old.bin"), (std::vector<uint8_t>{2, 3}));
+  EXPECT_EQ(ReadWholeFile(dir / "sub" / "new.bin"), (std::vector<uint8_t>{4, 5, 6}));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "old.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(count(dir), 2);
+  EXPECT_EQ(count(dir / "sub"), 1);
+  EXPECT_EQ(group.Count(), 0u);
+  EXPECT_TRUE(group.Commit().empty());
+
+  // A target that cannot take the name (a folder now) fails alone; the others land.
+  group.Write(dir / "sub" / "late.bin", std::vector<uint8_t>{8});
+  group.Write(dir / "blocked", std::vector<uint8_t>{9});
+  group.Write(dir / "sub" / "later.bin", std::vector<uint8_t>{10});
+  fs::create_directories(dir / "blocked" / "inside");
+  const std::vector<std::string> failures = group.Commit();
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_EQ(failures[0], "");
+  EXPECT_EQ(failures[1].rfind("Cannot write file " + (dir / "blocked").string() + ": ", 0), 0u)
+      << failures[1];
+  EXPECT_EQ(failures[2], "");
+  EXPECT_EQ(ReadWholeFile(dir / "sub" / "later.bin"), std::vector<uint8_t>{10});
+  EXPECT_EQ(count(dir), 3);  // old.bin, sub, blocked: no temporary left
+  fs::remove_all(dir);
+}
+
 // A file whose size the system does not know in advance (a pipe) is read to
 // its end, and the size limit holds for it too.
 TEST(FilesTest, ReadsAStreamOfUnknownSizeWithinTheLimit) {

@@ -7,6 +7,7 @@
 
 #include "engine/codec/color_convert_internal.h"
 #include "engine/codec/front_end_internal.h"
+#include "engine/codec/simd_dispatch_internal.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qvx {
@@ -62,14 +63,14 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace qvx {
-HWY_EXPORT(ToYCbCr);
-HWY_EXPORT(ToGray);
+QVX_SIMD_EXPORT(ToYCbCr);
+QVX_SIMD_EXPORT(ToGray);
 
 void ConvertRowToYCbCrFast(const uint8_t* bgr, int width, uint8_t* y, uint8_t* cb, uint8_t* cr) {
-  HWY_DYNAMIC_DISPATCH(ToYCbCr)(bgr, width, y, cb, cr);
+  QVX_SIMD_DISPATCH(ToYCbCr)(bgr, width, y, cb, cr);
 }
 void ConvertRowToGrayFast(const uint8_t* bgr, int width, uint8_t* y) {
-  HWY_DYNAMIC_DISPATCH(ToGray)(bgr, width, y);
+  QVX_SIMD_DISPATCH(ToGray)(bgr, width, y);
 }
 }  // namespace qvx
 #endif

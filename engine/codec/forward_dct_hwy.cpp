@@ -8,6 +8,7 @@
 
 #include "engine/codec/forward_dct_internal.h"
 #include "engine/codec/front_end_internal.h"
+#include "engine/codec/simd_dispatch_internal.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qvx {
@@ -80,10 +81,10 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace qvx {
-HWY_EXPORT(DctBlocks);
+QVX_SIMD_EXPORT(DctBlocks);
 
 void ForwardDctIslowFast(const uint8_t* const rows[8], int col, int count, int16_t* out) {
-  HWY_DYNAMIC_DISPATCH(DctBlocks)(rows, col, count, out);
+  QVX_SIMD_DISPATCH(DctBlocks)(rows, col, count, out);
 }
 }  // namespace qvx
 #endif

@@ -7,6 +7,7 @@
 #include <hwy/highway.h>
 
 #include "engine/codec/quantize_internal.h"
+#include "engine/codec/simd_dispatch_internal.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qvx {
@@ -33,10 +34,10 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace qvx {
-HWY_EXPORT(QuantizeBlocks);
+QVX_SIMD_EXPORT(QuantizeBlocks);
 
 void QuantizeBlocksFast(const int16_t* in, int16_t* out, int count, const float* divisors) {
-  HWY_DYNAMIC_DISPATCH(QuantizeBlocks)(in, out, count, divisors);
+  QVX_SIMD_DISPATCH(QuantizeBlocks)(in, out, count, divisors);
 }
 }  // namespace qvx
 #endif

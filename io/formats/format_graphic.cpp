@@ -23,12 +23,19 @@ double PlausibleRatioOf(TCompressionKind kind) {
 
 void TFormatGraphic::LoadFromBytes(std::span<const uint8_t> data,
                                    const GraphicLoadOptions& options) {
-  ReleasePixels();
-  progress_ = options.progress;
-  try {
+  LoadGuarded(options, [&] {
     if (!ReadHeader(data, 0)) RaiseInvalidFormat(FormatName());
     CheckHeaderAgainstData(data, options.limits);
     LoadPixels(data, options);
+  });
+}
+
+void TFormatGraphic::LoadGuarded(const GraphicLoadOptions& options,
+                                 const std::function<void()>& load) {
+  ReleasePixels();
+  progress_ = options.progress;
+  try {
+    load();
     EndStage();
   } catch (...) {
     EndStageQuietly();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -155,6 +156,11 @@ class TFormatGraphic : public TGraphic, public TBitmap {
   // The shared header check (io/header_check.h) before any allocation; a file
   // too short for its picture fails with the stream-read message.
   void CheckHeaderAgainstData(std::span<const uint8_t> data, const ImageLimits& limits) const;
+
+  // What LoadFromBytes does around the reading, for a reader that reads a file itself:
+  // release the pixels, run `load` with the load's progress listener, end its stage; on
+  // any failure end the stage quietly and release the pixels again.
+  void LoadGuarded(const GraphicLoadOptions& options, const std::function<void()>& load);
 
   void ResetProperties() { properties_ = TImageProperties{}; }
   void ReleasePixels();

@@ -1,9 +1,12 @@
 #include "io/formats/pnm_reader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "imaging/byte_order.h"
+#include "imaging/files.h"
 #include "imaging/rounding.h"
 #include "io/formats/reader_errors.h"
 
@@ -76,6 +79,22 @@ void SetBit(std::vector<uint8_t>& row, size_t x) {
   row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
 }
 
+// R, G, B samples into B, G, R pixels.
+void RgbToBgr(const uint8_t* from, size_t pixels, uint8_t* to) {
+  for (size_t i = 0; i < pixels; ++i, from += 3, to += 3) {
+    const uint8_t r = from[0], g = from[1], b = from[2];
+    to[0] = b;
+    to[1] = g;
+    to[2] = r;
+  }
+}
+
+// The header of a raw map lies in this many first bytes of any sensible file (a
+// comment may make it longer; such a file is read whole).
+constexpr size_t kFileHeadBytes = 4096;
+// Rows are read from a file in chunks of about this size.
+constexpr size_t kFileChunkBytes = size_t{1} << 20;
+
 }  // namespace
 
 bool TPPMGraphic::MatchesContent(std::span<const uint8_t> data) {
@@ -119,7 +138,7 @@ bool TPPMGraphic::ReadHeader(std::span<const uint8_t> data, int) {
   return true;
 }
 
-void TPPMGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
+void TPPMGraphic::PrepareBitmap(const GraphicLoadOptions& options) {
   const TImageProperties& p = Properties();
   StartStage(LoadStage::kPreparing);
   const bool bitmap = IsBitmapKind(kind_);
@@ -134,13 +153,73 @@ void TPPMGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOpt
   Reset(p.width, p.height, *cm.PixelFormatOf(ColorSide::kTarget), RowOrder::kTopDown,
         options.limits);
   if (samples == 1) Palette() = cm.GrayPalette(bitmap);
+}
 
+void TPPMGraphic::LoadPixels(std::span<const uint8_t> data, const GraphicLoadOptions& options) {
+  PrepareBitmap(options);
   StartStage(LoadStage::kTransferring);
   if (IsPlainKind(kind_)) {
-    bitmap ? LoadPlainBits(data) : LoadPlainSamples(data, samples);
+    IsBitmapKind(kind_) ? LoadPlainBits(data) : LoadPlainSamples(data, IsPixmapKind(kind_) ? 3 : 1);
   } else {
-    bitmap ? LoadRawBits(data) : LoadRawSamples(data, samples);
+    IsBitmapKind(kind_) ? LoadRawBits(data) : LoadRawSamples(data, IsPixmapKind(kind_) ? 3 : 1);
   }
+}
+
+void TPPMGraphic::LoadFromFile(const std::filesystem::path& path,
+                               const GraphicLoadOptions& options) {
+  const TReadOnlyFile file(path);
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(file.Size(), kFileHeadBytes)));
+  head.resize(file.ReadAt(0, head));
+  const auto whole_in_file = [&] {
+    if (head.size() == file.Size() || !ReadHeader(head, 0) || !HoldsBitmapBytes() ||
+        data_start_ > head.size())
+      return false;
+    const uint64_t rows = static_cast<uint64_t>(Properties().height);
+    const uint64_t row_bytes = RawRowBytes();
+    return (file.Size() - data_start_) / row_bytes >= rows;
+  };
+  // Anything else (plain or 16-bit samples, a cut-short file, a pipe) takes the
+  // whole-file way, which also gives every refusal its usual message.
+  if (!whole_in_file()) return LoadFromBytes(ReadWholeFile(path), options);
+
+  LoadGuarded(options, [&] {
+    PictureHeaderFacts facts = DescribePixelData(head);
+    facts.available_bytes = file.Size();
+    CheckPictureHeader(facts, options.limits);
+    PrepareBitmap(options);
+    StartStage(LoadStage::kTransferring);
+    const size_t row_bytes = RawRowBytes();
+    const int chunk_rows = static_cast<int>(std::max<size_t>(1, kFileChunkBytes / row_bytes));
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min(chunk_rows, Height())) * row_bytes);
+    for (int y = 0; y < Height(); y += chunk_rows) {
+      const int rows = std::min(chunk_rows, Height() - y);
+      const std::span<uint8_t> into(chunk.data(), static_cast<size_t>(rows) * row_bytes);
+      // The file may have shrunk since its size was taken.
+      if (file.ReadAt(data_start_ + static_cast<uint64_t>(y) * row_bytes, into) != into.size())
+        RaiseStreamReadError(StreamReadName());
+      CopyRawRows(y, rows, chunk.data());
+    }
+  });
+}
+
+bool TPPMGraphic::HoldsBitmapBytes() const {
+  return !IsPlainKind(kind_) && !IsBitmapKind(kind_) && max_value_ == 255;
+}
+
+size_t TPPMGraphic::RawRowBytes() const {
+  return static_cast<size_t>(Properties().width) * (IsPixmapKind(kind_) ? 3 : 1);
+}
+
+void TPPMGraphic::CopyRawRows(int first_row, int rows, const uint8_t* from) {
+  const size_t width = static_cast<size_t>(Width());
+  const size_t row_bytes = RawRowBytes();
+  for (int y = first_row; y < first_row + rows; ++y, from += row_bytes) {
+    if (IsPixmapKind(kind_))
+      RgbToBgr(from, width, ScanLine(y));
+    else
+      std::memcpy(ScanLine(y), from, row_bytes);
+  }
+  ReportRow(first_row + rows, Height());
 }
 
 void TPPMGraphic::ConvertRow(int y, std::span<const uint8_t> row) {
@@ -189,12 +268,20 @@ void TPPMGraphic::LoadRawBits(std::span<const uint8_t> data) {
 }
 
 void TPPMGraphic::LoadRawSamples(std::span<const uint8_t> data, int samples) {
+  std::span<const uint8_t> rest = data.subspan(std::min(data_start_, data.size()));
+  if (HoldsBitmapBytes()) {
+    // Whole rows as they are; a short file still gets its complete rows first.
+    const size_t row_bytes = RawRowBytes();
+    const int rows = static_cast<int>(std::min<size_t>(rest.size() / row_bytes, Height()));
+    CopyRawRows(0, rows, rest.data());
+    if (rows < Height()) RaiseStreamReadError(StreamReadName());
+    return;
+  }
   const bool wide = max_value_ > 255;
   const size_t count = static_cast<size_t>(Width()) * samples;
   const size_t row_bytes = count * (wide ? 2 : 1);
   const std::vector<uint8_t> scale = ScaleTable(max_value_);
   std::vector<uint8_t> row(count);
-  std::span<const uint8_t> rest = data.subspan(std::min(data_start_, data.size()));
   for (int y = 0; y < Height(); ++y) {
     if (rest.size() < row_bytes) RaiseStreamReadError(StreamReadName());
     for (size_t i = 0; i < count; ++i) {

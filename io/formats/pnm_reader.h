@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string_view>
 
@@ -25,6 +26,9 @@ class TPPMGraphic : public TFormatGraphic {
   // Running out of samples names the format by its oldest member.
   std::string_view StreamReadName() const override { return "PPM"; }
   bool ReadHeader(std::span<const uint8_t> data, int image_index) override;
+  // Raw 8-bit maps (P5, P6 with a maximum of 255) whole in the file are read from it
+  // straight into the bitmap in chunks of rows; any other file is read whole first.
+  void LoadFromFile(const std::filesystem::path& file, const GraphicLoadOptions& options) override;
 
   // The header's maximum sample value (1 for bitmaps).
   uint32_t MaxValue() const { return max_value_; }
@@ -38,6 +42,12 @@ class TPPMGraphic : public TFormatGraphic {
   void LoadRawBits(std::span<const uint8_t> data);
   void LoadRawSamples(std::span<const uint8_t> data, int samples);
   void ConvertRow(int y, std::span<const uint8_t> row);
+  // Raw samples of 8 bits with a maximum of 255 are the bitmap's bytes as they are
+  // (pixel maps with red and blue swapped): no scaling, no per-sample conversion.
+  bool HoldsBitmapBytes() const;
+  size_t RawRowBytes() const;
+  void PrepareBitmap(const GraphicLoadOptions& options);
+  void CopyRawRows(int first_row, int rows, const uint8_t* from);
 
   int kind_ = 0;  // the digit after "P"
   uint32_t max_value_ = 0;

@@ -1,7 +1,12 @@
 #include "io/formats/pnm_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -79,6 +84,96 @@ TEST(PnmReaderTest, BitmapsShowOneAsBlack) {
       EXPECT_EQ(g->PixelColor(x, 1), black0 ? RGBColor(255, 255, 255) : RGBColor(0, 0, 0)) << x;
     }
   }
+}
+
+// A raw map of random samples: kind 5 or 6, maximum 255 or 65535 (each sample × 257,
+// the same picture), after a header that may carry a comment of `comment_bytes`.
+std::vector<uint8_t> RawMap(int kind, int width, int height, bool wide, uint32_t seed,
+                            size_t comment_bytes = 0) {
+  std::string header = "P" + std::to_string(kind) + "\n";
+  if (comment_bytes > 0) header += "#" + std::string(comment_bytes, 'c') + "\n";
+  header += std::to_string(width) + " " + std::to_string(height) + (wide ? " 65535\n" : " 255\n");
+  std::vector<uint8_t> file = Bytes(header);
+  std::mt19937 random(seed);
+  const size_t samples = static_cast<size_t>(width) * height * (kind == 6 ? 3 : 1);
+  for (size_t i = 0; i < samples; ++i) {
+    const auto v = static_cast<uint8_t>(random());
+    if (wide) file.push_back(v);  // v × 257: the same byte twice
+    file.push_back(v);
+  }
+  return file;
+}
+
+// Every row's pixel bytes (not the padding).
+std::vector<uint8_t> PixelBytes(const TPPMGraphic& g) {
+  std::vector<uint8_t> all;
+  const size_t used = static_cast<size_t>(g.Width()) * g.BitsPerPixel() / 8;
+  for (int y = 0; y < g.Height(); ++y) all.insert(all.end(), g.ScanLine(y), g.ScanLine(y) + used);
+  return all;
+}
+
+// 8-bit raw rows are copied as they are (red and blue swapped); the scaled, per-sample
+// conversion that 16-bit maps still take is the oracle they must equal byte for byte.
+TEST(PnmReaderTest, EightBitRawMapsEqualTheSamePictureWithSixteenBitSamples) {
+  for (int kind : {5, 6}) {
+    for (auto [width, height] : {std::pair{1, 1}, std::pair{5, 3}, std::pair{64, 7}}) {
+      SCOPED_TRACE(testing::Message() << "P" << kind << " " << width << "x" << height);
+      const TPPMGraphic fast = Load(RawMap(kind, width, height, false, 7));
+      const TPPMGraphic oracle = Load(RawMap(kind, width, height, true, 7));
+      ASSERT_EQ(fast.PixelFormat(), oracle.PixelFormat());
+      EXPECT_EQ(PixelBytes(fast), PixelBytes(oracle));
+    }
+  }
+}
+
+// Large raw files are read from the file in chunks of rows instead of whole; the
+// pixels, and every refusal, must be those of the whole bytes.
+TEST(PnmReaderTest, FilesReadInPlaceEqualTheirWholeBytes) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qvx-pnm-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    int64_t max_pixels = 0;  // 0: the default limits
+  };
+  std::vector<Case> cases = {
+      {"pixmap, rows padded", RawMap(6, 301, 1200, false, 1)},  // chunks of several rows
+      {"gray map", RawMap(5, 4000, 300, false, 2)},
+      {"wide rows, a few to a chunk", RawMap(6, 60000, 13, false, 3)},
+      {"header past the first bytes read", RawMap(6, 50, 40, false, 4, 5000)},
+      {"16-bit", RawMap(6, 100, 20, true, 5)},
+  };
+  std::vector<uint8_t> cut = RawMap(6, 301, 100, false, 6);
+  cut.resize(cut.size() - 1);
+  cases.push_back({"cut short", cut});
+  cases.push_back({"over the pixel limit", RawMap(6, 301, 100, false, 7), 10'000});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = folder / "picture.ppm";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.file.data()),
+               static_cast<std::streamsize>(c.file.size()));
+    GraphicLoadOptions options;
+    if (c.max_pixels > 0) options.limits.max_pixels = c.max_pixels;
+    std::string bytes_failure, file_failure;
+    TPPMGraphic from_bytes, from_file;
+    try {
+      from_bytes.LoadFromBytes(c.file, options);
+    } catch (const EInvalidGraphic& e) {
+      bytes_failure = e.what();
+    }
+    try {
+      from_file.LoadFromFile(path, options);
+    } catch (const EInvalidGraphic& e) {
+      file_failure = e.what();
+    }
+    EXPECT_EQ(file_failure, bytes_failure);
+    EXPECT_EQ(file_failure.empty(), c.file != cut && c.max_pixels == 0) << file_failure;
+    EXPECT_EQ(from_file.Width(), from_bytes.Width());
+    EXPECT_EQ(PixelBytes(from_file), PixelBytes(from_bytes));
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(PnmReaderTest, BrokenFilesFailWithTheirMessages) {
