@@ -109,6 +109,9 @@ void AddBatchOptions(CLI::App& app, BatchCommandOptions& o) {
       "Do not give results the source's modification time");
   app.add_flag("--keep-icc", o.keep_icc,
                "Keep a JPEG source's ICC colour profile, whatever the profile says");
+  app.add_flag("--efficient", o.efficient,
+               "Efficient encoding (smaller files at the same levels; slower), whatever the "
+               "profile says");
   AddDecimalOption(app, "-j,--jobs", o.jobs,
                    "Files processed at once, 1..256 (default: one per core)", 1, 256);
   AddDecimalOption(app, "--tolerance", o.tolerance,
@@ -298,8 +301,11 @@ int RunBatch(const BatchCommandOptions& o, const CommonOptions& common) {
   run.Settings.Overwrite = o.run.overwrite;
   run.Settings.SkipIfLarger = o.run.skip_if_larger;
   run.Settings.AutoOrient = !o.run.no_auto_orient;
-  if (o.keep_icc)
-    run.AdjustSettings = [](TJPEGImage& image) { image.settings.KeepJPEGDataMask |= kKeepIcc; };
+  if (o.keep_icc || o.efficient)
+    run.AdjustSettings = [keep_icc = o.keep_icc, efficient = o.efficient](TJPEGImage& image) {
+      if (keep_icc) image.settings.KeepJPEGDataMask |= kKeepIcc;
+      if (efficient) image.settings.EfficientEncoding = true;
+    };
   // Each index is written by the one worker that ran the file.
   std::vector<FileOutcome> outcomes(sources.size());
   run.OnFileDone = [&](int index, const TPictureWorkflow& flow, const std::string& result,

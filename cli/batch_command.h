@@ -29,6 +29,7 @@ struct BatchCommandOptions {
   bool recursive = false;
   bool keep_time = true;
   bool keep_icc = false;  // keep ICC profiles even when the profile file drops them
+  bool efficient = false;  // efficient encoding even when the profile file does not ask for it
   int jobs = 0;           // 0: one per core
   std::optional<int> tolerance, max_attempts;  // the held ratio's limits
   RunOptions run;
