@@ -142,6 +142,15 @@ TTrellisTable MakeTrellisTable(const TSlotDivisors& slot, float lambda) {
   return t;
 }
 
+TTrellisPrices MakeTrellisPrices(const TTrellisTable& table, const TAcRateModel& rate) {
+  TTrellisPrices prices;
+  for (int run = 0; run < 64; ++run)
+    for (int size = 1; size <= kMaxAcSize; ++size)
+      prices.run_and_value[run][size] = table.lambda * RunAndValueBits(rate, run, size);
+  prices.end_of_block = table.lambda * rate.code_bits[kEndOfBlock];
+  return prices;
+}
+
 double TrellisCost(const int16_t* dct, const int16_t* quantized, const TTrellisTable& t,
                    const TAcRateModel& rate) {
   double cost = 0;
@@ -209,17 +218,20 @@ void TrellisQuantizeBlockReference(const int16_t* dct, const int16_t* plain, int
 }
 
 void TrellisQuantizeBlock(const int16_t* dct, const int16_t* plain, int16_t* out,
-                          const TTrellisTable& t, const TAcRateModel& rate) {
+                          const TTrellisTable& t, const TTrellisPrices& prices) {
   // zeroed[z]: the distortion of positions 1..z all set to zero.
   std::array<float, 64> zeroed;
   // The positions whose plain value is nonzero, in zigzag order, after the
-  // start (index 0, position 0).
+  // start (index 0, position 0). A path through node p costs best[p] and
+  // leaves zeros up to the next node, so what a later node adds to it is
+  // start_from[p] = best[p] − zeroed[position] plus terms of its own.
   std::array<int, 64> position;
-  std::array<float, 64> best;
+  std::array<float, 64> best, start_from;
   std::array<int, 64> from, value;
   int nodes = 1;
   position[0] = 0;
   best[0] = 0;
+  start_from[0] = 0;
   zeroed[0] = 0;
   for (int z = 1; z < 64; ++z) {
     const int k = kZigzagToNatural[z];
@@ -235,25 +247,28 @@ void TrellisQuantizeBlock(const int16_t* dct, const int16_t* plain, int16_t* out
     best[n] = std::numeric_limits<float>::infinity();
     for (int c = 0; c < count; ++c) {
       const int size = SizeOf(values[c]);
-      const float own = ValueDistortion(t, k, dct[k], values[c]);
+      float least = std::numeric_limits<float>::infinity();
+      int least_from = 0;
       for (int p = 0; p < n; ++p) {
-        const int run = z - position[p] - 1;
-        const float cost = best[p] + (zeroed[z - 1] - zeroed[position[p]]) + own +
-                           t.lambda * RunAndValueBits(rate, run, size);
-        if (cost < best[n]) {
-          best[n] = cost;
-          from[n] = p;
-          value[n] = values[c];
+        const float cost = start_from[p] + prices.run_and_value[z - position[p] - 1][size];
+        if (cost < least) {
+          least = cost;
+          least_from = p;
         }
       }
+      const float cost = least + zeroed[z - 1] + ValueDistortion(t, k, dct[k], values[c]);
+      if (cost < best[n]) {
+        best[n] = cost;
+        from[n] = least_from;
+        value[n] = values[c];
+      }
     }
+    start_from[n] = best[n] - zeroed[z];
   }
   int last = 0;
   float least = std::numeric_limits<float>::infinity();
-  const float end_of_block = t.lambda * rate.code_bits[kEndOfBlock];
   for (int p = 0; p < nodes; ++p) {
-    const float cost = best[p] + (zeroed[63] - zeroed[position[p]]) +
-                       (position[p] < 63 ? end_of_block : 0.0f);
+    const float cost = start_from[p] + zeroed[63] + (position[p] < 63 ? prices.end_of_block : 0.0f);
     if (cost < least) {
       least = cost;
       last = p;
@@ -313,14 +328,14 @@ void QuantizeEfficiently(const TQuantizer& quantizer, const std::vector<TEfficie
     for (int b = 0; b < components[c].width_in_blocks; ++b)
       CountAcSymbols(scratch + b * 64, table_counts);
   });
-  std::array<TAcRateModel, 2> rates;
   std::array<TTrellisTable, 2> tables;
+  std::array<TTrellisPrices, 2> prices;
   for (int table = 0; table < 2; ++table) {
     TAcSymbolCounts merged{};
     for (int s = 0; s < 256; ++s) merged[s] = counts[0][table][s] + counts[1][table][s];
-    rates[table] = BuildAcRateModel(merged);
-    if (quantizer.Slot(table).defined)
-      tables[table] = MakeTrellisTable(quantizer.Slot(table), kTrellisLambda);
+    if (!quantizer.Slot(table).defined) continue;
+    tables[table] = MakeTrellisTable(quantizer.Slot(table), kTrellisLambda);
+    prices[table] = MakeTrellisPrices(tables[table], BuildAcRateModel(merged));
   }
   ForEachBlockRow(components, threads, [&](size_t c, int row, int16_t* scratch, bool) {
     const TEfficientRows& g = components[c];
@@ -329,7 +344,7 @@ void QuantizeEfficiently(const TQuantizer& quantizer, const std::vector<TEfficie
     const int16_t* in = g.in(row);
     for (int b = 0; b < g.width_in_blocks; ++b)
       TrellisQuantizeBlock(in + b * 64, scratch + b * 64, scratch + b * 64, tables[table],
-                           rates[table]);
+                           prices[table]);
     std::copy_n(scratch, static_cast<size_t>(g.width_in_blocks) * 64, g.out(row));
   });
 }

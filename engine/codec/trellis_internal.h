@@ -43,12 +43,21 @@ TTrellisTable MakeTrellisTable(const TSlotDivisors& slot, float lambda);
 // lose more SSIM than the standard pass would at the same size.
 inline constexpr float kTrellisLambda = 0.02f;
 
+// λ × the bits of a run of zeros and the value after it, by run (0..62) and
+// the value's size (1..10), the value's own bits included; and of the end
+// of block. Made once per table and rate model for the fast search.
+struct TTrellisPrices {
+  std::array<std::array<float, 16>, 64> run_and_value{};
+  float end_of_block = 0;
+};
+TTrellisPrices MakeTrellisPrices(const TTrellisTable& table, const TAcRateModel& rate);
+
 // Chooses the AC values of one block. `dct` holds the DCT outputs and
 // `plain` their plain quantization (natural order); each AC value becomes
 // its plain value, that value moved one step towards zero, or zero. The DC
 // value stays plain. `out` may alias `plain` but not `dct`.
 void TrellisQuantizeBlock(const int16_t* dct, const int16_t* plain, int16_t* out,
-                          const TTrellisTable& table, const TAcRateModel& rate);
+                          const TTrellisTable& table, const TTrellisPrices& prices);
 // The same search written plainly over every position and predecessor:
 // the oracle of TrellisQuantizeBlock.
 void TrellisQuantizeBlockReference(const int16_t* dct, const int16_t* plain, int16_t* out,

@@ -61,9 +61,10 @@ TEST(TrellisTest, FastSearchReachesTheReferenceOptimumAndNeverCostsMoreThanPlain
         if (b % 3 == 0) CountAcSymbols(q.data(), counts);
       }
       const TAcRateModel rate = BuildAcRateModel(counts);
+      const TTrellisPrices prices = MakeTrellisPrices(table, rate);
       for (size_t b = 0; b < dct.size(); ++b) {
         std::array<int16_t, 64> fast, reference;
-        TrellisQuantizeBlock(dct[b].data(), plain[b].data(), fast.data(), table, rate);
+        TrellisQuantizeBlock(dct[b].data(), plain[b].data(), fast.data(), table, prices);
         TrellisQuantizeBlockReference(dct[b].data(), plain[b].data(), reference.data(), table,
                                       rate);
         const double fast_cost = TrellisCost(dct[b].data(), fast.data(), table, rate);
