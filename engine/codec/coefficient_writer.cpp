@@ -154,7 +154,12 @@ void TCoefficientWriter::Configure() {
   cinfo_.density_unit = params_.density_unit;
   cinfo_.X_density = params_.x_density;
   cinfo_.Y_density = params_.y_density;
-  if (params_.progressive) jpeg_simple_progression(&cinfo_);
+  if (params_.progressive && !script_.empty()) {
+    cinfo_.scan_info = script_.data();
+    cinfo_.num_scans = static_cast<int>(script_.size());
+  } else if (params_.progressive) {
+    jpeg_simple_progression(&cinfo_);
+  }
 }
 
 void TCoefficientWriter::RequestArrays() {
@@ -187,6 +192,8 @@ void TCoefficientWriter::Start() {
 }
 
 void TCoefficientWriter::WriteMarker(int marker, std::span<const uint8_t> data) {
+  if (params_.efficient && params_.progressive)
+    markers_.emplace_back(marker, std::vector<uint8_t>(data.begin(), data.end()));
   Guarded(errors_, [&] {
     jpeg_write_marker(&cinfo_, marker, data.data(), static_cast<unsigned>(data.size()));
   });

@@ -196,7 +196,7 @@ std::vector<uint8_t> TJPEGCompressor::Finish() {
       rows.push_back(std::move(r));
     }
     QuantizeEfficiently(quantizer, rows, FrontEndThreads(s.params));
-    return s.writer->Finish();
+    return s.params.progressive ? s.writer->FinishWithSmallestScript() : s.writer->Finish();
   }
   const size_t luma_values =
       static_cast<size_t>(s.components[0].width_in_blocks) * s.components[0].height_in_blocks * 64;

@@ -128,6 +128,13 @@ double SsimOf(const TTestImage& image, const testing::TDecodedImage& decoded) {
   return CompareLuma(source, result).ssim;
 }
 
+// True when the file has a progressive frame header (SOF2).
+bool IsProgressive(const std::vector<uint8_t>& jpeg) {
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) return true;
+  return false;
+}
+
 TEST(EfficientModeTest, EveryKindOfFileIsStandardSmallerAndAsSharp) {
   const TTestImage image = MakePhotoImage(200, 136, 11);
   std::vector<uint8_t> map(25 * 17);
@@ -182,6 +189,7 @@ TEST(EfficientModeTest, EveryKindOfFileIsStandardSmallerAndAsSharp) {
       const testing::TDecodedImage decoded_standard = Decode(standard);
       const testing::TDecodedImage decoded = Decode(efficient);
       EXPECT_EQ(decoded.warnings, 0);
+      EXPECT_EQ(IsProgressive(efficient), p.progressive) << "whatever scan script it takes";
       EXPECT_EQ(decoded.width, image.width);
       EXPECT_LT(efficient.size(), standard.size() * 0.99);
       // Efficient mode trades a little fidelity at the same tables for the
