@@ -1,7 +1,9 @@
 // One full compression of the largest corpus photograph, ours against
 // libjpeg-turbo's own jpeg_write_scanlines with the same tables and
 // settings, in the same run: baseline with standard Huffman tables,
-// optimized Huffman tables, and progressive.
+// optimized Huffman tables, and progressive. Ours also in efficient mode
+// (trellis quantization; for progressive files the scan search) against our
+// standard pass with optimized tables.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -57,7 +59,7 @@ const TBmp& Corpus() {
   return bmp;
 }
 
-enum Mode { kBaseline, kOptimized, kProgressive };
+enum Mode { kBaseline, kOptimized, kProgressive, kEfficient, kEfficientProgressive };
 
 TCompressParams Params(Mode mode) {
   const TBmp& bmp = Corpus();
@@ -67,7 +69,8 @@ TCompressParams Params(Mode mode) {
   p.SetDefaults();
   p.SetQuality(80, 70, true);
   p.optimize_coding = mode != kBaseline;
-  p.progressive = mode == kProgressive;
+  p.progressive = mode == kProgressive || mode == kEfficientProgressive;
+  p.efficient = mode == kEfficient || mode == kEfficientProgressive;
   return p;
 }
 
@@ -136,7 +139,12 @@ void Modes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 }
 
-BENCHMARK(BM_CompressOurs)->Apply(Modes);
+void OurModes(benchmark::internal::Benchmark* b) {
+  Modes(b);
+  b->Arg(kEfficient)->Arg(kEfficientProgressive);
+}
+
+BENCHMARK(BM_CompressOurs)->Apply(OurModes);
 BENCHMARK(BM_CompressLibjpeg)->Apply(Modes);
 
 }  // namespace

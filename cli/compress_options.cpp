@@ -311,6 +311,10 @@ void AddCompressOptions(CLI::App& app, CompressOptions& o) {
   app.add_flag("--baseline", o.baseline,
                "Write a baseline (not progressive) JPEG, even from a progressive source")
       ->excludes(progressive);
+  app.add_flag("--efficient", o.efficient,
+               "Efficient encoding: smaller files at the same levels (quantized values chosen "
+               "for size and fidelity together; for a progressive file the smallest scan "
+               "order); slower");
   AddOptional(app, "--precision", o.precision,
               "Sampling precision: normal (the default; colour at half the resolution of "
               "brightness, 4:2:0), high (colour at full resolution, 4:4:4: sharper colour "
@@ -549,6 +553,10 @@ void ApplyCompressOptions(const CompressOptions& o, TJPEGImage& image) {
   if (o.progressive) s.ProgressiveEncoding = true;
   if (o.baseline) {
     s.ProgressiveEncoding = false;
+    s.MatchMask |= kMatchProgressive;
+  }
+  if (o.efficient) {
+    s.EfficientEncoding = true;
     s.MatchMask |= kMatchProgressive;
   }
   if (o.precision) {

@@ -25,6 +25,7 @@ struct CompressOptions {
   bool equalizer_full = false;
   bool gray = false, progressive = false, no_max_optimization = false;
   bool baseline = false;                 // never progressive, whatever a JPEG source hands over
+  bool efficient = false;                // trellis quantization and scan search: smaller files
   std::optional<std::string> precision;  // normal, high, low
   std::optional<int> restart;
   std::optional<std::vector<int>> dpi;  // X or X,Y

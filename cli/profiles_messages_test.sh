@@ -104,6 +104,7 @@ option_cases() {
 --gray||--gray
 --progressive||--progressive
 --baseline|--profile progressive.jcp|--baseline
+--efficient||--efficient
 --precision||--precision high
 --restart||--restart 7
 --dpi||--dpi 300,150

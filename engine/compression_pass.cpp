@@ -97,6 +97,7 @@ void SetUpCodec(TCompressParams& params, const TJPEGImage& image, const TBitmap&
       params.sampling[c] = {s.Sampling[c].h, s.Sampling[c].v};
   params.grayscale = wp.Grayscale;
   params.progressive = wp.ProgressiveEncoding;
+  params.efficient = wp.EfficientEncoding;
   // With EXIF kept, its segment takes the JFIF header's place.
   params.write_jfif_header = !(image.ExifPresent() && (s.KeepJPEGDataMask & kKeepExif));
 }

@@ -65,6 +65,7 @@ struct TWorkingSettings {
   int32_t FilterRadius = 5;
   bool Grayscale = false;
   bool ProgressiveEncoding = false;
+  bool EfficientEncoding = false;
   uint32_t RestartInterval = 0;
   bool EqualizerFullControl = false;
   bool SelectiveCompression = false;

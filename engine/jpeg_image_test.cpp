@@ -95,6 +95,7 @@ TEST(TJPEGImageTest, SecondPassEqualsAFreshPassWhateverChanged) {
        },
        true},
       {"progressive", [](TJPEGImage& i, TBitmap&) { i.settings.ProgressiveEncoding = true; }, true},
+      {"efficient", [](TJPEGImage& i, TBitmap&) { i.settings.EfficientEncoding = true; }, true},
       {"prefilter", [](TJPEGImage& i, TBitmap&) { i.settings.ActiveFilter = 2; }, false},
       {"prefilter radius",
        [](TJPEGImage& i, TBitmap&) {

@@ -82,7 +82,9 @@ bool ProfilesMatch(const TJPEGProfile& a, const TJPEGProfile& b) {
                                                    b.ActiveFilter, b.FilterValue, b.FilterRadius))
     return false;
   if (in(kMatchGrayscale) && a.Grayscale != b.Grayscale) return false;
-  if (in(kMatchProgressive) && a.ProgressiveEncoding != b.ProgressiveEncoding) return false;
+  if (in(kMatchProgressive) && (a.ProgressiveEncoding != b.ProgressiveEncoding ||
+                                a.EfficientEncoding != b.EfficientEncoding))
+    return false;
   if (in(kMatchPrecision) && a.Precision != b.Precision) return false;
   if (in(kMatchIntegrityMarks) && a.RestartInterval != b.RestartInterval) return false;
   if (in(kMatchComment) && a.Comments != b.Comments) return false;

@@ -92,6 +92,10 @@ struct TJPEGProfile {
   int32_t FilterRadius = 5;
   bool Grayscale = false;
   bool ProgressiveEncoding = false;
+  // Smaller files at the same tables: trellis quantization and, for a
+  // progressive file, the smallest of several scan scripts. Travels with
+  // the progressive flag (kMatchProgressive).
+  bool EfficientEncoding = false;
   uint8_t Precision = 0;  // 0 normal, 1 high, 2 low
   uint32_t RestartInterval = 0;
   bool EqualizerFullControl = false;

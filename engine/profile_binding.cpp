@@ -134,6 +134,7 @@ TJPEGProfile CaptureProfile(const TJPEGImage& image) {
   p.FilterRadius = s.FilterRadius;
   p.Grayscale = s.Grayscale;
   p.ProgressiveEncoding = s.ProgressiveEncoding;
+  p.EfficientEncoding = s.EfficientEncoding;
   p.Precision = PrecisionOf(image);
   p.RestartInterval = s.RestartInterval;
   p.EqualizerFullControl = s.EqualizerFullControl;
@@ -185,7 +186,10 @@ void ApplyProfile(TJPEGImage& image, TJPEGProfile& p) {
   }
   // A profile never turns a gray engine back to colour.
   if (has(kMatchGrayscale) && !image.IsGray()) s.Grayscale = p.Grayscale;
-  if (has(kMatchProgressive)) s.ProgressiveEncoding = p.ProgressiveEncoding;
+  if (has(kMatchProgressive)) {
+    s.ProgressiveEncoding = p.ProgressiveEncoding;
+    s.EfficientEncoding = p.EfficientEncoding;
+  }
   if (has(kMatchPrecision)) SetPrecision(s, p.Precision);
   if (has(kMatchIntegrityMarks)) s.RestartInterval = p.RestartInterval;
   if (has(kMatchComment)) image.MarkerTexts[kCommentMarkerText] = p.Comments;

@@ -115,6 +115,7 @@ TEST(ApplyProfileTest, GroupRules) {
   p.Precision = 1;
   p.RestartInterval = 24;
   p.Comments = "note";
+  p.EfficientEncoding = true;
   p.EqualizerFullControl = true;
   p.Resample.HorzDPI = 72;
   p.Resample.VertDPI = 72;
@@ -132,6 +133,8 @@ TEST(ApplyProfileTest, GroupRules) {
   EXPECT_EQ(s.RestartInterval, 24u);
   EXPECT_EQ(image.MarkerTexts[kCommentMarkerText], "note");
   EXPECT_TRUE(s.EqualizerFullControl);
+  EXPECT_TRUE(s.EfficientEncoding) << "carried with the progressive flag";
+  EXPECT_EQ(CaptureProfile(image).EfficientEncoding, true);
   EXPECT_EQ(s.XDensity, 72);
   ASSERT_EQ(image.WatermarkList.size(), 2u);
   EXPECT_TRUE(image.WatermarkList[1]->DirtyFlags & TOverlay::kDirtyPicture);

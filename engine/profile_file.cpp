@@ -225,6 +225,7 @@ void ReadMain(const ProfileText& t, TJPEGProfile& p) {
   p.FilterRadius = t.Clamped("FilterRadius", 3, 1, kMaxRadius);
   p.Grayscale = t.Flag("Grayscale");
   p.ProgressiveEncoding = t.Flag("ProgressiveEncoding");
+  p.EfficientEncoding = t.Flag("EfficientEncoding");
   p.Precision = t.LowByte("Precision", 0);
   p.RestartInterval = static_cast<uint32_t>(
       std::clamp<int64_t>(t.Int("RestartInterval", 0), 0, kMaxRestartInterval));
@@ -396,6 +397,9 @@ void WriteMain(ProfileWriter& w, const TJPEGProfile& p) {
   w.Entry("FilterRadius", p.FilterRadius);
   w.Entry("Grayscale", p.Grayscale ? 1 : 0);
   w.Entry("ProgressiveEncoding", p.ProgressiveEncoding ? 1 : 0);
+  // Written only when set: files without it read as before, and readers
+  // that do not know the key skip it.
+  if (p.EfficientEncoding) w.Entry("EfficientEncoding", 1);
   w.Entry("Precision", p.Precision);
   // The interval never exceeds 9999; beyond the signed range it would make
   // the file unreadable.
@@ -496,6 +500,7 @@ constexpr std::string_view kProfileKeys[] = {"Version",
                                              "FilterRadius",
                                              "Grayscale",
                                              "ProgressiveEncoding",
+                                             "EfficientEncoding",
                                              "Precision",
                                              "RestartInterval",
                                              "EqualizerFullControl",

@@ -34,6 +34,7 @@ TJPEGProfile RichProfile() {
   p.FilterRadius = 9;
   p.Grayscale = true;
   p.ProgressiveEncoding = true;
+  p.EfficientEncoding = true;
   p.Precision = 2;
   p.RestartInterval = 9999;
   p.EqualizerFullControl = true;
@@ -118,6 +119,12 @@ TEST(ProfileFileTest, RoundTripKeepsEveryFieldTheFileCarries) {
   EXPECT_TRUE(loaded.HasNumSelUnits);
   EXPECT_EQ(loaded.DroppedSelUnits, 0);
   EXPECT_EQ(FormatProfile(loaded.Profile), text);
+  // The efficient flag follows the progressive one, written only when set
+  // (the layout test pins its absence).
+  EXPECT_NE(text.find("ProgressiveEncoding=1\r\nEfficientEncoding=1\r\nPrecision=2\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(ProfileContentProblem(std::span(
+                  reinterpret_cast<const uint8_t*>("EfficientEncoding=1\n"), 20)).empty());
 }
 
 TEST(ProfileFileTest, WritesTheLayoutByteForByte) {

@@ -82,6 +82,7 @@ TEST(ProfilesMatchTest, EachGroupComparesItsFields) {
       {"filter kind", kMatchBasePrefilter, [](TJPEGProfile& p) { p.ActiveFilter = 1; }},
       {"gray", kMatchGrayscale, [](TJPEGProfile& p) { p.Grayscale = true; }},
       {"progressive", kMatchProgressive, [](TJPEGProfile& p) { p.ProgressiveEncoding = true; }},
+      {"efficient", kMatchProgressive, [](TJPEGProfile& p) { p.EfficientEncoding = true; }},
       {"precision", kMatchPrecision, [](TJPEGProfile& p) { p.Precision = 2; }},
       {"restart", kMatchIntegrityMarks, [](TJPEGProfile& p) { p.RestartInterval = 3; }},
       {"comment", kMatchComment, [](TJPEGProfile& p) { p.Comments = "hello "; }},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/codec/quality_scale.h"
+#include "engine/efficient_tables.h"
 #include "imaging/rounding.h"
 
 namespace qvx {
@@ -70,9 +71,17 @@ int LimitToBaseline(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 
 
 }  // namespace
 
+TBaseTablePair AnnexKBaseTables() { return {kAnnexKLuminance, kAnnexKChrominance}; }
+
 QuantTable BuildLevelTable(bool chroma, const std::array<int8_t, kEqualizerBands>& bands,
                            int quality, bool equalizer_full_control) {
-  const QuantTable& base = chroma ? kAnnexKChrominance : kAnnexKLuminance;
+  return BuildLevelTable(AnnexKBaseTables(), chroma, bands, quality, equalizer_full_control);
+}
+
+QuantTable BuildLevelTable(const TBaseTablePair& base_pair, bool chroma,
+                           const std::array<int8_t, kEqualizerBands>& bands, int quality,
+                           bool equalizer_full_control) {
+  const QuantTable& base = chroma ? base_pair.chroma : base_pair.luma;
   const bool full_control = equalizer_full_control && !chroma;
   const std::array<float, kEqualizerBands> f = BandFactors(bands, full_control);
   const Real scale = QualityScale(quality, !chroma);
@@ -104,11 +113,12 @@ QuantTable BuildLevelTable(bool chroma, const std::array<int8_t, kEqualizerBands
 TQuantTables BuildQuantTables(const TJPEGProfile& working, const TSelectedAreaLevels& selected) {
   constexpr std::array<int8_t, kEqualizerBands> kNeutral{};
   const bool full = working.EqualizerFullControl;
+  const TBaseTablePair base = working.EfficientEncoding ? EfficientBaseTables() : AnnexKBaseTables();
   TQuantTables out;
   if (!working.SelectiveCompression) {
     out.NumSlots = 2;
-    out.Slots[0] = BuildLevelTable(false, working.QualityEqualizerBand, working.LumQuality, full);
-    out.Slots[1] = BuildLevelTable(true, kNeutral, working.ChromQuality, full);
+    out.Slots[0] = BuildLevelTable(base, false, working.QualityEqualizerBand, working.LumQuality, full);
+    out.Slots[1] = BuildLevelTable(base, true, kNeutral, working.ChromQuality, full);
     return out;
   }
   std::array<int8_t, kEqualizerBands> best_bands{};
@@ -116,13 +126,13 @@ TQuantTables BuildQuantTables(const TJPEGProfile& working, const TSelectedAreaLe
     best_bands[i] = std::max(working.QualityEqualizerBand[i], selected.Bands[i]);
   out.NumSlots = 6;
   out.Slots[0] =
-      BuildLevelTable(false, best_bands, std::max(working.LumQuality, selected.LumQuality), full);
+      BuildLevelTable(base, false, best_bands, std::max(working.LumQuality, selected.LumQuality), full);
   out.Slots[1] =
-      BuildLevelTable(true, kNeutral, std::max(working.ChromQuality, selected.ChromQuality), full);
-  out.Slots[2] = BuildLevelTable(false, working.QualityEqualizerBand, working.LumQuality, full);
-  out.Slots[3] = BuildLevelTable(true, kNeutral, working.ChromQuality, full);
-  out.Slots[4] = BuildLevelTable(false, selected.Bands, selected.LumQuality, full);
-  out.Slots[5] = BuildLevelTable(true, kNeutral, selected.ChromQuality, full);
+      BuildLevelTable(base, true, kNeutral, std::max(working.ChromQuality, selected.ChromQuality), full);
+  out.Slots[2] = BuildLevelTable(base, false, working.QualityEqualizerBand, working.LumQuality, full);
+  out.Slots[3] = BuildLevelTable(base, true, kNeutral, working.ChromQuality, full);
+  out.Slots[4] = BuildLevelTable(base, false, selected.Bands, selected.LumQuality, full);
+  out.Slots[5] = BuildLevelTable(base, true, kNeutral, selected.ChromQuality, full);
   return out;
 }
 

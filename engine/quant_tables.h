@@ -13,6 +13,14 @@ namespace qvx {
 // 64 quantizer steps in natural (row-major) order, each 1..255.
 using QuantTable = std::array<uint8_t, 64>;
 
+// A luma and a chroma base table, which the levels and the equalizer scale.
+struct TBaseTablePair {
+  QuantTable luma{}, chroma{};
+  friend bool operator==(const TBaseTablePair&, const TBaseTablePair&) = default;
+};
+// The T.81 Annex K examples: the standard pass's base tables.
+TBaseTablePair AnnexKBaseTables();
+
 // One table from the T.81 Annex K luminance (chroma false) or chrominance
 // table. `quality` is 1..100 (100 best); bands are −50..50, band 1 acting on
 // the DC coefficient and band 5 on the highest frequency, interpolated along
@@ -20,6 +28,10 @@ using QuantTable = std::array<uint8_t, 64>;
 // `quality` and takes each band as the quality (band + 50) of its range.
 QuantTable BuildLevelTable(bool chroma, const std::array<int8_t, kEqualizerBands>& bands,
                            int quality, bool equalizer_full_control);
+// The same from other base tables.
+QuantTable BuildLevelTable(const TBaseTablePair& base, bool chroma,
+                           const std::array<int8_t, kEqualizerBands>& bands, int quality,
+                           bool equalizer_full_control);
 
 // The selected area's working settings (the engine's own, not the profile's).
 struct TSelectedAreaLevels {
@@ -40,7 +52,8 @@ struct TQuantTables {
 // Builds the tables from the pass's WorkingProfile: its LumQuality,
 // ChromQuality, QualityEqualizerBand, EqualizerFullControl (the mode of every
 // luma table) and SelectiveCompression (which selects plain or selective
-// mode); `selected` is used in selective mode only. Chroma tables always use
+// mode) and EfficientEncoding (which selects efficient encoding's base
+// tables); `selected` is used in selective mode only. Chroma tables always use
 // neutral bands. In selective mode slots 0 and 1 take, per value, the better
 // of the two areas so that the file's tables serve both.
 TQuantTables BuildQuantTables(const TJPEGProfile& working, const TSelectedAreaLevels& selected);

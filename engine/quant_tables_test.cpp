@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/efficient_tables.h"
+
 namespace qvx {
 namespace {
 
@@ -80,6 +82,29 @@ TEST(BuildQuantTablesTest, PlainModeHasTwoSlots) {
   EXPECT_EQ(t.NumSlots, 2);
   EXPECT_EQ(t.Slots[0], BuildLevelTable(false, p.QualityEqualizerBand, 60, false));
   EXPECT_EQ(t.Slots[1], BuildLevelTable(true, kNeutral, 40, false));
+}
+
+TEST(BuildQuantTablesTest, EfficientEncodingScalesItsOwnBaseTables) {
+  TJPEGProfile p;
+  p.LumQuality = 60;
+  p.ChromQuality = 40;
+  p.QualityEqualizerBand = {10, -10, 0, 5, -5};
+  p.EfficientEncoding = true;
+  // Base tables that differ from the standard ones show which pair is used.
+  TBaseTablePair doubled = AnnexKBaseTables();
+  for (QuantTable* t : {&doubled.luma, &doubled.chroma})
+    for (uint8_t& v : *t) v = static_cast<uint8_t>(std::min(255, v * 2));
+  EXPECT_EQ(BuildLevelTable(doubled, false, kNeutral, 50, false)[0], 40) << "20 for Annex K";
+  EXPECT_EQ(BuildLevelTable(AnnexKBaseTables(), true, kNeutral, 40, false),
+            BuildLevelTable(true, kNeutral, 40, false));
+  const TQuantTables plain = BuildQuantTables(p, {});
+  EXPECT_EQ(plain.Slots[0], BuildLevelTable(EfficientBaseTables(), false, p.QualityEqualizerBand,
+                                            60, false));
+  EXPECT_EQ(plain.Slots[1], BuildLevelTable(EfficientBaseTables(), true, kNeutral, 40, false));
+  p.SelectiveCompression = true;
+  const TQuantTables selective = BuildQuantTables(p, TSelectedAreaLevels{90, 20, kNeutral});
+  EXPECT_EQ(selective.Slots[4], BuildLevelTable(EfficientBaseTables(), false, kNeutral, 90, false));
+  EXPECT_EQ(selective.Slots[5], BuildLevelTable(EfficientBaseTables(), true, kNeutral, 20, false));
 }
 
 TEST(BuildQuantTablesTest, SelectiveModeFileTablesServeBothAreas) {

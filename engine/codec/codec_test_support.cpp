@@ -153,6 +153,7 @@ TDecodedImage Decode(const std::vector<uint8_t>& jpeg) {
       jpeg_read_scanlines(&dinfo, &row, 1);
     }
     jpeg_finish_decompress(&dinfo);
+    image.warnings = dinfo.err->num_warnings;
   });
   jpeg_destroy_decompress(&dinfo);
   return image;

@@ -44,6 +44,7 @@ TDecodedCoefficients ReadCoefficients(const std::vector<uint8_t>& jpeg);
 
 struct TDecodedImage {
   int width = 0, height = 0, components = 0;
+  long warnings = 0;  // the library's num_warnings: damaged or nonstandard data
   std::vector<uint8_t> samples;  // RGB or gray, packed
 };
 TDecodedImage Decode(const std::vector<uint8_t>& jpeg);

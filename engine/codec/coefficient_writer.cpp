@@ -97,7 +97,7 @@ void TCoefficientWriter::ReportLibraryProgress(const jpeg_progress_mgr& progress
 }
 
 int LibraryPassCount(const TCompressParams& params) {
-  if (!params.progressive) return params.optimize_coding ? 2 : 1;
+  if (!params.progressive) return params.optimize_coding || params.efficient ? 2 : 1;
   // jpeg_simple_progression: 10 scans for YCbCr, 6 for gray; progressive
   // mode always gathers statistics before writing each scan.
   return 2 * (params.grayscale ? 6 : 10);
@@ -144,7 +144,9 @@ void TCoefficientWriter::Configure() {
     cinfo_.comp_info[c].v_samp_factor = components_[c].v;
     cinfo_.comp_info[c].quant_tbl_no = components_[c].quant_slot;
   }
-  cinfo_.optimize_coding = params_.optimize_coding ? TRUE : FALSE;
+  // Efficient mode's rate model prices symbols by the picture's own
+  // statistics, which only optimized tables turn into the file's size.
+  cinfo_.optimize_coding = params_.optimize_coding || params_.efficient ? TRUE : FALSE;
   cinfo_.smoothing_factor = 0;
   cinfo_.dct_method = JDCT_ISLOW;
   cinfo_.restart_interval = params_.restart_interval;
@@ -152,7 +154,12 @@ void TCoefficientWriter::Configure() {
   cinfo_.density_unit = params_.density_unit;
   cinfo_.X_density = params_.x_density;
   cinfo_.Y_density = params_.y_density;
-  if (params_.progressive) jpeg_simple_progression(&cinfo_);
+  if (params_.progressive && !script_.empty()) {
+    cinfo_.scan_info = script_.data();
+    cinfo_.num_scans = static_cast<int>(script_.size());
+  } else if (params_.progressive) {
+    jpeg_simple_progression(&cinfo_);
+  }
 }
 
 void TCoefficientWriter::RequestArrays() {
@@ -185,6 +192,8 @@ void TCoefficientWriter::Start() {
 }
 
 void TCoefficientWriter::WriteMarker(int marker, std::span<const uint8_t> data) {
+  if (params_.efficient && params_.progressive)
+    markers_.emplace_back(marker, std::vector<uint8_t>(data.begin(), data.end()));
   Guarded(errors_, [&] {
     jpeg_write_marker(&cinfo_, marker, data.data(), static_cast<unsigned>(data.size()));
   });

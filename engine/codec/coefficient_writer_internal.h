@@ -34,6 +34,14 @@ class TCoefficientWriter {
   std::vector<JBLOCKARRAY> AccessBlocks();
   // Entropy codes everything and returns the file.
   std::vector<uint8_t> Finish();
+  // For a progressive file: codes a sample of the blocks with each
+  // candidate scan script and the whole picture with the one that gave the
+  // fewest bytes (scan_search.cpp). The file stays a standard progressive
+  // JPEG with the same markers.
+  std::vector<uint8_t> FinishWithSmallestScript();
+  // A scan script of our own instead of jpeg_simple_progression's; before
+  // Start. Empty: the simple progression.
+  void SetScript(std::vector<jpeg_scan_info> script) { script_ = std::move(script); }
 
   const std::vector<std::string>& Messages() const { return errors_.messages; }
   // A warning of ours in the library's words (a J_MESSAGE_CODE).
@@ -55,6 +63,9 @@ class TCoefficientWriter {
   std::unique_ptr<TMemoryDestination> destination_;
   std::unique_ptr<TProgressBridge> progress_bridge_;
   std::vector<jvirt_barray_ptr> arrays_;
+  std::vector<jpeg_scan_info> script_;
+  // The markers written, kept for a second coding with another script.
+  std::vector<std::pair<int, std::vector<uint8_t>>> markers_;
   bool created_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/codec/coefficient_writer_internal.h"
 #include "engine/codec/front_end_internal.h"
 #include "engine/codec/quantize_internal.h"
+#include "engine/codec/trellis_internal.h"
 #include "imaging/errors.h"
 
 namespace qvx {
@@ -181,6 +182,22 @@ std::vector<uint8_t> TJPEGCompressor::Finish() {
       }
     }
   };
+  if (s.params.efficient && !s.params.library_rounding) {
+    std::vector<TEfficientRows> rows;
+    for (size_t c = 0; c < s.components.size(); ++c) {
+      const TComponentGeometry& g = s.components[c];
+      TEfficientRows r;
+      r.width_in_blocks = g.width_in_blocks;
+      r.height_in_blocks = g.height_in_blocks;
+      r.quant_slot = g.quant_slot;
+      r.block_map = s.params.selective ? s.params.block_maps[c] : nullptr;
+      r.in = [&unquantized, c](int row) { return unquantized(c, row); };
+      r.out = [&blocks, c](int row) { return blocks[c][row][0]; };
+      rows.push_back(std::move(r));
+    }
+    QuantizeEfficiently(quantizer, rows, FrontEndThreads(s.params));
+    return s.params.progressive ? s.writer->FinishWithSmallestScript() : s.writer->Finish();
+  }
   const size_t luma_values =
       static_cast<size_t>(s.components[0].width_in_blocks) * s.components[0].height_in_blocks * 64;
   if (FrontEndThreads(s.params) > 1 && luma_values > 64 * 4096) {

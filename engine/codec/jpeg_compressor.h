@@ -38,6 +38,13 @@ class TCompressParams {
   TDctMethod dct_method = TDctMethod::kIntegerSlow;
   unsigned restart_interval = 0;  // in MCUs, 0 none
   bool progressive = false;       // jpeg_simple_progression's script
+  // Smaller files from the same tables: each block's quantized values are
+  // chosen for rate and distortion together (trellis quantization) with
+  // optimized Huffman tables, and a progressive file takes the scan script
+  // that codes a sample of its block rows smallest (coding it a second time,
+  // with a second set of coefficient arrays for a while). Off: the plain
+  // quantization, byte for byte.
+  bool efficient = false;
   bool write_jfif_header = true;
   uint8_t density_unit = 1;
   uint16_t x_density = 96, y_density = 96;
