@@ -299,7 +299,8 @@ def curve_of(rows, name, encoder, metric, transform):
 def print_bd_tables(rows, sources, encoders, method):
     photos = [n for n in sources if sources[n]['kind'] == 'photo']
     graphics = [n for n in sources if sources[n]['kind'] == 'graphic']
-    width = max(len(n) for n in list(sources) + ['mean of photos']) + 2
+    labels = photos + ['mean of photos'] + [n + ' (graphic)' for n in graphics]
+    width = max(len(label) for label in labels) + 2
     for test, anchor, title in COMPARISONS:
         if test not in encoders or anchor not in encoders:
             continue
@@ -323,6 +324,8 @@ def print_bd_tables(rows, sources, encoders, method):
         print('mean of photos'.ljust(width) + ''.join(means))
         for name, cells in lines[len(photos):]:
             print((name + ' (graphic)').ljust(width) + ''.join(cells))
+    print('\nn/a: no common score range, or fewer than %d results that no cheaper one beats'
+          % (4 if method == 'cubic' else 2))
 
 
 def print_sweep(rows, sources, encoders):
@@ -427,7 +430,12 @@ def main(argv):
                  len(qualities), ', '.join(encoders), len(tasks)), flush=True)
         encode_all(tasks, args, args.node_modules)
         with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            rows = list(pool.map(measure, tasks))
+            rows = []
+            for row in pool.map(measure, tasks):
+                rows.append(row)
+                if len(rows) % 20 == 0 or len(rows) == len(tasks):
+                    print('measured %d of %d' % (len(rows), len(tasks)), file=sys.stderr,
+                          flush=True)
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
