@@ -155,8 +155,9 @@ def encode_all(tasks, args, node_modules):
             mozjpeg_jobs.append({'raw': src + '.rgb', 'width': task['width'],
                                  'height': task['height'], 'quality': quality, 'out': out})
             continue
-        subprocess.run(command, check=True, stderr=subprocess.DEVNULL if encoder ==
-                       'libjpeg-turbo' else None)  # cjpeg cautions about coarse tables
+        # cjpeg cautions that low qualities' tables are too coarse for baseline: expected.
+        quiet = subprocess.DEVNULL if encoder == 'libjpeg-turbo' else None
+        subprocess.run(command, check=True, stderr=quiet)
     if mozjpeg_jobs:
         subprocess.run(['node', '-e', MOZJPEG_SCRIPT], input=json.dumps(mozjpeg_jobs), text=True,
                        check=True, env=dict(os.environ, NODE_PATH=node_modules))
