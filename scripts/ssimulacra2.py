@@ -22,10 +22,11 @@ The steps, for sRGB pictures of the same size (8-bit or float in 0..1):
   5. Each of the 3 maps x 3 channels x 6 scales is pooled with the 1-norm (mean) and the
      4-norm: 108 numbers, weighted and summed, then mapped to the score by a cubic and a power.
 
-The reference program blurs with a recursive (IIR) approximation of the Gaussian whose
-outside-the-picture samples are zero; this one uses the true Gaussian, truncated at the same
-radius, with the same zero border. Scores differ from the reference by a few tenths at most
-on ordinary photos; scripts/ssimulacra2_check states what is checked.
+The reference program blurs with a recursive filter (Charalampidis' truncated-cosine
+Gaussian) that treats the outside of the picture as zero; its response is exactly a 9-tap
+kernel, which this one applies directly with the same zero border. The reference computes in
+single precision; scores agree with its published ones within a few tenths
+(scripts/ssimulacra2_check states the references and tolerances).
 
 Usage as a program: ssimulacra2.py ORIGINAL DISTORTED (binary PPM, P6, 8 bit, or 24-bit BMP).
 """
@@ -136,7 +137,8 @@ def halve(rgb):
 
 
 def gaussian_taps(sigma):
-    """A sampled Gaussian, normalised, reaching as far as the recursive filter below."""
+    """A sampled Gaussian, normalised, of radius round(3.2795 sigma + 0.2546) (11 taps for
+    sigma 1.5: the window of the classic SSIM)."""
     radius = int(round(3.2795 * sigma + 0.2546))
     offsets = np.arange(-radius, radius + 1)
     taps = np.exp(-0.5 * (offsets / sigma) ** 2)
