@@ -139,8 +139,9 @@ def sharp_usable(node_modules):
 
 
 def encode_all(tasks, args, node_modules):
-    """Runs every encoder; sharp's runs go to one node process (its start-up is slow)."""
-    mozjpeg_jobs = []
+    """Runs every encoder, as many at once as --jobs; sharp's runs go to one node process
+    (its start-up is slow)."""
+    commands, mozjpeg_jobs = [], []
     for task in tasks:
         src, out, quality = task['base'], task['jpeg'], task['quality']
         encoder = task['encoder']
@@ -149,15 +150,21 @@ def encode_all(tasks, args, node_modules):
                        '--chroma', str(task['level']), '-q', '--overwrite']
             if encoder == 'qvx-efficient':
                 command.append('--efficient')
+            commands.append(command)
         elif encoder == 'libjpeg-turbo':
-            command = ['cjpeg', '-quality', str(quality), '-optimize', '-outfile', out, src + '.ppm']
+            commands.append(['cjpeg', '-quality', str(quality), '-optimize', '-outfile', out,
+                             src + '.ppm'])
         else:
             mozjpeg_jobs.append({'raw': src + '.rgb', 'width': task['width'],
                                  'height': task['height'], 'quality': quality, 'out': out})
-            continue
+
+    def run(command):
         # cjpeg cautions that low qualities' tables are too coarse for baseline: expected.
-        quiet = subprocess.DEVNULL if encoder == 'libjpeg-turbo' else None
+        quiet = subprocess.DEVNULL if command[0] == 'cjpeg' else None
         subprocess.run(command, check=True, stderr=quiet)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        list(pool.map(run, commands))
     if mozjpeg_jobs:
         subprocess.run(['node', '-e', MOZJPEG_SCRIPT], input=json.dumps(mozjpeg_jobs), text=True,
                        check=True, env=dict(os.environ, NODE_PATH=node_modules))
@@ -190,6 +197,9 @@ def ssim_y(y1, y2):
     return float(ssim.mean())
 
 
+_ORIGINALS = {}  # per worker process: the SSIMULACRA 2 side of the source being measured
+
+
 def measure(task):
     """Decodes one result and measures it against its source; returns the task with scores."""
     decoded = task['jpeg'][:-4] + '.ppm'
@@ -201,12 +211,16 @@ def measure(task):
                                 text=True, check=True).stdout
     original, result = ssimulacra2.read_picture(source), ssimulacra2.read_picture(decoded)
     y1, y2 = luma(original), luma(result)
+    reference = _ORIGINALS.get(source)
+    if reference is None:  # the tasks come picture by picture: keep the last one's
+        _ORIGINALS.clear()
+        reference = _ORIGINALS[source] = ssimulacra2.Original(original)
     size = os.path.getsize(task['jpeg'])
     scores = dict(task)
     scores.update({
         'bytes': size,
         'bpp': size * 8.0 / (task['width'] * task['height']),
-        'ssimulacra2': ssimulacra2.ssimulacra2(original, result),
+        'ssimulacra2': reference.score(result),
         'ssimulacra': float(ssimulacra.split()[0]),
         'butteraugli3': float(re.search(r'3-norm:\s*([0-9.eE+-]+)', butteraugli).group(1)),
         'ssim_y': ssim_y(y1, y2),

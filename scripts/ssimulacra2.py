@@ -221,10 +221,16 @@ def pooled(error):
     return flat.mean(axis=1), np.sqrt(np.sqrt((flat ** 4).mean(axis=1)))
 
 
-def scale_norms(orig, dist):
+def original_side(orig):
+    """What a scale needs of the original alone: its planes, local means and variances."""
+    mu1 = blur(orig)
+    return orig, mu1, blur(orig * orig) - mu1 * mu1
+
+
+def scale_norms(original, dist):
     """The 18 norms of one scale, as an array [channel, norm, map]."""
-    mu1, mu2 = blur(orig), blur(dist)
-    sigma11 = blur(orig * orig) - mu1 * mu1
+    orig, mu1, sigma11 = original
+    mu2 = blur(dist)
     sigma22 = blur(dist * dist) - mu2 * mu2
     sigma12 = blur(orig * dist) - mu1 * mu2
     ssim = (1.0 - (mu1 - mu2) ** 2) * (2.0 * sigma12 + SSIM_C2) / (sigma11 + sigma22 + SSIM_C2)
@@ -254,25 +260,49 @@ def score_from_norms(per_scale):
     return 100.0 - 10.0 * total ** FINAL_POWER
 
 
+class Original:
+    """The original's side of the metric, computed once to score many distorted copies."""
+
+    def __init__(self, picture):
+        picture = np.asarray(picture)
+        if picture.ndim != 3 or picture.shape[2] != 3:
+            raise ValueError('the picture must be RGB, not of shape %s' % (picture.shape,))
+        if min(picture.shape[:2]) < 8:
+            raise ValueError('the pictures must be at least 8 x 8 pixels')
+        self.shape = picture.shape
+        self.scales = []
+        linear = _linear(picture)
+        for scale in range(NUM_SCALES):
+            # The reference decides on a next scale by the size before halving, so a side of
+            # 8 to 15 pixels still gives one more, smaller scale.
+            if min(linear.shape[:2]) < 8:
+                break
+            if scale:
+                linear = halve(linear)
+            self.scales.append(original_side(_xyb32(linear)))
+
+    def score(self, distorted):
+        distorted = np.asarray(distorted)
+        if distorted.shape != self.shape:
+            raise ValueError('the pictures must be the same size: %s and %s'
+                             % (self.shape, distorted.shape))
+        linear = _linear(distorted)
+        per_scale = []
+        for scale, original in enumerate(self.scales):
+            if scale:
+                linear = halve(linear)
+            per_scale.append(scale_norms(original, _xyb32(linear)))
+        return score_from_norms(per_scale)
+
+
 def ssimulacra2(original, distorted):
     """Score of DISTORTED against ORIGINAL: H x W x 3 sRGB arrays (uint8, or floats in 0..1)."""
-    original, distorted = np.asarray(original), np.asarray(distorted)
-    if original.shape != distorted.shape or original.ndim != 3 or original.shape[2] != 3:
-        raise ValueError('the pictures must be RGB and the same size: %s and %s'
-                         % (original.shape, distorted.shape))
-    if min(original.shape[:2]) < 8:
-        raise ValueError('the pictures must be at least 8 x 8 pixels')
-    lin1, lin2 = _linear(original), _linear(distorted)
-    per_scale = []
-    for scale in range(NUM_SCALES):
-        if min(lin1.shape[:2]) < 8:
-            break
-        if scale:
-            lin1, lin2 = halve(lin1), halve(lin2)
-        # Single precision, like the reference: half the memory traffic of the blurs.
-        per_scale.append(scale_norms(linear_to_positive_xyb(lin1).astype(np.float32),
-                                     linear_to_positive_xyb(lin2).astype(np.float32)))
-    return score_from_norms(per_scale)
+    return Original(original).score(distorted)
+
+
+def _xyb32(linear):
+    # Single precision from here on, like the reference: half the memory traffic of the blurs.
+    return linear_to_positive_xyb(linear).astype(np.float32)
 
 
 _LINEAR_OF_BYTE = srgb_to_linear(np.arange(256) / 255.0)
