@@ -29,8 +29,8 @@ PHOTOS = ['large-dandelions', 'large-dragonfly', 'medium-river', 'medium-fig', '
 GRAPHICS = ['gradient-umang', 'graphic-ui']
 QUICK_PHOTOS = ['large-dandelions', 'medium-fig', 'small-nuthatch']
 
-# IJG qualities of the sweep: 30..95, denser where photos are usually saved.
-QUALITIES = [30, 40, 50, 60, 70, 80, 85, 90, 95]
+# IJG qualities of the sweep: 30..95 in six steps (each result costs seconds of metrics).
+QUALITIES = [30, 45, 60, 75, 85, 95]
 QUICK_QUALITIES = [30, 50, 75, 90]
 
 # Pictures over this many pixels are measured on a centre crop (the metrics' cost grows with
