@@ -383,8 +383,8 @@ def write_csv(path, rows):
 
 def parse_args(argv):
     parser = argparse.ArgumentParser(prog='rd-bench', description=__doc__.split('\n\n')[0])
-    parser.add_argument('--qvx', required=True, help='the qvx binary to measure')
-    parser.add_argument('--corpus', required=True, help='folder of the corpus BMP files')
+    parser.add_argument('--qvx', help='the qvx binary to measure')
+    parser.add_argument('--corpus', help='folder of the corpus BMP files')
     parser.add_argument('--quick', action='store_true',
                         help='%d photos, qualities %s, no graphics' % (
                             len(QUICK_PHOTOS), ','.join(map(str, QUICK_QUALITIES))))
@@ -401,11 +401,40 @@ def parse_args(argv):
                         help='results measured at once')
     parser.add_argument('--node-modules', help='node_modules folder holding sharp (mozjpeg)')
     parser.add_argument('--keep', help='keep the pictures and JPEG files in this folder')
+    parser.add_argument('--from-csv', metavar='FILE',
+                        help='measure nothing: report on a table written by --csv')
     return parser.parse_args(argv)
+
+
+def read_csv(path):
+    """The rows of a table written by --csv, with their numbers as numbers."""
+    with open(path, newline='') as f:
+        rows = list(csv.DictReader(f))
+    for row in rows:
+        for key in ('width', 'height', 'quality', 'bytes'):
+            row[key] = int(row[key])
+        row['level'] = int(row['level']) if row['level'] else ''
+        for key in ('bpp', 'ssimulacra2', 'ssimulacra', 'butteraugli3', 'ssim_y', 'psnr_y'):
+            row[key] = float(row[key])
+    return rows
+
+
+def report(rows, method):
+    sources = {}
+    for row in rows:
+        sources.setdefault(row['image'], {'kind': row['kind']})
+    encoders = [e for e in ENCODERS if any(r['encoder'] == e for r in rows)]
+    print_sweep(rows, sources, encoders)
+    print_bd_tables(rows, sources, encoders, method)
 
 
 def main(argv):
     args = parse_args(argv)
+    if args.from_csv:
+        report(read_csv(args.from_csv), args.bd)
+        return 0
+    if not args.qvx or not args.corpus:
+        sys.exit('rd-bench: --qvx and --corpus are needed to measure')
     names = (args.images.split(',') if args.images
              else QUICK_PHOTOS if args.quick else PHOTOS + GRAPHICS)
     unknown = [n for n in names if n not in PHOTOS + GRAPHICS]
@@ -458,8 +487,7 @@ def main(argv):
     if args.csv:
         write_csv(args.csv, rows)
         print('wrote %s' % args.csv)
-    print_sweep(rows, sources, encoders)
-    print_bd_tables(rows, sources, encoders, args.bd)
+    report(rows, args.bd)
     return 0
 
 
